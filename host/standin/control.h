@@ -1,0 +1,66 @@
+// Observation and fault injection of the stand-in framework. Tests and the host tool use these
+// to watch what a reader does with the framework (memory, chunks, errors) and to make the
+// framework fail in chosen ways. A reader module never includes this header.
+#ifndef CORVANE_HOST_STANDIN_CONTROL_H_
+#define CORVANE_HOST_STANDIN_CONTROL_H_
+
+#include <vector>
+
+#include "host/cv_api.h"
+
+namespace cvstandin {
+
+// Memory service.
+struct MemoryStats {
+  unsigned long liveBlocks = 0;   // blocks allocated and not yet released
+  unsigned long liveBytes = 0;    // bytes in those blocks
+  unsigned long peakBytes = 0;    // highest liveBytes since the last ResetMemoryPeak
+  unsigned long allocations = 0;  // Allocate calls that succeeded, in all
+  unsigned long failures = 0;     // Allocate calls that were made to fail, in all
+  unsigned long calls = 0;        // Allocate calls in all
+};
+CV_API MemoryStats GetMemoryStats();
+CV_API void ResetMemoryPeak();
+
+enum class FailureMode {
+  kTransient,   // only the k-th call fails
+  kPersistent,  // the k-th call and every later one fail
+};
+// Makes the k-th Allocate call from now on fail (k = 1 is the next call). Replaces any earlier
+// plan.
+CV_API void FailAllocation(unsigned long k, FailureMode mode);
+CV_API void ClearAllocationFailure();
+// With false, CVMemoryHandler::GetMemoryService reports no service. Blocks already handed out
+// can still be released.
+CV_API void SetMemoryServiceAvailable(bool available);
+
+// Chunk bookkeeping.
+enum class ChunkCall { kBegin, kEnd };
+// Every BeginChunk and EndChunk since the last ClearChunkCalls, in order.
+CV_API std::vector<ChunkCall> ChunkCalls();
+CV_API void ClearChunkCalls();
+// Chunks open now (BeginChunk calls minus EndChunk calls, never below 0).
+CV_API unsigned OpenChunks();
+// Makes GetChunkStatus report `shortfall` fewer open chunks than there are (not below 0).
+CV_API void SetChunkStatusShortfall(unsigned shortfall);
+// Called on every chunk call, after it has been recorded; null removes the observer.
+using ChunkObserver = void (*)(ChunkCall call, void* context);
+CV_API void SetChunkObserver(ChunkObserver observer, void* context);
+
+// Preferences: GetCurrentValue and GetDefaultValue of a preference with this id throw a
+// cvstandin::FrameworkFault from now on. Id 0 switches the fault off.
+CV_API void FailPreferenceReads(unsigned id);
+
+// The exception the stand-in framework throws for an injected fault.
+struct CV_API FrameworkFault {
+  const char* what;
+};
+
+// Back to a sound framework: no allocation failures, service available, chunk log and counts
+// cleared, shortfall 0, no observer, no preference fault, global error code 0. Live blocks
+// stay as they are.
+CV_API void ResetFramework();
+
+}  // namespace cvstandin
+
+#endif  // CORVANE_HOST_STANDIN_CONTROL_H_

@@ -1,0 +1,91 @@
+// Strings of the framework: the string interface ICVString, the concrete string CCVString
+// (bytes plus a writing script) and the owning pointer ICVStringPtr.
+//
+// ICVStringPtr's inline members are emitted into every object that includes this header and
+// keep default visibility, so a reader module built with hidden visibility still exports them,
+// as the framework expects of every module.
+#ifndef CORVANE_HOST_STRINGS_H_
+#define CORVANE_HOST_STRINGS_H_
+
+#include "host/cv_api.h"
+#include "host/enums.h"
+
+class CV_API ICVString {
+ public:
+  virtual ~ICVString();
+  // The text as a NUL-terminated byte string; never null.
+  virtual const char* GetCString() const = 0;
+  virtual WritingScriptEnum GetWritingScript() const = 0;
+  // A new copy of this string, owned by the caller; null when no memory is left.
+  virtual ICVString* Clone() const = 0;
+};
+
+class CV_API CCVString : public ICVString {
+ public:
+  explicit CCVString(WritingScriptEnum script);
+  CCVString(const char* text, WritingScriptEnum script);
+  CCVString(const CCVString& other);
+  CCVString& operator=(const CCVString& other);
+  ~CCVString() override;
+
+  const char* GetCString() const override;
+  WritingScriptEnum GetWritingScript() const override;
+  ICVString* Clone() const override;
+
+  // Replaces the text; null gives the empty text.
+  void SetCString(const char* text);
+  // True when the text equals the NUL-terminated `text` byte for byte.
+  bool operator==(const char* text) const;
+
+ private:
+  char* text_;
+  WritingScriptEnum script_;
+};
+
+#define CV_STRINGPTR_INLINE __attribute__((used))
+
+// Owns one ICVString*, deleting it through its virtual destructor.
+class CV_API ICVStringPtr {
+ public:
+  CV_STRINGPTR_INLINE ICVStringPtr() : string_(nullptr) {}
+  // Takes over `string`.
+  CV_STRINGPTR_INLINE explicit ICVStringPtr(ICVString* string) : string_(string) {}
+  CV_STRINGPTR_INLINE ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) {
+    *this = other;
+  }
+  CV_STRINGPTR_INLINE ~ICVStringPtr() {
+    if (string_ != nullptr) delete string_;
+  }
+
+  // Framework operations: assignment copies the other string (a clone), comparison compares
+  // the texts (two null pointers compare equal).
+  ICVStringPtr& operator=(const ICVStringPtr& other);
+  ICVStringPtr& operator=(const ICVString* string);
+  bool operator==(const ICVStringPtr& other) const;
+
+  CV_STRINGPTR_INLINE ICVString* GetPtr() const { return string_; }
+  CV_STRINGPTR_INLINE operator ICVString*() const { return string_; }
+  CV_STRINGPTR_INLINE ICVString* operator->() const { return string_; }
+  CV_STRINGPTR_INLINE ICVString& operator*() const { return *string_; }
+
+  // Replaces the held string by a copy of `string`.
+  CV_STRINGPTR_INLINE void CopyString(const ICVString& string) { *this = &string; }
+
+  // Compares with `string` as two pointers compare, without taking `string` over.
+  CV_STRINGPTR_INLINE bool operator==(const ICVString* string) const {
+    ICVStringPtr other;
+    other.string_ = const_cast<ICVString*>(string);
+    bool equal = *this == other;
+    other.string_ = nullptr;
+    return equal;
+  }
+
+ private:
+  ICVString* string_;
+};
+
+// Copies `source` into `destination` of `size` bytes, always NUL-terminated when size > 0.
+// Returns the length of `source`.
+CV_API unsigned long CVStrlcpy(char* destination, const char* source, unsigned long size);
+
+#endif  // CORVANE_HOST_STRINGS_H_
