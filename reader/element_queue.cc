@@ -22,7 +22,8 @@ ElementQueue::ElementQueue() : head_(new Node), size_(0) {
 }
 
 ElementQueue::~ElementQueue() {
-  while (!Empty()) Pop();
+  while (!Empty())
+    Pop();
   delete head_;
 }
 
@@ -37,7 +38,9 @@ void ElementQueue::Push(Element* element, std::int32_t marker) {
   ++size_;
 }
 
-const ElementQueue::Entry& ElementQueue::Front() const { return head_->next->entry; }
+const ElementQueue::Entry& ElementQueue::Front() const {
+  return head_->next->entry;
+}
 
 ElementQueue::Entry ElementQueue::Pop() {
   Node* node = head_->next;

@@ -6,6 +6,8 @@
 
 namespace {
 
-__attribute__((constructor)) void OnModuleLoad() { plaintext::LookUpMemoryService(); }
+__attribute__((constructor)) void OnModuleLoad() {
+  plaintext::LookUpMemoryService();
+}
 
 }  // namespace

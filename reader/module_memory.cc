@@ -31,11 +31,21 @@ void Release(void* block) noexcept {
 
 }  // namespace
 
-void LookUpMemoryService() noexcept { memoryService = CVMemoryHandler::GetMemoryService(); }
+void LookUpMemoryService() noexcept {
+  memoryService = CVMemoryHandler::GetMemoryService();
+}
 
-void* ModuleAllocate(std::size_t size) noexcept { return Allocate(size); }
-void ModuleRelease(void* block) noexcept { Release(block); }
-void* ModuleAllocateArray(std::size_t size) noexcept { return Allocate(size); }
-void ModuleReleaseArray(void* block) noexcept { Release(block); }
+void* ModuleAllocate(std::size_t size) noexcept {
+  return Allocate(size);
+}
+void ModuleRelease(void* block) noexcept {
+  Release(block);
+}
+void* ModuleAllocateArray(std::size_t size) noexcept {
+  return Allocate(size);
+}
+void ModuleReleaseArray(void* block) noexcept {
+  Release(block);
+}
 
 }  // namespace plaintext

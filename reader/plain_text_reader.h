@@ -30,7 +30,11 @@ inline constexpr std::int32_t kEncodingCodePage = 2;
 // The module's single static input buffer, shared by recognition, encoding selection, the
 // offered preferences and the slice reading. Each user fills it before looking at it.
 inline constexpr std::size_t kTextBufferSize = 524288;
-extern std::uint8_t textBuffer[kTextBufferSize];
+alignas(64) extern std::uint8_t textBuffer[kTextBufferSize];
+
+class PlainTextReader;
+// The one reader, made by GetReader and forgotten by its destructor.
+extern PlainTextReader* moduleReader;
 
 class PlainTextReader : public CVReader, public ModuleObject {
  public:

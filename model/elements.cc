@@ -1,0 +1,139 @@
+// The element classes and their getters.
+#include "model/elements.h"
+
+#include "host/value.h"
+#include "options/catalogue.h"
+
+namespace plaintext {
+namespace {
+
+Value* Bool16(bool flag) {
+  Value* value = nullptr;
+  const short content = flag ? 1 : 0;
+  ValueUtil::CreateValueBool16(content, value);
+  return value;
+}
+
+}  // namespace
+
+TextPublication::TextPublication() : TextPublication(nullptr) {}
+
+TextPublication::TextPublication(const PublicationSettings* settings)
+    : CVDPublication(kCVElementPublication),
+      hasSettings(settings != nullptr),
+      filePlatform(settings != nullptr ? settings->filePlatform : 0),
+      useTypographersQuotes(settings != nullptr && settings->useTypographersQuotes),
+      secondFlag(settings != nullptr && settings->secondFlag) {}
+
+TextPublication::~TextPublication() = default;
+
+Value* TextPublication::GetFilePlatform() {
+  if (!hasSettings || filePlatform < 1 || filePlatform > 3) return nullptr;
+  Value* value = nullptr;
+  const int content = 506 + filePlatform;
+  ValueUtil::CreateValueInteger32(content, value);
+  return value;
+}
+
+Value* TextPublication::GetVerticalAlignment() {
+  Value* value = nullptr;
+  const VerticalAlignmentEnum content = kCVVerticalAlignmentTop;
+  ValueUtil::CreateValueVerticalAlignmentEnum(content, value);
+  return value;
+}
+
+Value* TextPublication::GetUseTypographersQuotes() {
+  return hasSettings ? Bool16(useTypographersQuotes) : nullptr;
+}
+
+Value* TextPublication::GetSecondFlag() {
+  return hasSettings ? Bool16(secondFlag) : nullptr;
+}
+
+TextParentStory::TextParentStory() : CVDParentStory(kCVElementParentStory) {}
+TextParentStory::~TextParentStory() = default;
+Value* TextParentStory::GetStoryInfo() {
+  return nullptr;
+}
+
+TextMemXferBytes::TextMemXferBytes() = default;
+TextMemXferBytes::~TextMemXferBytes() = default;
+
+TextChildStory::TextChildStory()
+    : CVDChildStory(kCVElementChildStory), textStream(nullptr), textBytes(nullptr) {
+  textBytes = new TextMemXferBytes;
+  // Without a store there is nothing to read; the framework is not asked for a stream over
+  // nothing.
+  if (textBytes != nullptr) textStream = CVStreamUtilRef::CreateMemoryStreamRead(textBytes);
+}
+
+TextChildStory::~TextChildStory() {
+  // The stream reads the store and does not own it; the story releases both, the stream first.
+  delete textStream;
+  textStream = nullptr;
+  delete textBytes;
+  textBytes = nullptr;
+}
+
+Value* TextChildStory::GetTextStream() {
+  if (textStream == nullptr) return nullptr;
+  Value* value = nullptr;
+  ValueUtil::CreateValueStream(textStream, value);
+  return value;
+}
+
+TextRunList::TextRunList() : Element(kCVElementRunList) {}
+TextRunList::~TextRunList() = default;
+
+TextCharacterRun::TextCharacterRun(unsigned start, unsigned end)
+    : CVDCharacterRun(kCVElementCharacterRun), start(start), end(end) {}
+TextCharacterRun::~TextCharacterRun() = default;
+
+Value* TextCharacterRun::GetEndPosition() {
+  Value* value = nullptr;
+  ValueUtil::CreateValueUnInteger32(end, value);
+  return value;
+}
+
+Value* TextCharacterRun::GetStartPosition() {
+  Value* value = nullptr;
+  ValueUtil::CreateValueUnInteger32(start, value);
+  return value;
+}
+
+TextCharacterAttributes::TextCharacterAttributes()
+    : CVDCharacterAttributes(kCVElementCharacterAttributes) {}
+TextCharacterAttributes::~TextCharacterAttributes() = default;
+
+Value* TextCharacterAttributes::GetDictionaryLanguage() {
+  const std::optional<int> language = DictionaryLanguageForOption(dictionaryLanguage);
+  if (!language.has_value()) return nullptr;
+  Value* value = nullptr;
+  const DictionaryLanguageEnum content = static_cast<DictionaryLanguageEnum>(*language);
+  ValueUtil::CreateValueDictionaryLanguageEnum(content, value);
+  return value;
+}
+
+Value* TextCharacterAttributes::GetEncoding() {
+  Value* value = nullptr;
+  ValueUtil::CreateValueTextEncodingEnum(textEncoding, value);
+  return value;
+}
+
+Value* TextCharacterAttributes::GetIsUnicode() {
+  return Bool16(isUnicode);
+}
+
+Value* TextCharacterAttributes::GetWritingScript() {
+  Value* value = nullptr;
+  ValueUtil::CreateValueWritingScriptEnum(writingScript, value);
+  return value;
+}
+
+Value* TextCharacterAttributes::GetCodePage() {
+  Value* value = nullptr;
+  ValueUtil::CreateValueCodePageEnum(codePage, value);
+  return value;
+}
+
+}  // namespace plaintext

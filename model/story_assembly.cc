@@ -1,0 +1,100 @@
+// Story assembly: the cleaned text of a slice goes into the current child story, and one
+// character run with its attributes under a run list covers it.
+//
+// Positions: endPosition is the last byte or unit written to the current child story and
+// emittedPosition the last one a run covers, both -1 when there is none. 8-bit text counts
+// bytes; 16-bit text counts bytes (two per unit) unless the host asked for units.
+#include <new>
+
+#include "model/elements.h"
+#include "options/catalogue.h"
+#include "reader/plain_text_reader.h"
+
+namespace plaintext {
+namespace {
+
+// Stores `bytes` bytes in the story, all or none; a store that ran out of memory fails the
+// import rather than dropping text.
+void WriteText(TextChildStory* story, const void* data, unsigned bytes) {
+  if (bytes == 0) return;
+  if (story->TextBytes()->Write(data, bytes) != bytes) throw std::bad_alloc();
+}
+
+// The slice's child story, made on first use.
+TextChildStory* CurrentStory(TextChildStory*& childStory) {
+  if (childStory == nullptr) {
+    TextChildStory* story = new TextChildStory;
+    if (story == nullptr) throw std::bad_alloc();
+    if (!story->IsComplete()) {
+      delete story;
+      throw std::bad_alloc();
+    }
+    childStory = story;
+  }
+  return childStory;
+}
+
+}  // namespace
+
+void PlainTextReader::AppendText8(const std::uint8_t* text, std::int32_t count) {
+  TextChildStory* story = CurrentStory(childStory);
+  WriteText(story, text, static_cast<unsigned>(count));
+  endPosition += count;
+}
+
+void PlainTextReader::AppendText16(const std::uint16_t* text, std::int32_t count) {
+  TextChildStory* story = CurrentStory(childStory);
+  WriteText(story, text, 2u * static_cast<unsigned>(count));
+  endPosition += positionsInBytes ? 2 * count : count;
+}
+
+void PlainTextReader::ClearSliceState() {
+  endPosition = -1;
+  emittedPosition = -1;
+  delete childStory;
+  childStory = nullptr;
+  delete runList;
+  runList = nullptr;
+}
+
+void PlainTextReader::EmitCharacterRun() {
+  if (endPosition <= emittedPosition) return;
+
+  TextCharacterAttributes* attributes = new TextCharacterAttributes;
+  if (attributes == nullptr) throw std::bad_alloc();
+  const ScriptAndCodePage pair = ScriptAndCodePageForCharacterSet(importOptions->characterSet);
+  attributes->textEncoding = static_cast<TextEncodingEnum>(encoding);
+  attributes->isUnicode = encoding == kEncodingUtf8 || encoding == kEncodingUtf16;
+  attributes->writingScript = static_cast<WritingScriptEnum>(pair.writingScript);
+  attributes->codePage = static_cast<CodePageEnum>(pair.codePage);
+  attributes->dictionaryLanguage = importOptions->dictionaryLanguage;
+
+  TextCharacterRun* run = new TextCharacterRun(static_cast<unsigned>(emittedPosition + 1),
+                                               static_cast<unsigned>(endPosition));
+  if (run == nullptr) {
+    delete attributes;
+    throw std::bad_alloc();
+  }
+  run->AddChild(attributes);
+
+  if (runList == nullptr) {
+    runList = new TextRunList;
+    if (runList == nullptr) {
+      delete run;
+      throw std::bad_alloc();
+    }
+  }
+  runList->AddChild(run);
+  emittedPosition = endPosition;
+}
+
+void PlainTextReader::FinishSlice() {
+  if (childStory == nullptr) return;
+  if (endPosition > emittedPosition) EmitCharacterRun();
+  if (runList != nullptr) {
+    childStory->AddChild(runList);
+    runList = nullptr;
+  }
+}
+
+}  // namespace plaintext

@@ -1,0 +1,107 @@
+// PlainTextReader's lifecycle: construction, Init, Reset, destruction, the clearing of
+// per-import state, and the supported formats.
+#include "reader/plain_text_reader.h"
+
+#include "host/format.h"
+#include "host/strings.h"
+#include "model/elements.h"
+
+namespace plaintext {
+
+alignas(64) std::uint8_t textBuffer[kTextBufferSize];
+PlainTextReader* moduleReader = nullptr;
+
+PlainTextReader::PlainTextReader() {
+  interfaceVersion = 9;
+}
+
+PlainTextReader::~PlainTextReader() {
+  moduleReader = nullptr;
+  ClearState();
+  delete importOptions;
+  importOptions = nullptr;
+}
+
+void PlainTextReader::ClearState() {
+  delete publicationSettings;
+  publicationSettings = nullptr;
+  while (!elementQueue.Empty())
+    delete elementQueue.Pop().element;
+  endPosition = -1;
+  emittedPosition = -1;
+  delete childStory;
+  childStory = nullptr;
+  delete runList;
+  runList = nullptr;
+  openChunks = 0;
+  publicationQueued = 0;
+  childStoryQueued = 0;
+  encoding = kEncodingCodePage;
+  delete parentStory;
+  parentStory = nullptr;
+  positionsInBytes = true;
+}
+
+void PlainTextReader::Init(CVStream* stream, CVPreferenceList* list) {
+  CVReader::Init(stream, list);
+  ClearState();
+
+  ImportOptions* options = list != nullptr ? ReadImportOptions(list) : new ImportOptions;
+  delete importOptions;
+  importOptions = options;
+  swapBytes = 0;
+  this->stream = stream;
+
+  // Without an option record, a stream or a stream positioned after its mark there is no
+  // import; the delivery then reports the failure.
+  importState = ImportState::kFailed;
+  if (importOptions == nullptr || stream == nullptr || !SelectEncoding()) return;
+
+  if (publicationSettings == nullptr) publicationSettings = new PublicationSettings;
+  if (publicationSettings == nullptr) return;
+  switch (importOptions->platform) {
+    case 0:
+      publicationSettings->filePlatform = 1;
+      break;
+    case 1:
+      publicationSettings->filePlatform = 2;
+      break;
+    case 2:
+      publicationSettings->filePlatform = 3;
+      break;
+    default:
+      break;
+  }
+  importState = ImportState::kOpen;
+}
+
+void PlainTextReader::Reset() {
+  ClearState();
+  delete importOptions;
+  importOptions = nullptr;
+  importState = ImportState::kNone;
+  CVReader::Reset();
+}
+
+void PlainTextReader::SetPositionsInBytes(bool inBytes) {
+  positionsInBytes = inBytes;
+}
+
+void PlainTextReader::GetSupportedFormats(Format** formats, unsigned short* count) {
+  if (formats == nullptr || count == nullptr) return;
+  Format* records = new Format[2];
+  *formats = records;
+  if (records == nullptr) {
+    *count = 0;
+    return;
+  }
+  *count = 2;
+  records[0].fileType = 0x54455854;  // 'TEXT'
+  records[0].fileCreator = 0;
+  CVStrlcpy(records[0].extension, "txt", sizeof records[0].extension);
+  records[1].fileType = 0x75747874;  // 'utxt'
+  records[1].fileCreator = 0;
+  CVStrlcpy(records[1].extension, "utxt", sizeof records[1].extension);
+}
+
+}  // namespace plaintext

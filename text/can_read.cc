@@ -1,0 +1,19 @@
+// CanRead: reads the first 64 KiB of the stream into the module's buffer and classifies them.
+#include "host/stream.h"
+#include "reader/plain_text_reader.h"
+#include "text/recognition.h"
+#include "text/stream_reading.h"
+
+namespace plaintext {
+
+bool PlainTextReader::CanRead(CVStream* stream) {
+  if (stream == nullptr) return false;
+  stream->Seek(0, kCVSeekFromStart);
+  const long n = ReadFully(stream, textBuffer, kSampleSize);
+  stream->Seek(0, kCVSeekFromStart);
+  if (n <= 0) return false;
+  return IsPlainTextSample(textBuffer, static_cast<std::size_t>(n), textControlMask,
+                           toleratedControlMask);
+}
+
+}  // namespace plaintext

@@ -1,0 +1,123 @@
+// The slice cut: a backward scan from the end of the slice for the last safe position.
+#include "text/slice_cut.h"
+
+namespace plaintext {
+namespace {
+
+constexpr std::uint32_t kCR = 13;
+constexpr std::uint32_t kLF = 10;
+constexpr std::uint32_t kSpace = 32;
+constexpr std::uint32_t kLineSeparator = 0x2028;
+constexpr std::uint32_t kParagraphSeparator = 0x2029;
+
+bool IsControl(std::uint32_t unit) {
+  return unit >= 1 && unit <= 31 && unit != 28;
+}
+
+// A unit that every clean-up pass leaves as it is and that ends every run across it.
+bool IsSolid(std::uint32_t unit) {
+  return unit != kSpace && !IsControl(unit) && unit != kLineSeparator &&
+         unit != kParagraphSeparator;
+}
+
+bool IsLineEnd(std::uint32_t unit) {
+  return unit == kCR || unit == kLF || unit == kLineSeparator || unit == kParagraphSeparator;
+}
+
+bool IsLowSurrogate(std::uint32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool IsHighSurrogate(std::uint32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// The units of one slice, bytes or 16-bit units in either byte order.
+class Units {
+ public:
+  Units(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule)
+      : data_(data),
+        wide_(rule.encoding == 1),
+        bigEndian_(rule.bigEndian),
+        count_(wide_ ? size / 2 : size) {}
+
+  std::size_t Count() const { return count_; }
+  std::size_t UnitBytes() const { return wide_ ? 2 : 1; }
+  std::uint32_t operator[](std::size_t i) const {
+    if (!wide_) return data_[i];
+    const std::uint32_t first = data_[2 * i];
+    const std::uint32_t second = data_[2 * i + 1];
+    return bigEndian_ ? (first << 8) | second : (second << 8) | first;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  bool wide_;
+  bool bigEndian_;
+  std::size_t count_;
+};
+
+bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
+  const std::uint32_t unit = units[k];
+  const std::uint32_t before = units[k - 1];
+  if (!IsSolid(unit)) return false;
+  if (rule.shiftJisSpaces && (unit == 0x81 || before == 0x81)) return false;
+  switch (rule.encoding) {
+    case 0:
+      return (unit & 0xC0) != 0x80;
+    case 1:
+      return !IsLowSurrogate(unit);
+    default:
+      if (before >= 0x80) return false;
+      return !(before >= '0' && before <= '9' && k >= 2 && units[k - 2] >= 0x81);
+  }
+}
+
+// Number of units of a UTF-8 sequence that starts with `lead`; 1 for a byte that starts none.
+std::size_t Utf8SequenceLength(std::uint32_t lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// The end (in units) no later than `end` that splits no UTF-8 sequence or surrogate pair.
+std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceCutRule& rule) {
+  if (end == 0) return 0;
+  if (rule.encoding == 1) return IsHighSurrogate(units[end - 1]) ? end - 1 : end;
+  if (rule.encoding != 0) return end;
+  // Find the start of the last sequence: at most three continuation bytes back.
+  std::size_t start = end - 1;
+  for (int steps = 0; steps < 3 && start > 0 && (units[start] & 0xC0) == 0x80; ++steps)
+    --start;
+  const std::uint32_t lead = units[start];
+  if ((lead & 0xC0) == 0x80) return end;  // no lead byte: nothing to keep together
+  return start + Utf8SequenceLength(lead) > end ? start : end;
+}
+
+}  // namespace
+
+SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule) {
+  const Units units(data, size, rule);
+  const std::size_t count = units.Count();
+  const std::size_t unitBytes = units.UnitBytes();
+
+  std::size_t lastSafe = 0;
+  for (std::size_t k = count; k-- > 1;) {
+    if (!IsSafeCut(units, k, rule)) continue;
+    if (IsLineEnd(units[k - 1])) return {k * unitBytes, SliceCutKind::kSafe};
+    if (lastSafe == 0) lastSafe = k;
+  }
+  if (lastSafe != 0) return {lastSafe * unitBytes, SliceCutKind::kSafe};
+
+  // No safe cut: after the last carriage return when it is not the slice's last unit.
+  for (std::size_t k = count; k-- > 0;) {
+    if (units[k] != kCR) continue;
+    if (k + 1 == count) break;
+    return {(k + 1) * unitBytes, SliceCutKind::kFallback};
+  }
+  const std::size_t whole = KeepCharacterWhole(units, count, rule);
+  if (whole == count || whole == 0) return {count * unitBytes, SliceCutKind::kWhole};
+  return {whole * unitBytes, SliceCutKind::kFallback};
+}
+
+}  // namespace plaintext

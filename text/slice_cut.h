@@ -1,0 +1,49 @@
+// Where a full slice of input is cut, so that slicing never changes the imported text: the
+// texts of all child stories, one after the other, are exactly what cleaning the whole input at
+// once gives, and no character is split between two child stories. Used by the slice reader.
+//
+// A position k (0 < k < slice length, in units: bytes, or 16-bit units for UTF-16) is a safe cut
+// when the unit at k passes through every clean-up pass unchanged and stops every run and pair
+// that the passes look at across it: it is not CR, LF, space or a control value (1 to 31
+// except 28), in UTF-16 not U+2028, U+2029 or a low surrogate, in UTF-8 not a continuation byte;
+// in code-page text the unit before k ends a character in every multi-byte code page (it is
+// below 0x80, and not a digit after a byte of 0x81 or more, which in GB18030 may be the second
+// byte of four); with the Shift-JIS character set neither the unit at k nor the one before it
+// is 0x81 (its full-width space 0x81 0x40 would be split).
+//
+// The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
+// failing that, the last safe cut anywhere; failing that, the last carriage return (the slice
+// ends right after it), kept clear of splitting a UTF-8 sequence or a surrogate pair; failing
+// that, the whole slice, shortened so that it does not end inside a UTF-8 sequence or between
+// the two halves of a surrogate pair.
+#ifndef PLAINTEXT_TEXT_SLICE_CUT_H_
+#define PLAINTEXT_TEXT_SLICE_CUT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plaintext {
+
+struct SliceCutRule {
+  std::int32_t encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
+  bool bigEndian = false;     // UTF-16 bytes in big-endian order
+  bool shiftJisSpaces = false;
+};
+
+enum class SliceCutKind {
+  kSafe,      // a safe cut: the two sides clean up exactly as the whole would
+  kFallback,  // no safe cut; cut after the last CR or kept off a split character
+  kWhole,     // no cut at all: the slice is taken whole
+};
+
+struct SliceCut {
+  std::size_t bytes;  // length of the slice to keep, in bytes
+  SliceCutKind kind;
+};
+
+// Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.
+SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule);
+
+}  // namespace plaintext
+
+#endif  // PLAINTEXT_TEXT_SLICE_CUT_H_

@@ -1,0 +1,21 @@
+// Reading the input stream whole-heartedly: a stream may deliver fewer bytes than asked for
+// before its end, so the reader keeps reading until the buffer is full or the stream ends.
+// Used by recognition, encoding selection, the offered preferences and the slice reader.
+#ifndef PLAINTEXT_TEXT_STREAM_READING_H_
+#define PLAINTEXT_TEXT_STREAM_READING_H_
+
+class CVStream;
+
+namespace plaintext {
+
+// Thrown inside the module when the input stream fails to read, seek or tell during an import;
+// the delivery catches it and fails the import. It never leaves the module.
+struct InputFailure {};
+
+// Reads up to `count` bytes into `buffer`, calling Read until the buffer is full or Read
+// reports the end (0). Returns the number of bytes read, or -1 when Read reported an error.
+long ReadFully(CVStream* stream, void* buffer, unsigned count);
+
+}  // namespace plaintext
+
+#endif  // PLAINTEXT_TEXT_STREAM_READING_H_
