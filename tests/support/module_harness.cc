@@ -75,7 +75,7 @@ std::string StoryText(Element* childStory) {
   return text;
 }
 
-std::string DumpElement(Element* element) {
+std::string DumpElement(Element* element, bool withText) {
   std::string out;
   switch (element->GetElementType()) {
     case kCVElementPublication: {
@@ -91,7 +91,13 @@ std::string DumpElement(Element* element) {
       break;
     case kCVElementChildStory: {
       Value* stream = static_cast<CVDChildStory*>(element)->GetTextStream();
-      out = stream == nullptr ? "child(-)" : "child(\"" + Escape(StoryText(element)) + "\")";
+      if (stream == nullptr) {
+        out = "child(-)";
+      } else if (withText) {
+        out = "child(\"" + Escape(StoryText(element)) + "\")";
+      } else {
+        out = "child(#" + std::to_string(StoryText(element).size()) + ")";
+      }
       delete stream;
       break;
     }
@@ -122,7 +128,7 @@ std::string DumpElement(Element* element) {
     for (Element* child = element->GetFirstChild(); child != nullptr;
          child = child->GetNextSibling()) {
       if (child != element->GetFirstChild()) out += ",";
-      out += DumpElement(child);
+      out += DumpElement(child, withText);
     }
     out += "}";
   }
@@ -173,7 +179,7 @@ ImportOutcome RunImport(CVReader* reader, const ImportRequest& request) {
       outcome.stories.push_back(StoryText(element));
       outcome.text += outcome.stories.back();
     }
-    outcome.dump += DumpElement(element) + "\n";
+    outcome.dump += DumpElement(element, request.textInDump) + "\n";
     delete element;
   }
   cvstandin::SetChunkObserver(nullptr, nullptr);

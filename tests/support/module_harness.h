@@ -63,6 +63,8 @@ struct ImportRequest {
   int maxCalls = 1 << 20;
   // Call Reset at the end.
   bool reset = true;
+  // Show child-story texts in the dump; otherwise their length in bytes, as child(#n).
+  bool textInDump = true;
 };
 
 struct ImportOutcome {
@@ -78,7 +80,7 @@ struct ImportOutcome {
 ImportOutcome RunImport(CVReader* reader, const ImportRequest& request);
 
 // The compact dump of one element and its children (the element stays the caller's).
-std::string DumpElement(Element* element);
+std::string DumpElement(Element* element, bool withText = true);
 // The text of a child story, read through its GetTextStream.
 std::string StoryText(Element* childStory);
 // Escapes bytes as the dump shows them.
