@@ -1,11 +1,112 @@
-// Reading the confirmed import options. Minimal until the option reading lands: the record
-// with its initial values.
+// ReadImportOptions: the options the user confirmed, read from the list that GetImportPrefs
+// offered. Entries and group members are found by position alone; what a position does not
+// hold, or a preference that gives no value, leaves its field at the initial value. An
+// exception from the framework stops the reading and keeps what was read so far.
+#include <memory>
+
+#include "host/preferences.h"
+#include "host/strings.h"
+#include "host/value.h"
+#include "options/catalogue.h"
 #include "reader/plain_text_reader.h"
 
 namespace plaintext {
+namespace {
 
-ImportOptions* PlainTextReader::ReadImportOptions(CVPreferenceList* /*list*/) {
-  return new ImportOptions;
+// Positions in the offered list and in its groups.
+constexpr int kCharacterSetEntry = 0;
+constexpr int kPlatformEntry = 1;
+constexpr int kReturnsGroupEntry = 3;
+constexpr int kSpacesGroupEntry = 4;
+constexpr int kDictionaryLanguageEntry = 5;
+constexpr int kLineEndReturnsMember = 0;
+constexpr int kParagraphReturnsMember = 1;
+constexpr int kTypographersQuotesMember = 2;
+constexpr int kSpacesToTabMember = 0;
+constexpr int kSpacesToTabCountMember = 1;
+
+CVPreference* Nth(CVPreferenceList* list, int n) {
+  CVPreference* preference = nullptr;
+  if (list != nullptr) list->GetNthPreference(n, &preference);
+  return preference;
+}
+
+// The members of the group at position `n`; null when the position holds no group or the group
+// has no members.
+CVPreferenceList* GroupMembers(CVPreferenceList* list, int n) {
+  auto* group = dynamic_cast<CVGroupPreference*>(Nth(list, n));
+  if (group == nullptr) return nullptr;
+  CVPreferenceList* members = nullptr;
+  group->GetConstituentPreferenceList(&members);
+  return members;
+}
+
+// The current value of preference `n` of `list` copied into `content`: a CCVString for an
+// enumeration, a short for a Boolean, an int for an integer. False, with `content` untouched,
+// when there is no such preference or it gives no value of that kind.
+template <typename T>
+bool ReadValue(CVPreferenceList* list, int n, T& content) {
+  CVPreference* preference = Nth(list, n);
+  if (preference == nullptr) return false;
+  Value* raw = nullptr;
+  preference->GetCurrentValue(raw);
+  const std::unique_ptr<Value> value(raw);
+  return value != nullptr && value->GetContent(content);
+}
+
+std::int32_t PlatformForText(const CCVString& text) {
+  if (text == "PC") return 0;
+  if (text == "Macintosh") return 1;
+  if (text == "MACTEL") return 2;
+  return 0;
+}
+
+}  // namespace
+
+ImportOptions* PlainTextReader::ReadImportOptions(CVPreferenceList* list) {
+  CCVString text(kCVWritingScriptDefault);
+  auto* options = new ImportOptions;
+  if (options == nullptr || list == nullptr) return options;
+
+  try {
+    // An enumeration without a value reads as a text that matches nothing.
+    if (ReadValue(list, kCharacterSetEntry, text))
+      options->characterSet = CharacterSetIndexForName(text);
+    if (ReadValue(list, kPlatformEntry, text)) options->platform = PlatformForText(text);
+
+    // Entry 2, the dictionary enumeration, is not read: entry 5 gives the dictionary language.
+
+    if (CVPreferenceList* returns = GroupMembers(list, kReturnsGroupEntry)) {
+      short flag = 0;
+      if (ReadValue(returns, kLineEndReturnsMember, flag))
+        options->removeLineEndReturns = flag != 0;
+      if (ReadValue(returns, kParagraphReturnsMember, flag))
+        options->removeParagraphReturns = flag != 0;
+      if (ReadValue(returns, kTypographersQuotesMember, flag)) {
+        // Without memory for the settings, Init makes them as it does without a list.
+        if (publicationSettings == nullptr) publicationSettings = new PublicationSettings;
+        if (publicationSettings != nullptr) publicationSettings->useTypographersQuotes = flag != 0;
+      }
+    }
+
+    if (CVPreferenceList* spaces = GroupMembers(list, kSpacesGroupEntry)) {
+      short flag = 0;
+      if (ReadValue(spaces, kSpacesToTabMember, flag) && flag != 0) {
+        options->spacesToTab = true;
+        std::int32_t count = 0;
+        if (ReadValue(spaces, kSpacesToTabCountMember, count)) options->spacesToTabCount = count;
+      }
+    }
+
+    std::int32_t dictionaryLanguage = 0;
+    if (ReadValue(list, kDictionaryLanguageEntry, dictionaryLanguage))
+      options->dictionaryLanguage = dictionaryLanguage;
+
+    // Entry 6, the byte-order findings, is for the user's eyes only.
+  } catch (...) {
+    // The framework failed while the list was read: the record keeps what was read so far.
+  }
+  return options;
 }
 
 }  // namespace plaintext

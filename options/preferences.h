@@ -1,0 +1,53 @@
+// The module's preference classes: thin subclasses of the framework's preferences that the
+// offered import options are made of (GetImportPrefs). Each takes its storage from the module's
+// allocation, so a new-expression yields null when the memory service is exhausted, and its
+// virtual destructor hands the storage back through the module's release when the host deletes
+// it. They add no behaviour of their own.
+#ifndef PLAINTEXT_OPTIONS_PREFERENCES_H_
+#define PLAINTEXT_OPTIONS_PREFERENCES_H_
+
+#include "host/enums.h"
+#include "host/preferences.h"
+#include "reader/module_memory.h"
+
+class CCVString;
+
+namespace plaintext {
+
+class TextBooleanPreference : public CVBooleanPreference, public ModuleObject {
+ public:
+  TextBooleanPreference(short value, unsigned id) : CVBooleanPreference(value, id) {}
+  ~TextBooleanPreference() override;
+};
+
+class TextIntegerPreference : public CVIntegerPreference, public ModuleObject {
+ public:
+  TextIntegerPreference(int value, unsigned id) : CVIntegerPreference(value, id) {}
+  ~TextIntegerPreference() override;
+};
+
+// Members are given afterwards with SetConstituentPreferenceList.
+class TextGroupPreference : public CVGroupPreference, public ModuleObject {
+ public:
+  explicit TextGroupPreference(unsigned id) : CVGroupPreference(id) {}
+  ~TextGroupPreference() override;
+};
+
+// Takes over `valueIds` (`count` ids from the memory service) as the framework's enumeration
+// does.
+class TextEnumPreference : public CVEnumPreference, public ModuleObject {
+ public:
+  TextEnumPreference(const CCVString& name, unsigned id, int count, unsigned* valueIds,
+                     LocaleIDEnum locale)
+      : CVEnumPreference(name, id, count, valueIds, locale) {}
+  ~TextEnumPreference() override;
+};
+
+// A new, empty framework preference list whose storage comes from the module's allocation;
+// null when none can be had. The list is an ordinary CVPreferenceList: whoever ends up owning
+// it deletes it, and its storage goes back to the same memory service.
+CVPreferenceList* NewPreferenceList();
+
+}  // namespace plaintext
+
+#endif  // PLAINTEXT_OPTIONS_PREFERENCES_H_
