@@ -1,0 +1,29 @@
+// The host's table of the framework's code-page numbers (CodePageEnum values that the
+// catalogue's runs carry) with the converters that decode them. Used by the text output and
+// the summary.
+#ifndef CVHOST_CODE_PAGES_H_
+#define CVHOST_CODE_PAGES_H_
+
+#include <string>
+
+namespace cvhost {
+
+inline constexpr int kCodePageUnicode = 54;
+
+struct CodePage {
+  int number;
+  const char* label;      // the catalogue's name for it
+  const char* icuName;    // ICU converter name, or null when ICU has none
+  const char* iconvName;  // iconv name, or null when the C library has none
+  bool multiByte;         // decoded by a stateful stream converter, not by a byte table
+};
+
+// The entry of `number`, or null for a number the host does not know.
+const CodePage* FindCodePage(int number);
+
+// "27 (ANSI)", or just the number when it is not in the table.
+std::string DescribeCodePage(int number);
+
+}  // namespace cvhost
+
+#endif  // CVHOST_CODE_PAGES_H_

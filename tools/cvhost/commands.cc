@@ -1,0 +1,197 @@
+#include "tools/cvhost/commands.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "host/element.h"
+#include "host/errors.h"
+#include "host/preferences.h"
+#include "host/reader.h"
+#include "host/standin/control.h"
+#include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/import_formats.h"
+#include "tools/cvhost/input_file.h"
+#include "tools/cvhost/options_view.h"
+#include "tools/cvhost/output_sink.h"
+#include "tools/cvhost/preference_settings.h"
+#include "tools/cvhost/progress_bar.h"
+#include "tools/cvhost/reader_module.h"
+
+namespace cvhost {
+namespace {
+
+struct ElementDeleter {
+  void operator()(Element* element) const { delete element; }
+};
+using OwnedElement = std::unique_ptr<Element, ElementDeleter>;
+
+// A preference list made by the host; its storage comes from the memory service.
+std::unique_ptr<CVPreferenceList> MakePreferenceList() {
+  std::unique_ptr<CVPreferenceList> list(new CVPreferenceList);
+  if (!list) {
+    throw ToolError(kExitReaderFailure,
+                    "out of memory: the memory service has no room for a "
+                    "preference list");
+  }
+  return list;
+}
+
+// Sends the reader's chunk calls to a format while an import runs.
+class ChunkWatch {
+ public:
+  explicit ChunkWatch(ImportFormat& format) {
+    cvstandin::SetChunkObserver(&ChunkWatch::Observe, &format);
+  }
+  ~ChunkWatch() { cvstandin::SetChunkObserver(nullptr, nullptr); }
+  ChunkWatch(const ChunkWatch&) = delete;
+  ChunkWatch& operator=(const ChunkWatch&) = delete;
+
+ private:
+  static void Observe(cvstandin::ChunkCall call, void* context) {
+    static_cast<ImportFormat*>(context)->Chunk(call == cvstandin::ChunkCall::kBegin);
+  }
+};
+
+std::string Quote(const std::string& path) {
+  return "'" + path + "'";
+}
+
+int Import(const Invocation& invocation) {
+  const std::string& path = invocation.files.front();
+  ReaderModule module(ResolveModulePath(invocation.modulePath));
+  InputFile input(path);
+  std::unique_ptr<CVPreferenceList> list;
+  ReaderSession reader(module);
+
+  bool canRead = reader->CanRead(&input);
+  input.CheckSound();
+  if (!canRead && !invocation.force) {
+    throw ToolError(kExitNotText,
+                    Quote(path) + " is not text; not imported (--force imports it anyway)");
+  }
+  if (!invocation.noOptions) {
+    list = MakePreferenceList();
+    reader->GetImportPrefs(&input, list.get());
+    input.CheckSound();
+    ApplyPreferenceSettings(list.get(), invocation.preferences);
+  }
+
+  OutputSink sink(invocation.outputPath);
+  std::unique_ptr<ImportFormat> format;
+  SummaryFormat* summary = nullptr;
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      format = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
+      break;
+    case OutputFormat::kTrace:
+      format = std::make_unique<TraceFormat>(sink);
+      break;
+    case OutputFormat::kSummary: {
+      auto made = std::make_unique<SummaryFormat>(sink, input, invocation, list.get());
+      summary = made.get();
+      format = std::move(made);
+      break;
+    }
+  }
+  format->CanRead(canRead);
+
+  int errorCode = 0;
+  {
+    ChunkWatch chunks(*format);
+    ProgressBar progress(input);
+    if (summary != nullptr) summary->Start();
+    reader->Init(&input, list.get());
+    reader.MarkInitialised();
+    if (invocation.positionsInUnits) reader->SetPositionsInBytes(false);
+
+    OwnedElement publication(reader->GetPublication());
+    format->Publication(publication.get());
+    bool published = publication != nullptr;
+    publication.reset();
+    if (published) {
+      for (;;) {
+        OwnedElement element(reader->GetNextElement());
+        if (!element) break;
+        format->NextElement(*element);
+        progress.Update();
+      }
+    }
+    errorCode = CVErrorUtils::CVGetGlobalErrorCode();
+    if (errorCode == 0 && !published) errorCode = -1;
+    format->End(errorCode < 0 ? 0 : errorCode);
+    progress.Clear();
+  }
+  reader.Close();
+  input.CheckSound();
+  if (errorCode != 0) {
+    std::string code = errorCode < 0 ? "GetPublication returned null and set no error code"
+                                     : "framework error code " + std::to_string(errorCode);
+    throw ToolError(kExitReaderFailure,
+                    Quote(path) + ": the reader reported a failure (" + code + ")");
+  }
+  sink.Finish();
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunCheck(const Invocation& invocation) {
+  ReaderModule module(ResolveModulePath(invocation.modulePath));
+  ReaderSession reader(module);
+  OutputSink sink("");
+  bool anyNotText = false;
+  bool anyUnreadable = false;
+  for (const std::string& path : invocation.files) {
+    try {
+      InputFile input(path);
+      bool text = reader->CanRead(&input);
+      input.CheckSound();
+      sink.Write(path + (text ? ": text\n" : ": not text\n"));
+      anyNotText = anyNotText || !text;
+    } catch (const ToolError& error) {
+      if (error.Status() != kExitFile) throw;
+      sink.Finish();
+      std::fprintf(stderr, "cvhost: %s\n", error.what());
+      anyUnreadable = true;
+    }
+  }
+  sink.Finish();
+  if (anyUnreadable) return kExitFile;
+  return anyNotText ? kExitCheckNotText : kExitSuccess;
+}
+
+int RunOptions(const Invocation& invocation) {
+  const std::string& path = invocation.files.front();
+  ReaderModule module(ResolveModulePath(invocation.modulePath));
+  InputFile input(path);
+  std::unique_ptr<CVPreferenceList> list = MakePreferenceList();
+  ReaderSession reader(module);
+  reader->GetImportPrefs(&input, list.get());
+  input.CheckSound();
+  std::string out;
+  if (invocation.json) {
+    AppendOptionsJson(list.get(), path, out);
+  } else {
+    AppendOptionsText(list.get(), path, out);
+  }
+  OutputSink sink("");
+  sink.Write(out);
+  sink.Finish();
+  return kExitSuccess;
+}
+
+int RunImport(const Invocation& invocation) {
+  try {
+    return Import(invocation);
+  } catch (const ToolError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw ToolError(kExitReaderFailure, "out of memory during the import");
+  } catch (...) {
+    throw ToolError(kExitReaderFailure, "the reader threw an exception during the import");
+  }
+}
+
+}  // namespace cvhost

@@ -1,0 +1,37 @@
+// Exit statuses of cvhost and the error that carries one up to main. Every part of the tool
+// reports a failure by throwing ToolError; main prints its message and exits with its status.
+#ifndef CVHOST_EXIT_STATUS_H_
+#define CVHOST_EXIT_STATUS_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace cvhost {
+
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,          // bad command line, unknown charset, unconvertible code page
+  kExitFile = 2,           // a file (input, output or module) cannot be opened, read or written
+  kExitNotText = 3,        // CanRead refused the file and --force was not given
+  kExitReaderFailure = 4,  // the reader reported a failure or broke the framework's contract
+};
+
+// `cvhost check` exits with this status when some file is not text.
+inline constexpr int kExitCheckNotText = 1;
+
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(ExitStatus status, const std::string& message)
+      : std::runtime_error(message), status_(status) {}
+  ExitStatus Status() const { return status_; }
+
+ private:
+  ExitStatus status_;
+};
+
+// "<what>: <strerror(errnum)>", for messages that name a file and the system's reason.
+std::string WithReason(const std::string& what, int errnum);
+
+}  // namespace cvhost
+
+#endif  // CVHOST_EXIT_STATUS_H_

@@ -1,0 +1,267 @@
+#include "tools/cvhost/import_formats.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "host/document_model.h"
+#include "host/element.h"
+#include "tools/cvhost/code_pages.h"
+#include "tools/cvhost/element_view.h"
+#include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/input_file.h"
+#include "tools/cvhost/json.h"
+#include "tools/cvhost/options_view.h"
+#include "tools/cvhost/output_sink.h"
+#include "tools/cvhost/text_decoder.h"
+
+namespace cvhost {
+namespace {
+
+void Field(std::string& out, const char* name, Value* value) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  AppendValueJson(out, value);
+}
+
+void AppendElementJson(std::string& out, Element& element) {
+  int type = element.GetElementType();
+  out += "{\"type\":" + std::to_string(type);
+  switch (type) {
+    case kCVElementPublication:
+      if (auto* publication = dynamic_cast<CVDPublication*>(&element)) {
+        Field(out, "filePlatform", publication->GetFilePlatform());
+        Field(out, "useTypographersQuotes", publication->GetUseTypographersQuotes());
+        Field(out, "secondFlag", publication->GetSecondFlag());
+        Field(out, "verticalAlignment", publication->GetVerticalAlignment());
+      }
+      break;
+    case kCVElementParentStory:
+      if (auto* parent = dynamic_cast<CVDParentStory*>(&element)) {
+        Field(out, "storyInfo", parent->GetStoryInfo());
+      }
+      break;
+    case kCVElementChildStory:
+      if (auto* story = dynamic_cast<CVDChildStory*>(&element)) {
+        out += ",\"text\":\"";
+        Base64Encoder base64(out);
+        bool hasStream = ReadStoryText(
+            *story,
+            [&base64](const std::uint8_t* data, std::size_t size) { base64.Add(data, size); });
+        if (hasStream) {
+          base64.Finish();
+          out += '"';
+        } else {
+          out.resize(out.size() - 1);
+          out += "null";
+        }
+      }
+      break;
+    case kCVElementCharacterRun:
+      if (auto* run = dynamic_cast<CVDCharacterRun*>(&element)) {
+        Field(out, "start", run->GetStartPosition());
+        Field(out, "end", run->GetEndPosition());
+      }
+      break;
+    case kCVElementCharacterAttributes:
+      if (auto* attributes = dynamic_cast<CVDCharacterAttributes*>(&element)) {
+        Field(out, "encoding", attributes->GetEncoding());
+        Field(out, "isUnicode", attributes->GetIsUnicode());
+        Field(out, "writingScript", attributes->GetWritingScript());
+        Field(out, "codePage", attributes->GetCodePage());
+        Field(out, "dictionaryLanguage", attributes->GetDictionaryLanguage());
+      }
+      break;
+    default:
+      break;
+  }
+  out += ",\"children\":[";
+  for (Element* child = element.GetFirstChild(); child != nullptr;
+       child = child->GetNextSibling()) {
+    if (child != element.GetFirstChild()) out += ',';
+    AppendElementJson(out, *child);
+  }
+  out += "]}";
+}
+
+std::string Bytes(unsigned long long count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string ByteOrderMarkOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[3] = {0, 0, 0};
+  file.read(reinterpret_cast<char*>(head), 3);
+  std::streamsize n = file.gcount();
+  if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) return "FF FE (UTF-16 little-endian)";
+  if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) return "FE FF (UTF-16 big-endian)";
+  if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return "EF BB BF (UTF-8)";
+  return "none";
+}
+
+}  // namespace
+
+void TraceFormat::Line() {
+  line_ += '\n';
+  sink_.Write(line_);
+  line_.clear();
+}
+
+void TraceFormat::CanRead(bool result) {
+  line_ = std::string("{\"event\":\"canRead\",\"result\":") + (result ? "true" : "false") + "}";
+  Line();
+}
+
+void TraceFormat::Publication(Element* publication) {
+  line_ = "{\"event\":\"getPublication\",\"element\":";
+  if (publication != nullptr) {
+    AppendElementJson(line_, *publication);
+  } else {
+    line_ += "null";
+  }
+  line_ += '}';
+  Line();
+}
+
+void TraceFormat::Chunk(bool begin) {
+  line_ = begin ? "{\"event\":\"beginChunk\"}" : "{\"event\":\"endChunk\"}";
+  Line();
+}
+
+void TraceFormat::NextElement(Element& element) {
+  line_ = "{\"event\":\"element\",\"element\":";
+  AppendElementJson(line_, element);
+  line_ += '}';
+  Line();
+}
+
+void TraceFormat::End(int errorCode) {
+  line_ = "{\"event\":\"end\",\"errorCode\":" + std::to_string(errorCode) + "}";
+  Line();
+}
+
+TextFormat::TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw)
+    : sink_(sink), raw_(raw), out_(std::make_unique<Utf8Output>(sink, lineEnds)) {}
+
+TextFormat::~TextFormat() = default;
+
+void TextFormat::NextElement(Element& element) {
+  if (element.GetElementType() != kCVElementChildStory) return;
+  auto* story = dynamic_cast<CVDChildStory*>(&element);
+  if (story == nullptr) return;
+  ++stories_;
+  std::string which = "child story " + std::to_string(stories_);
+  if (raw_) {
+    ReadStoryText(*story,
+                  [this](const std::uint8_t* data, std::size_t size) { sink_.Write(data, size); });
+    return;
+  }
+  CVDCharacterAttributes* attributes = FirstRunAttributes(element);
+  if (attributes == nullptr) {
+    unsigned long long stored = 0;
+    ReadStoryText(*story, [&stored](const std::uint8_t*, std::size_t size) { stored += size; });
+    if (stored == 0) return;
+    throw ToolError(kExitReaderFailure, which + " holds " + Bytes(stored) +
+                                            " of text but no character run that says how to "
+                                            "decode them (--raw writes them as they are)");
+  }
+  std::optional<long long> encoding = TakeNumber(attributes->GetEncoding());
+  std::optional<long long> codePage = TakeNumber(attributes->GetCodePage());
+  if (!encoding) {
+    throw ToolError(kExitReaderFailure, "the run of " + which + " reports no text encoding");
+  }
+  if (*encoding == 2 && !codePage) {
+    throw ToolError(kExitReaderFailure, "the run of " + which + " reports no code page");
+  }
+  long long page = *encoding == 2 ? *codePage : -1;
+  if (!decoder_ || *encoding != decoderEncoding_ || page != decoderCodePage_) {
+    if (decoder_) decoder_->Finish(*out_);
+    decoder_ = MakeTextDecoder(static_cast<int>(*encoding), static_cast<int>(page));
+    decoderEncoding_ = *encoding;
+    decoderCodePage_ = page;
+  }
+  ReadStoryText(*story, [this](const std::uint8_t* data, std::size_t size) {
+    decoder_->Decode(data, size, *out_);
+  });
+}
+
+void TextFormat::End(int) {
+  if (decoder_) decoder_->Finish(*out_);
+}
+
+SummaryFormat::SummaryFormat(OutputSink& sink, const InputFile& input, const Invocation& invocation,
+                             CVPreferenceList* list)
+    : sink_(sink), input_(input), invocation_(invocation), list_(list) {}
+
+void SummaryFormat::NextElement(Element& element) {
+  if (element.GetElementType() != kCVElementChildStory) return;
+  auto* story = dynamic_cast<CVDChildStory*>(&element);
+  if (story == nullptr) return;
+  ++stories_;
+  ReadStoryText(*story, [this](const std::uint8_t*, std::size_t size) { bytesStored_ += size; });
+  if (!encoding_) {
+    if (CVDCharacterAttributes* attributes = FirstRunAttributes(element)) {
+      encoding_ = TakeNumber(attributes->GetEncoding());
+      codePage_ = TakeNumber(attributes->GetCodePage());
+      writingScript_ = TakeNumber(attributes->GetWritingScript());
+    }
+  }
+}
+
+void SummaryFormat::End(int errorCode) {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  std::string out;
+  out += "file:             " + input_.Path() + "\n";
+  out += "size:             " + Bytes(input_.Size()) + "\n";
+  out += std::string("CanRead:          ") +
+         (canRead_ ? "text" : "not text (imported because of --force)") + "\n";
+  out += "encoding:         ";
+  if (!encoding_) {
+    out += "(no character run)\n";
+  } else {
+    switch (*encoding_) {
+      case 0:
+        out += "UTF-8";
+        break;
+      case 1:
+        out += "UTF-16 (stored little-endian)";
+        break;
+      case 2:
+        out += "code-page text";
+        break;
+      default:
+        out += "unknown (" + std::to_string(*encoding_) + ")";
+    }
+    out += ", code page " + (codePage_ ? DescribeCodePage(static_cast<int>(*codePage_)) : "none");
+    out += ", writing script " + (writingScript_ ? std::to_string(*writingScript_) : "none");
+    out += "\n";
+  }
+  out += "byte-order mark:  " + ByteOrderMarkOf(input_.Path()) + "\n";
+  out += "options in force:";
+  if (list_ == nullptr) {
+    out += " none (Init got no preference list)\n";
+  } else {
+    out += "\n";
+    AppendOptionValues(list_, "  ", out);
+  }
+  out += std::string("positions:        ") +
+         (invocation_.positionsInUnits ? "16-bit units" : "bytes") + "\n";
+  out += "child stories:    " + std::to_string(stories_) + "\n";
+  out += "bytes read:       " + Bytes(input_.BytesRead()) + "\n";
+  out += "bytes stored:     " + Bytes(bytesStored_) + "\n";
+  char line[128];
+  std::snprintf(line, sizeof line, "time:             %.3f s\n", seconds);
+  out += line;
+  double mebibytes = static_cast<double>(input_.Size()) / 1048576.0;
+  if (seconds > 0) {
+    std::snprintf(line, sizeof line, "throughput:       %.1f MiB/s\n", mebibytes / seconds);
+    out += line;
+  }
+  out += "result:           " +
+         (errorCode == 0 ? std::string("imported")
+                         : "failed, framework error code " + std::to_string(errorCode)) +
+         "\n";
+  sink_.Write(out);
+}
+
+}  // namespace cvhost

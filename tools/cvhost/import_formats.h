@@ -1,0 +1,96 @@
+// The output formats of `cvhost import`. Each is told, in order, what the host sees during the
+// import: CanRead's answer, the publication from GetPublication, the reader's chunk calls and
+// every element from GetNextElement, and the end with the global error code. Used by the
+// import command.
+#ifndef CVHOST_IMPORT_FORMATS_H_
+#define CVHOST_IMPORT_FORMATS_H_
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/cvhost/command_line.h"
+
+class CVPreferenceList;
+class Element;
+
+namespace cvhost {
+
+class InputFile;
+class OutputSink;
+class TextDecoder;
+class Utf8Output;
+
+class ImportFormat {
+ public:
+  virtual ~ImportFormat() = default;
+  virtual void CanRead(bool /*result*/) {}
+  // `publication` may be null (GetPublication failed). The caller deletes it afterwards.
+  virtual void Publication(Element* /*publication*/) {}
+  virtual void Chunk(bool /*begin*/) {}
+  // Called for every element GetNextElement hands over; the caller deletes it afterwards.
+  virtual void NextElement(Element& /*element*/) {}
+  virtual void End(int /*errorCode*/) {}
+};
+
+// JSON Lines: one event per line, streamed as the events come.
+class TraceFormat : public ImportFormat {
+ public:
+  explicit TraceFormat(OutputSink& sink) : sink_(sink) {}
+  void CanRead(bool result) override;
+  void Publication(Element* publication) override;
+  void Chunk(bool begin) override;
+  void NextElement(Element& element) override;
+  void End(int errorCode) override;
+
+ private:
+  void Line();
+  OutputSink& sink_;
+  std::string line_;
+};
+
+// The text of the child stories as UTF-8 (or their stored bytes with `raw`).
+class TextFormat : public ImportFormat {
+ public:
+  TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw);
+  ~TextFormat() override;
+  void NextElement(Element& element) override;
+  void End(int errorCode) override;
+
+ private:
+  OutputSink& sink_;
+  bool raw_;
+  std::unique_ptr<Utf8Output> out_;
+  std::unique_ptr<TextDecoder> decoder_;
+  long long decoderEncoding_ = -1;
+  long long decoderCodePage_ = -1;
+  long long stories_ = 0;
+};
+
+// A short human-readable report, written at the end.
+class SummaryFormat : public ImportFormat {
+ public:
+  SummaryFormat(OutputSink& sink, const InputFile& input, const Invocation& invocation,
+                CVPreferenceList* list);
+  void CanRead(bool result) override { canRead_ = result; }
+  void NextElement(Element& element) override;
+  void End(int errorCode) override;
+  // The import starts now (Init is next).
+  void Start() { start_ = std::chrono::steady_clock::now(); }
+
+ private:
+  OutputSink& sink_;
+  const InputFile& input_;
+  const Invocation& invocation_;
+  CVPreferenceList* list_;
+  bool canRead_ = false;
+  long long stories_ = 0;
+  unsigned long long bytesStored_ = 0;
+  std::optional<long long> encoding_, codePage_, writingScript_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_IMPORT_FORMATS_H_

@@ -1,0 +1,32 @@
+// Small helpers for writing JSON by hand: string escaping and base64. Used by the trace and
+// by options --json.
+#ifndef CVHOST_JSON_H_
+#define CVHOST_JSON_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cvhost {
+
+// Appends `text` as a JSON string with its quotes. Bytes that do not form UTF-8 become U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// Base64 (RFC 4648, with padding) of a byte stream given in pieces of any size.
+class Base64Encoder {
+ public:
+  explicit Base64Encoder(std::string& out) : out_(out) {}
+  void Add(const std::uint8_t* data, std::size_t size);
+  // Writes the last group with its padding.
+  void Finish();
+
+ private:
+  std::string& out_;
+  std::uint8_t pending_[2] = {0, 0};
+  int pendingCount_ = 0;
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_JSON_H_

@@ -1,0 +1,36 @@
+// cvhost: the stand-in host's command-line front end. Loads a reader module, drives it through
+// the stand-in framework and shows what the reader hands over.
+#include <cstdio>
+#include <new>
+
+#include "tools/cvhost/command_line.h"
+#include "tools/cvhost/commands.h"
+#include "tools/cvhost/exit_status.h"
+
+int main(int argc, char** argv) {
+  using namespace cvhost;
+  try {
+    Invocation invocation = ParseCommandLine(argc, argv);
+    switch (invocation.command) {
+      case Command::kHelp:
+        std::fputs(HelpText(), stdout);
+        return std::fflush(stdout) == 0 ? kExitSuccess : kExitFile;
+      case Command::kCheck:
+        return RunCheck(invocation);
+      case Command::kOptions:
+        return RunOptions(invocation);
+      case Command::kImport:
+        return RunImport(invocation);
+    }
+  } catch (const ToolError& error) {
+    std::fprintf(stderr, "cvhost: %s\n", error.what());
+    return error.Status();
+  } catch (const std::bad_alloc&) {
+    std::fputs("cvhost: out of memory\n", stderr);
+    return kExitReaderFailure;
+  } catch (...) {
+    std::fputs("cvhost: the reader threw an exception\n", stderr);
+    return kExitReaderFailure;
+  }
+  return kExitSuccess;
+}

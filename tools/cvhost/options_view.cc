@@ -1,0 +1,275 @@
+#include "tools/cvhost/options_view.h"
+
+#include <optional>
+#include <vector>
+
+#include "host/preferences.h"
+#include "host/strings.h"
+#include "tools/cvhost/json.h"
+#include "tools/cvhost/preference_settings.h"
+
+namespace cvhost {
+namespace {
+
+constexpr unsigned kMarkFound = 6300;
+constexpr unsigned kTextEndianness = 6400;
+constexpr unsigned kUnicodeEncoding = 6800;
+
+std::vector<CVPreference*> Entries(CVPreferenceList* list) {
+  std::vector<CVPreference*> entries;
+  if (list == nullptr) return entries;
+  for (int n = 0; n < list->GetCount(); ++n) {
+    CVPreference* preference = nullptr;
+    list->GetNthPreference(n, &preference);
+    if (preference != nullptr) entries.push_back(preference);
+  }
+  return entries;
+}
+
+CVPreferenceList* Members(CVPreference& preference) {
+  auto* group = dynamic_cast<CVGroupPreference*>(&preference);
+  if (group == nullptr) return nullptr;
+  CVPreferenceList* members = nullptr;
+  group->GetConstituentPreferenceList(&members);
+  return members;
+}
+
+std::string MenuName(CVPreference& preference) {
+  CCVString name(kCVWritingScriptDefault);
+  preference.GetMenuName(name, kCVLocaleEnglishUS);
+  return name.GetCString();
+}
+
+struct Choice {
+  unsigned id;
+  std::string text;
+};
+
+std::vector<Choice> Choices(CVEnumPreference& enumeration) {
+  std::vector<Choice> choices;
+  for (int n = 0; n < enumeration.GetNumberOfEnumerations(); ++n) {
+    CCVString text(kCVWritingScriptDefault);
+    enumeration.GetNthEnumerationString(n, text, kCVLocaleEnglishUS);
+    choices.push_back({enumeration.GetNthValueId(n), text.GetCString()});
+  }
+  return choices;
+}
+
+const char* KindName(PreferenceKind kind) {
+  switch (kind) {
+    case PreferenceKind::kBoolean:
+      return "boolean";
+    case PreferenceKind::kInteger:
+      return "integer";
+    case PreferenceKind::kEnumeration:
+      return "enumeration";
+    case PreferenceKind::kGroup:
+      return "group";
+    case PreferenceKind::kAny:
+      break;
+  }
+  return "other";
+}
+
+std::string Quoted(const std::optional<std::string>& text) {
+  return text ? "\"" + *text + "\"" : std::string("(none)");
+}
+
+// The value as the dialog shows it: on/off, a number, a quoted text, or "(none)".
+std::string ShownValue(CVPreference& preference, PreferenceKind kind, bool initial) {
+  if (kind == PreferenceKind::kEnumeration) {
+    return Quoted(initial ? InitialText(preference) : CurrentText(preference));
+  }
+  std::optional<long long> number = initial ? InitialNumber(preference) : CurrentNumber(preference);
+  if (!number) return "(none)";
+  if (kind == PreferenceKind::kBoolean) return *number != 0 ? "on" : "off";
+  return std::to_string(*number);
+}
+
+std::string ShownName(CVPreference& preference) {
+  std::string name = MenuName(preference);
+  return name.empty() ? "(no name)" : name;
+}
+
+void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::string& out) {
+  for (CVPreference* preference : Entries(list)) {
+    PreferenceKind kind = KindOf(*preference);
+    std::string id = std::to_string(preference->GetId());
+    if (kind == PreferenceKind::kGroup) {
+      out += indent + ShownName(*preference) + "  (group " + id + ")\n";
+      AppendTextEntries(Members(*preference), indent + "  ", out);
+      continue;
+    }
+    out += indent + ShownName(*preference) + ": " + ShownValue(*preference, kind, false);
+    out += std::string("  (") + KindName(kind) + " " + id;
+    if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
+      if (!enumeration->HasCurrentValue()) out += "; no value set, the first choice shows";
+      out += ")\n" + indent + "    choices:";
+      bool first = true;
+      for (const Choice& choice : Choices(*enumeration)) {
+        out += first ? " " : ", ";
+        first = false;
+        out += (choice.text.empty() ? std::string("(no text)") : "\"" + choice.text + "\"") + " [" +
+               std::to_string(choice.id) + "]";
+      }
+      if (first) out += " (none)";
+      out += "\n";
+    } else {
+      std::string initial = ShownValue(*preference, kind, true);
+      if (initial != ShownValue(*preference, kind, false)) out += "; initially " + initial;
+      out += ")\n";
+    }
+  }
+}
+
+void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
+  out += '[';
+  bool first = true;
+  int position = 0;
+  for (CVPreference* preference : Entries(list)) {
+    if (!first) out += ',';
+    first = false;
+    PreferenceKind kind = KindOf(*preference);
+    out += "{\"position\":" + std::to_string(position++);
+    out += ",\"id\":" + std::to_string(preference->GetId());
+    out += ",\"kind\":\"" + std::string(KindName(kind)) + "\",\"name\":";
+    AppendJsonString(out, MenuName(*preference));
+    out += ",\"nameGiven\":";
+    out += preference->HasName() ? "true" : "false";
+    if (kind == PreferenceKind::kGroup) {
+      out += ",\"members\":";
+      AppendJsonEntries(Members(*preference), out);
+    } else if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
+      auto text = [&out](const std::optional<std::string>& value) {
+        if (value) {
+          AppendJsonString(out, *value);
+        } else {
+          out += "null";
+        }
+      };
+      out += ",\"value\":";
+      text(CurrentText(*preference));
+      out += ",\"valueSet\":";
+      out += enumeration->HasCurrentValue() ? "true" : "false";
+      out += ",\"initial\":";
+      text(InitialText(*preference));
+      out += ",\"choices\":[";
+      bool firstChoice = true;
+      for (const Choice& choice : Choices(*enumeration)) {
+        if (!firstChoice) out += ',';
+        firstChoice = false;
+        out += "{\"id\":" + std::to_string(choice.id) + ",\"text\":";
+        AppendJsonString(out, choice.text);
+        out += '}';
+      }
+      out += ']';
+    } else {
+      auto number = [&out, kind](const std::optional<long long>& value) {
+        if (!value) {
+          out += "null";
+        } else if (kind == PreferenceKind::kBoolean) {
+          out += *value != 0 ? "true" : "false";
+        } else {
+          out += std::to_string(*value);
+        }
+      };
+      out += ",\"value\":";
+      number(CurrentNumber(*preference));
+      out += ",\"initial\":";
+      number(InitialNumber(*preference));
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+struct ByteOrderFindings {
+  std::optional<bool> markFound;
+  std::optional<std::string> textEndianness;
+  std::optional<std::string> unicodeEncoding;
+};
+
+ByteOrderFindings FindingsOf(CVPreferenceList* list) {
+  ByteOrderFindings findings;
+  if (CVPreference* mark = FindPreference(list, kMarkFound, PreferenceKind::kBoolean)) {
+    if (auto value = CurrentNumber(*mark)) findings.markFound = *value != 0;
+  }
+  if (CVPreference* endianness =
+          FindPreference(list, kTextEndianness, PreferenceKind::kEnumeration)) {
+    findings.textEndianness = CurrentText(*endianness);
+  }
+  if (CVPreference* encoding =
+          FindPreference(list, kUnicodeEncoding, PreferenceKind::kEnumeration)) {
+    findings.unicodeEncoding = CurrentText(*encoding);
+  }
+  return findings;
+}
+
+}  // namespace
+
+std::string DescribeByteOrderFindings(CVPreferenceList* list) {
+  ByteOrderFindings findings = FindingsOf(list);
+  if (!findings.markFound) return "the reader reports no byte-order findings";
+  std::string text;
+  if (!*findings.markFound) {
+    text = "no byte-order mark";
+  } else if (findings.unicodeEncoding == "Unicode UTF8") {
+    text = "a UTF-8 byte-order mark";
+  } else if (findings.unicodeEncoding == "Unicode UTF16" &&
+             findings.textEndianness == "Little Endian") {
+    text = "a UTF-16 little-endian byte-order mark";
+  } else if (findings.unicodeEncoding == "Unicode UTF16" &&
+             findings.textEndianness == "Big Endian") {
+    text = "a UTF-16 big-endian byte-order mark";
+  } else {
+    text = "a byte-order mark";
+  }
+  text += " (Text Endianness: " + Quoted(findings.textEndianness) +
+          ", Unicode Encoding: " + Quoted(findings.unicodeEncoding) + ")";
+  return text;
+}
+
+void AppendOptionsText(CVPreferenceList* list, const std::string& file, std::string& out) {
+  out += "Import options for '" + file + "':\n";
+  AppendTextEntries(list, "  ", out);
+  out += "Byte-order findings: " + DescribeByteOrderFindings(list) + "\n";
+}
+
+void AppendOptionsJson(CVPreferenceList* list, const std::string& file, std::string& out) {
+  ByteOrderFindings findings = FindingsOf(list);
+  out += "{\"file\":";
+  AppendJsonString(out, file);
+  out += ",\"preferences\":";
+  AppendJsonEntries(list, out);
+  out += ",\"byteOrder\":{\"markFound\":";
+  out += !findings.markFound ? "null" : *findings.markFound ? "true" : "false";
+  out += ",\"textEndianness\":";
+  if (findings.textEndianness) {
+    AppendJsonString(out, *findings.textEndianness);
+  } else {
+    out += "null";
+  }
+  out += ",\"unicodeEncoding\":";
+  if (findings.unicodeEncoding) {
+    AppendJsonString(out, *findings.unicodeEncoding);
+  } else {
+    out += "null";
+  }
+  out += ",\"description\":";
+  AppendJsonString(out, DescribeByteOrderFindings(list));
+  out += "}}\n";
+}
+
+void AppendOptionValues(CVPreferenceList* list, const std::string& indent, std::string& out) {
+  for (CVPreference* preference : Entries(list)) {
+    PreferenceKind kind = KindOf(*preference);
+    if (kind == PreferenceKind::kGroup) {
+      AppendOptionValues(Members(*preference), indent, out);
+      continue;
+    }
+    out += indent + ShownName(*preference) + " [" + std::to_string(preference->GetId()) +
+           "]: " + ShownValue(*preference, kind, false) + "\n";
+  }
+}
+
+}  // namespace cvhost

@@ -1,0 +1,54 @@
+// Where a command's output goes: standard output, or a file written atomically (a temporary
+// file in the same directory, renamed into place by Finish; removed when the command fails or
+// is interrupted). Buffered: callers append pieces of any size and the sink writes in large
+// blocks. Used by the import formats.
+#ifndef CVHOST_OUTPUT_SINK_H_
+#define CVHOST_OUTPUT_SINK_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cvhost {
+
+class OutputSink {
+ public:
+  // Standard output when `path` is empty, else a temporary file beside `path`. Throws
+  // ToolError (kExitFile) when the file cannot be made.
+  explicit OutputSink(const std::string& path);
+  // Removes the temporary file unless Finish has succeeded.
+  ~OutputSink();
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Put(char c) {
+    if (used_ == buffer_.size()) Drain();
+    buffer_[used_++] = c;
+  }
+  // Room for at least `size` bytes at the end of the buffer; Commit says how many were used.
+  char* Reserve(std::size_t size);
+  void Commit(std::size_t size) { used_ += size; }
+
+  // Writes everything buffered, then renames the file into place. Throws ToolError
+  // (kExitFile) when a write, the close or the rename fails.
+  void Finish();
+
+ private:
+  void Drain();
+  void WriteAll(const char* data, std::size_t size);
+
+  std::string path_;
+  std::string temporaryPath_;
+  std::string shownName_;
+  int fd_ = 1;
+  bool finished_ = false;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_OUTPUT_SINK_H_

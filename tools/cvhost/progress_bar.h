@@ -1,0 +1,38 @@
+// The progress bar of a large import on standard error: bytes the reader has read out of the
+// file's size. Shown only for files larger than 8 MiB and only when standard error is a
+// terminal. Used by import.
+#ifndef CVHOST_PROGRESS_BAR_H_
+#define CVHOST_PROGRESS_BAR_H_
+
+#include <chrono>
+
+namespace cvhost {
+
+class InputFile;
+
+class ProgressBar {
+ public:
+  static constexpr unsigned long long kThreshold = 8ull << 20;
+
+  explicit ProgressBar(const InputFile& input);
+  ~ProgressBar() { Clear(); }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Redraws the bar at most ten times a second.
+  void Update();
+  // Removes the bar from the terminal.
+  void Clear();
+
+ private:
+  void Draw(unsigned long long done);
+
+  const InputFile& input_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point lastDraw_;
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_PROGRESS_BAR_H_

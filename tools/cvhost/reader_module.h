@@ -1,0 +1,60 @@
+// A reader module loaded at run time, as the framework loads one: dlopen by path, GetReader
+// through dlsym, and the module's string table registered with the stand-in framework so that
+// preference names come from it. Used by every command.
+#ifndef CVHOST_READER_MODULE_H_
+#define CVHOST_READER_MODULE_H_
+
+#include <string>
+
+class CVReader;
+
+namespace cvhost {
+
+// --module PATH when given, else the environment variable CVHOST_MODULE when set and not
+// empty, else plaintext.cvrd in the directory of the running executable.
+std::string ResolveModulePath(const std::string& fromCommandLine);
+
+class ReaderModule {
+ public:
+  // Loads the module and finds GetReader. Throws ToolError (kExitFile) with a one-line message
+  // when the module cannot be loaded or has no GetReader.
+  explicit ReaderModule(const std::string& path);
+  // Unloads the module; every object the module made must be gone by then.
+  ~ReaderModule();
+  ReaderModule(const ReaderModule&) = delete;
+  ReaderModule& operator=(const ReaderModule&) = delete;
+
+  // The module's reader. Throws ToolError (kExitReaderFailure) when GetReader gives none.
+  CVReader* GetReader();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+  CVReader* (*getReader_)() = nullptr;
+};
+
+// Owns the reader for one command: Reset (when an import was started) and destruction through
+// the virtual destructor, as the host ends an import, however the command ends.
+class ReaderSession {
+ public:
+  explicit ReaderSession(ReaderModule& module) : reader_(module.GetReader()) {}
+  ~ReaderSession();
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
+
+  CVReader* operator->() const { return reader_; }
+  CVReader* Get() const { return reader_; }
+  // Records that Init was called, so that the end of the session calls Reset.
+  void MarkInitialised() { initialised_ = true; }
+  // Reset and destroy now (idempotent).
+  void Close();
+
+ private:
+  CVReader* reader_;
+  bool initialised_ = false;
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_READER_MODULE_H_
