@@ -267,7 +267,9 @@ void AppendOptionValues(CVPreferenceList* list, const std::string& indent, std::
       AppendOptionValues(Members(*preference), indent, out);
       continue;
     }
-    out += indent + ShownName(*preference) + " [" + std::to_string(preference->GetId()) +
+    std::string name = ShownName(*preference);
+    if (name.size() > 1 && name.back() == ':') name.pop_back();
+    out += indent + name + " [" + std::to_string(preference->GetId()) +
            "]: " + ShownValue(*preference, kind, false) + "\n";
   }
 }

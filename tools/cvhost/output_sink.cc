@@ -53,6 +53,12 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw ToolError(kExitFile, WithReason("cannot write " + shownName_, EISDIR));
   }
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // A device or a pipe cannot be replaced by renaming; it is written as it is.
+    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+    return;
+  }
   std::size_t slash = path.find_last_of('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -67,6 +73,7 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
 }
 
 OutputSink::~OutputSink() {
+  if (temporaryPath_.empty() && fd_ != STDOUT_FILENO && fd_ >= 0) close(fd_);
   if (!temporaryPath_.empty() && !finished_) {
     if (fd_ >= 0) close(fd_);
     unlink(temporaryPath_.c_str());
@@ -113,7 +120,14 @@ void OutputSink::WriteAll(const char* data, std::size_t size) {
 
 void OutputSink::Finish() {
   Drain();
-  if (temporaryPath_.empty()) return;
+  if (temporaryPath_.empty()) {
+    if (fd_ != STDOUT_FILENO && fd_ >= 0) {
+      int result = close(fd_);
+      fd_ = -1;
+      if (result != 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+    }
+    return;
+  }
   // mkstemp makes the file private; give it the mode a newly created file would have.
   mode_t mask = umask(0);
   umask(mask);

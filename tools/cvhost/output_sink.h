@@ -1,7 +1,8 @@
 // Where a command's output goes: standard output, or a file written atomically (a temporary
 // file in the same directory, renamed into place by Finish; removed when the command fails or
-// is interrupted). Buffered: callers append pieces of any size and the sink writes in large
-// blocks. Used by the import formats.
+// is interrupted). An existing device or pipe (say /dev/null) cannot be replaced and is written
+// directly. Buffered: callers append pieces of any size and the sink writes in large blocks.
+// Used by the commands and the import formats.
 #ifndef CVHOST_OUTPUT_SINK_H_
 #define CVHOST_OUTPUT_SINK_H_
 

@@ -1,0 +1,355 @@
+// cvhost's command line end to end: help, usage errors, files and modules that cannot be used,
+// refused input, reader failures and the atomic -o output, each with its exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/tools/cvhost_process.h"
+
+namespace cvtest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string FakeModule(const std::string& name) {
+  return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
+}
+
+TEST(CvhostHelp, DocumentsEveryCommandOptionAndExitStatus) {
+  RunResult result = RunCvhost({"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* word : {"check FILE",
+                           "options FILE",
+                           "import FILE",
+                           "--module",
+                           "CVHOST_MODULE",
+                           "--json",
+                           "--charset",
+                           "--platform",
+                           "--remove-line-end-returns",
+                           "--remove-paragraph-returns",
+                           "--no-typographers-quotes",
+                           "--spaces-to-tab",
+                           "--dictionary",
+                           "--positions",
+                           "--no-options",
+                           "--force",
+                           "--format text",
+                           "--format trace",
+                           "--format summary",
+                           "--line-ends",
+                           "--raw",
+                           "-o FILE",
+                           "8 MiB",
+                           "Exit status",
+                           "  0 ",
+                           "  1 ",
+                           "  2 ",
+                           "  3 ",
+                           "  4 "}) {
+    EXPECT_THAT(result.out, HasSubstr(word));
+  }
+  EXPECT_EQ(RunCvhost({"import", "x", "-h"}).out, result.out);
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  const char* message;
+};
+
+TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
+  const std::string text = SamplePath("crlf.txt");
+  const std::vector<UsageCase> cases = {
+      {{}, "no command"},
+      {{"frobnicate", text}, "unknown command 'frobnicate'"},
+      {{"check"}, "at least one file"},
+      {{"import"}, "exactly one file"},
+      {{"options", text, text}, "exactly one file"},
+      {{"import", text, "--bogus"}, "unknown option '--bogus'"},
+      {{"import", text, "--format", "xml"}, "--format must be"},
+      {{"import", text, "--format"}, "needs a value"},
+      {{"import", text, "--platform", "Amiga"}, "--platform must be"},
+      {{"import", text, "--spaces-to-tab", "three"}, "whole number"},
+      {{"import", text, "--dictionary", "99999999999"}, "whole number"},
+      {{"import", text, "--positions", "words"}, "--positions must be"},
+      {{"import", text, "--line-ends", "nl"}, "--line-ends must be"},
+      {{"import", text, "--force=yes"}, "takes no value"},
+      {{"options", text, "--force"}, "does not apply to 'options'"},
+      {{"check", text, "--json"}, "does not apply to 'check'"},
+      {{"import", text, "--no-options", "--charset", "ANSI"}, "--no-options"},
+      {{"import", text, "--format", "trace", "--raw"}, "only to --format text"},
+      {{"import", text, "--raw", "--line-ends", "crlf"}, "cannot take --line-ends"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RunResult result = RunCvhost(c.arguments);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_THAT(result.err, HasSubstr("--help"));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CvhostUsage, UnknownCharsetListsTheValidNames) {
+  RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "EBCDIC"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_THAT(result.err, HasSubstr("unknown charset 'EBCDIC'"));
+  for (const char* name : {"\"ANSI\"", "\"ShiftJis\"", "\"ShiftJIS\"", "\"Unicode UTF8\"",
+                           "\"Windows Cyrillic\"", "\"WindowsHebrew\""}) {
+    EXPECT_THAT(result.err, HasSubstr(name));
+  }
+  // Names compare exactly: the catalogue has no "shiftjis".
+  EXPECT_EQ(RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "shiftjis"}).exitStatus, 1);
+}
+
+TEST(CvhostUsage, OptionsMayComeBeforeTheCommandAndTakeEqualsValues) {
+  RunResult spaced = RunCvhost({"--format", "trace", "import", SamplePath("crlf.txt")});
+  RunResult joined = RunCvhost({"import", "--format=trace", SamplePath("crlf.txt")});
+  EXPECT_EQ(spaced.exitStatus, 0) << spaced.err;
+  EXPECT_EQ(spaced.out, joined.out);
+  EXPECT_THAT(spaced.out, HasSubstr("\"event\":\"canRead\""));
+}
+
+TEST(CvhostFiles, MissingFileExitsTwoNamingFileAndReason) {
+  for (const char* command : {"import", "options", "check"}) {
+    SCOPED_TRACE(command);
+    RunResult result = RunCvhost({command, "/nonexistent/input.txt"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_THAT(result.err, HasSubstr("'/nonexistent/input.txt'"));
+    EXPECT_THAT(result.err, HasSubstr("No such file or directory"));
+  }
+}
+
+TEST(CvhostFiles, DirectoryExitsTwo) {
+  TemporaryDirectory directory;
+  RunResult result = RunCvhost({"import", directory.Path()});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_THAT(result.err, HasSubstr("Is a directory"));
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(CvhostFiles, UnreadableFileExitsTwo) {
+  TemporaryDirectory directory;
+  std::string path = directory.File("secret.txt");
+  WriteFile(path, "hidden text\n");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  RunOptions options;
+  options.unprivileged = true;  // root reads any file
+  RunResult result = RunCvhost({"import", path}, options);
+  if (result.exitStatus == 126) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_THAT(result.err, HasSubstr("Permission denied"));
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(CvhostFiles, CheckReportsTheOtherFilesAndExitsTwoForAnUnopenableOne) {
+  RunResult result =
+      RunCvhost({"check", SamplePath("crlf.txt"), "/nonexistent/a.txt", SamplePath("figure.eps")});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out,
+            SamplePath("crlf.txt") + ": text\n" + SamplePath("figure.eps") + ": not text\n");
+  EXPECT_THAT(result.err, HasSubstr("/nonexistent/a.txt"));
+}
+
+TEST(CvhostModule, WrongModulePathsAreOneLineErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> environment;
+    const char* message;
+  };
+  const std::string text = SamplePath("crlf.txt");
+  const std::vector<Case> cases = {
+      {{"check", text, "--module", "/nonexistent/plaintext.cvrd"},
+       std::nullopt,
+       "cannot load module '/nonexistent/plaintext.cvrd'"},
+      {{"check", text}, "/nonexistent/from-env.cvrd", "cannot load module '/nonexistent/from-env"},
+      {{"check", text, "--module", text}, std::nullopt, "cannot load module"},
+      {{"check", text, "--module", FakeModule("no_entry")}, std::nullopt, "has no GetReader"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RunOptions options;
+    if (c.environment) options.environment["CVHOST_MODULE"] = c.environment;
+    RunResult result = RunCvhost(c.arguments, options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CvhostModule, ModuleOptionWinsOverTheEnvironment) {
+  RunOptions options;
+  options.environment["CVHOST_MODULE"] = "/nonexistent/from-env.cvrd";
+  RunResult result =
+      RunCvhost({"check", SamplePath("crlf.txt"), "--module", CV_MODULE_PATH}, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n");
+
+  options.environment["CVHOST_MODULE"] = CV_MODULE_PATH;
+  EXPECT_EQ(RunCvhost({"check", SamplePath("crlf.txt")}, options).exitStatus, 0);
+}
+
+TEST(CvhostModule, GetReaderWithoutAReaderExitsFour) {
+  RunResult result =
+      RunCvhost({"import", SamplePath("crlf.txt"), "--module", FakeModule("null_reader")});
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_THAT(result.err, HasSubstr("GetReader returned no reader"));
+}
+
+TEST(CvhostNotText, RefusedFileExitsThreeUnlessForced) {
+  for (const char* sample : {"binary.bin", "figure.eps", "drawing.dxf"}) {
+    SCOPED_TRACE(sample);
+    RunResult refused = RunCvhost({"import", SamplePath(sample)});
+    EXPECT_EQ(refused.exitStatus, 3);
+    EXPECT_THAT(refused.err, HasSubstr("not text"));
+    EXPECT_THAT(refused.err, HasSubstr("--force"));
+    EXPECT_EQ(refused.out, "");
+
+    RunResult forced = RunCvhost({"import", SamplePath(sample), "--force", "--raw"});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_FALSE(forced.out.empty());
+  }
+}
+
+TEST(CvhostReaderFailure, ExitsFourWithTheErrorCode) {
+  RunResult result =
+      RunCvhost({"import", SamplePath("crlf.txt"), "--module", FakeModule("failing_reader")});
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_THAT(result.err, HasSubstr("error code 4"));
+  // Standard output streams: what came before the failure has been written.
+  EXPECT_EQ(result.out, "partial text\n");
+
+  RunResult trace = RunCvhost({"import", SamplePath("crlf.txt"), "--format", "trace", "--module",
+                               FakeModule("failing_reader")});
+  EXPECT_EQ(trace.exitStatus, 4);
+  std::vector<nlohmann::json> events = ParseJsonLines(trace.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"end","errorCode":4})"));
+}
+
+TEST(CvhostReaderFailure, OptionsTheReaderDoesNotOfferAreReported) {
+  RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "ANSI", "--module",
+                                FakeModule("failing_reader")});
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_THAT(result.err, HasSubstr("offers no enumeration preference 1000"));
+}
+
+TEST(CvhostOutputFile, FailedImportLeavesNoFileAndKeepsAnOldOne) {
+  TemporaryDirectory directory;
+  std::string fresh = directory.File("fresh.txt");
+  std::string old = directory.File("old.txt");
+  WriteFile(old, "earlier output\n");
+  for (const std::string& target : {fresh, old}) {
+    for (const char* format : {"text", "trace", "summary"}) {
+      SCOPED_TRACE(target + " " + format);
+      RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--format", format, "-o",
+                                    target, "--module", FakeModule("failing_reader")});
+      EXPECT_EQ(result.exitStatus, 4);
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  EXPECT_FALSE(FileExists(fresh));
+  EXPECT_EQ(ReadFile(old), "earlier output\n");
+  EXPECT_EQ(directory.Entries(), std::vector<std::string>{"old.txt"});
+
+  // Refused input and a missing input leave nothing either.
+  EXPECT_EQ(RunCvhost({"import", SamplePath("binary.bin"), "-o", fresh}).exitStatus, 3);
+  EXPECT_EQ(RunCvhost({"import", "/nonexistent", "-o", fresh}).exitStatus, 2);
+  EXPECT_EQ(directory.Entries(), std::vector<std::string>{"old.txt"});
+}
+
+TEST(CvhostOutputFile, SuccessfulImportReplacesTheFileWithTheFullOutput) {
+  TemporaryDirectory directory;
+  std::string target = directory.File("out.txt");
+  WriteFile(target, "earlier output that is longer than the new one\n");
+  RunResult toStdout = RunCvhost({"import", SamplePath("utf8-bom.txt")});
+  RunResult toFile = RunCvhost({"import", SamplePath("utf8-bom.txt"), "-o", target});
+  EXPECT_EQ(toFile.exitStatus, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadFile(target), toStdout.out);
+  EXPECT_EQ(directory.Entries(), std::vector<std::string>{"out.txt"});
+  struct stat info;
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & 0044, 0u) << "the file gets the usual mode, not mkstemp's 0600";
+}
+
+TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
+  TemporaryDirectory directory;
+  RunResult intoDirectory = RunCvhost({"import", SamplePath("crlf.txt"), "-o", directory.Path()});
+  EXPECT_EQ(intoDirectory.exitStatus, 2);
+  EXPECT_THAT(intoDirectory.err, HasSubstr("Is a directory"));
+  RunResult noDirectory =
+      RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/nonexistent/dir/out.txt"});
+  EXPECT_EQ(noDirectory.exitStatus, 2);
+  EXPECT_THAT(noDirectory.err, HasSubstr("/nonexistent/dir/out.txt"));
+  // A device is written as it is, never replaced.
+  RunResult device = RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/dev/null"});
+  EXPECT_EQ(device.exitStatus, 0) << device.err;
+  struct stat info;
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  RunResult full = RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/dev/full"});
+  EXPECT_EQ(full.exitStatus, 2);
+  EXPECT_THAT(full.err, HasSubstr("No space left on device"));
+}
+
+TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
+  std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",  "utf16le-bom.txt",
+                                   "utf16be-bom.txt", "ansi.txt",      "shift-jis.txt",
+                                   "crlf.txt",        "classic-cr.txt"};
+  std::vector<std::string> notText = {"drawing.dxf", "figure.eps", "binary.bin"};
+  std::vector<std::string> arguments = {"check"};
+  std::string expected;
+  for (const std::string& name : text) {
+    arguments.push_back(SamplePath(name));
+    expected += SamplePath(name) + ": text\n";
+  }
+  RunResult allText = RunCvhost(arguments);
+  EXPECT_EQ(allText.exitStatus, 0) << allText.err;
+  EXPECT_EQ(allText.out, expected);
+
+  for (const std::string& name : notText) {
+    arguments.push_back(SamplePath(name));
+    expected += SamplePath(name) + ": not text\n";
+  }
+  RunResult mixed = RunCvhost(arguments);
+  EXPECT_EQ(mixed.exitStatus, 1);
+  EXPECT_EQ(mixed.out, expected);
+  EXPECT_EQ(mixed.err, "");
+}
+
+TEST(CvhostProgress, BarOnlyForLargeImportsOnATerminal) {
+  TemporaryDirectory directory;
+  std::string large = directory.File("large.txt");
+  std::string line = "a line of text that repeats until the file passes eight mebibytes\r\n";
+  std::string bytes;
+  while (bytes.size() <= (8u << 20))
+    bytes += line;
+  WriteFile(large, bytes);
+
+  RunOptions terminal;
+  terminal.terminalStderr = true;
+  RunResult shown = RunCvhost({"import", large, "-o", "/dev/null"}, terminal);
+  EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_THAT(shown.err, HasSubstr("%"));
+  EXPECT_THAT(shown.err, HasSubstr("MiB"));
+
+  RunResult piped = RunCvhost({"import", large, "-o", "/dev/null"});
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_EQ(piped.err, "");
+  RunResult small = RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/dev/null"}, terminal);
+  EXPECT_EQ(small.exitStatus, 0);
+  EXPECT_EQ(small.err, "");
+}
+
+}  // namespace
+}  // namespace cvtest

@@ -1,0 +1,279 @@
+// What cvhost shows for the bundled samples: the text output with its decoding and line ends,
+// every catalogue charset, the options view in text and JSON, the summary, and a trace of a
+// file of several slices whose text fields add up to the text output.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "options/catalogue.h"
+#include "tests/tools/cvhost_process.h"
+
+namespace cvtest {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+// The text that samples/make-samples.sh writes into the Unicode samples.
+const std::string kSampleText =
+    "Corvane sample text.\n"
+    "The reader turns every line end into a return.\n"
+    "\n"
+    "Café au lait, naïve résumé, 10 € and “quotes”.\n"
+    "Last line without a line end.";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+struct TextCase {
+  const char* sample;
+  std::vector<std::string> options;
+  std::string expected;
+};
+
+TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
+  const std::vector<TextCase> cases = {
+      {"utf8-bom.txt", {}, kSampleText},
+      {"utf8.txt", {"--charset", "Unicode UTF8"}, kSampleText},
+      {"utf16le-bom.txt", {}, kSampleText},
+      {"utf16be-bom.txt", {}, kSampleText},
+      {"utf16be-bom.txt", {"--positions", "units"}, kSampleText},
+      {"ansi.txt", {}, "Café crème, naïve façade.\nPrice: 10 €.\n"},
+      {"shift-jis.txt", {"--charset", "ShiftJIS"}, "日本語の　テキスト\n二行目です。\n"},
+      {"shift-jis.txt", {"--charset", "ShiftJIS 90ms"}, "日本語の　テキスト\n二行目です。\n"},
+      {"crlf.txt", {}, "First line.\nSecond line.\n\nNew paragraph.\n"},
+      {"crlf.txt",
+       {"--line-ends", "crlf"},
+       "First line.\r\nSecond line.\r\n\r\nNew paragraph.\r\n"},
+      {"crlf.txt", {"--line-ends", "cr"}, "First line.\rSecond line.\r\rNew paragraph.\r"},
+      {"crlf.txt", {"--remove-paragraph-returns"}, "First line.\nSecond line.\nNew paragraph.\n"},
+      {"crlf.txt", {"--remove-line-end-returns"}, "First line. Second line.\n\nNew paragraph. "},
+      {"crlf.txt", {"--no-options"}, "First line.\nSecond line.\n\nNew paragraph.\n"},
+      {"classic-cr.txt", {}, "One\nTwo\nThree\n"},
+      {"utf16le-bom.txt", {"--line-ends", "crlf"}, Replace(kSampleText, "\n", "\r\n")},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + ::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = {"import", SamplePath(c.sample)};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    RunResult result = RunCvhost(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.expected);
+  }
+  // Without a mark and without --charset, UTF-8 bytes are read as the ANSI code page.
+  RunResult ansi = RunCvhost({"import", SamplePath("utf8.txt")});
+  EXPECT_EQ(ansi.exitStatus, 0);
+  EXPECT_THAT(ansi.out, HasSubstr("\n\nCafÃ© au lait, naÃ¯ve rÃ©sumÃ©, 10 â‚¬"));
+}
+
+TEST(CvhostText, RawWritesTheStoredBytes) {
+  RunResult little = RunCvhost({"import", SamplePath("utf16le-bom.txt"), "--raw"});
+  RunResult big = RunCvhost({"import", SamplePath("utf16be-bom.txt"), "--raw"});
+  ASSERT_EQ(little.exitStatus, 0) << little.err;
+  // Both are stored little-endian, without their marks, with CR line ends.
+  EXPECT_EQ(little.out, big.out);
+  EXPECT_EQ(little.out.substr(0, 8), std::string("C\0o\0r\0v\0", 8));
+  EXPECT_EQ(little.out.substr(38, 4), std::string(".\0\r\0", 4));
+  EXPECT_EQ(ReadFile(SamplePath("utf16le-bom.txt")).size() - 2 - 2 * 4, little.out.size())
+      << "the mark and the four LFs of the CR LF pairs are gone";
+}
+
+TEST(CvhostText, CodePageWithoutConverterIsAnErrorUnlessRaw) {
+  RunResult result =
+      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "Macintosh Croatian"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_THAT(result.err, HasSubstr("no converter for code page 15 (Macintosh Croatian)"));
+  EXPECT_THAT(result.err, HasSubstr("--raw"));
+  EXPECT_EQ(result.out, "");
+
+  RunResult raw =
+      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "Macintosh Croatian", "--raw"});
+  EXPECT_EQ(raw.exitStatus, 0) << raw.err;
+  EXPECT_EQ(raw.out,
+            "Caf\xe9 cr\xe8me, na\xefve fa\xe7"
+            "ade.\rPrice: 10 \x80.\r");
+}
+
+TEST(CvhostText, EveryCatalogueCharsetDecodesOrNamesItsCodePage) {
+  const std::set<std::string> withoutConverter = {"Macintosh Croatian", "Macintosh Romanian",
+                                                  "Macintosh Greek SharedCaps", "MacintoshArabic",
+                                                  "MacintoshHebrew"};
+  // How byte E9 of "Caf\xe9" reads in a few of them.
+  const std::vector<std::pair<std::string, std::string>> letters = {
+      {"ANSI", "é"},
+      {"Windows Cyrillic", "й"},
+      {"Macintosh Roman", "È"},
+      {"Windows Greek", "ι"},
+      {"Koi8 Russian", "И"},
+      {"Central European ISO-8859-2", "é"},
+      {"Windows Turkish", "é"},
+      {"Macintosh Icelandic", "È"},
+      {"Dos Latin 2", "Ú"},
+      {"ASCII", "\xef\xbf\xbd"}};
+  int decoded = 0;
+  for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
+    SCOPED_TRACE(entry.name);
+    RunResult result = RunCvhost({"import", SamplePath("ansi.txt"), "--charset", entry.name});
+    if (withoutConverter.count(entry.name) != 0) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_THAT(result.err, HasSubstr("no converter for code page"));
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_FALSE(result.out.empty());
+    ++decoded;
+    for (const auto& [name, letter] : letters) {
+      if (name == entry.name) {
+        EXPECT_EQ(result.out.substr(0, 3 + letter.size()), "Caf" + letter);
+      }
+    }
+  }
+  EXPECT_EQ(decoded, plaintext::kCatalogueNameCount - static_cast<int>(withoutConverter.size()));
+}
+
+std::vector<std::string> EventNames(const std::vector<json>& events) {
+  std::vector<std::string> names;
+  for (const json& event : events)
+    names.push_back(event.at("event").get<std::string>());
+  return names;
+}
+
+TEST(CvhostTrace, SeveralSlicesInterleaveChunksAndAddUpToTheTextOutput) {
+  TemporaryDirectory directory;
+  std::string path = directory.File("three-slices.txt");
+  std::string content;
+  for (int n = 0; content.size() < 1200000; ++n) {
+    content += "line " + std::to_string(n) + " of a file that spans three slices, ok\n";
+  }
+  WriteFile(path, "\xef\xbb\xbf" + content);
+
+  RunResult trace = RunCvhost({"import", path, "--format", "trace"});
+  ASSERT_EQ(trace.exitStatus, 0) << trace.err;
+  std::vector<json> events = ParseJsonLines(trace.out);
+  EXPECT_EQ(EventNames(events),
+            (std::vector<std::string>{"canRead", "getPublication", "beginChunk", "element",
+                                      "beginChunk", "element", "beginChunk", "element", "element",
+                                      "element", "endChunk", "endChunk", "endChunk", "end"}));
+  std::string stored;
+  for (const json& event : events) {
+    if (event.at("event") != "element" || event.at("element").at("type") != 35) continue;
+    const json& story = event.at("element");
+    std::string text = DecodeBase64(story.at("text").get<std::string>());
+    const json& run = story.at("children").at(0).at("children").at(0);
+    EXPECT_EQ(run.at("start"), 0);
+    EXPECT_EQ(run.at("end"), text.size() - 1);
+    EXPECT_EQ(run.at("children").at(0).at("encoding"), 0);
+    stored += text;
+  }
+  RunResult text = RunCvhost({"import", path});
+  ASSERT_EQ(text.exitStatus, 0) << text.err;
+  EXPECT_EQ(Replace(stored, "\r", "\n"), text.out);
+  EXPECT_EQ(text.out, content);
+}
+
+TEST(CvhostTrace, OutputFileHoldsTheSameTrace) {
+  TemporaryDirectory directory;
+  std::string target = directory.File("trace.jsonl");
+  RunResult toStdout = RunCvhost({"import", SamplePath("crlf.txt"), "--format", "trace"});
+  RunResult toFile =
+      RunCvhost({"import", SamplePath("crlf.txt"), "--format", "trace", "-o", target});
+  ASSERT_EQ(toFile.exitStatus, 0) << toFile.err;
+  EXPECT_EQ(ParseJsonLines(ReadFile(target)), ParseJsonLines(toStdout.out));
+}
+
+TEST(CvhostOptions, ShowsTheOfferedListAsADialogWould) {
+  RunResult result = RunCvhost({"options", SamplePath("utf16le-bom.txt")});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  for (const char* line :
+       {"Character Set: \"ANSI\"", "\"ANSI\" [1050], \"Unicode\" [1100], \"ShiftJis\" [1150]",
+        "Platform: \"PC\"", "\"PC\" [2050], \"Macintosh\" [2100], \"MACTEL\" [2150]",
+        "Set Dictionary to: \"English: USA\"", "\"English: UK\" [3100]",
+        "Extra Carriage Returns  (group 5000)", "    Remove at End of Every Line: off",
+        "    Remove Between Paragraphs: off", "    Use Typographer's Quotes: on",
+        "Extra Spaces  (group 6000)", "    Replace: off", "    or More Spaces with a Tab: 3",
+        "Set Dictionary to: -1  (integer 3000)", "Text Endianness: \"Little Endian\"",
+        "Unicode Encoding: \"Unicode UTF16\"",
+        "Byte-order findings: a UTF-16 little-endian byte-order mark"}) {
+    EXPECT_THAT(result.out, HasSubstr(line));
+  }
+}
+
+TEST(CvhostOptions, JsonGivesTheListAndTheByteOrderFindings) {
+  struct Case {
+    const char* sample;
+    bool markFound;
+    const char* endianness;
+    const char* encoding;
+  };
+  const std::vector<Case> cases = {
+      {"utf16le-bom.txt", true, "Little Endian", "Unicode UTF16"},
+      {"utf16be-bom.txt", true, "Big Endian", "Unicode UTF16"},
+      {"utf8-bom.txt", true, "Endian Independent", "Unicode UTF8"},
+      {"crlf.txt", false, "Big Endian", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    RunResult result = RunCvhost({"options", SamplePath(c.sample), "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    json options = json::parse(result.out);
+    EXPECT_EQ(options.at("file"), SamplePath(c.sample));
+    EXPECT_EQ(options.at("byteOrder").at("markFound"), c.markFound);
+    EXPECT_EQ(options.at("byteOrder").at("textEndianness"), c.endianness);
+    EXPECT_EQ(options.at("byteOrder").at("unicodeEncoding"), c.encoding);
+
+    const json& list = options.at("preferences");
+    std::vector<int> ids;
+    for (const json& entry : list)
+      ids.push_back(entry.at("id"));
+    EXPECT_EQ(ids, (std::vector<int>{1000, 2000, 3000, 5000, 6000, 3000, 6700}));
+    EXPECT_EQ(list.at(0).at("kind"), "enumeration");
+    EXPECT_EQ(list.at(0).at("name"), "Character Set:");
+    EXPECT_EQ(list.at(0).at("valueSet"), false);
+    EXPECT_EQ(list.at(0).at("choices").size(), 3u);
+    EXPECT_EQ(list.at(0).at("choices").at(2), json::parse(R"({"id":1150,"text":"ShiftJis"})"));
+    const json& returns = list.at(3);
+    EXPECT_EQ(returns.at("name"), "Extra Carriage Returns");
+    ASSERT_EQ(returns.at("members").size(), 3u);
+    EXPECT_EQ(returns.at("members").at(2).at("id"), 5300);
+    EXPECT_EQ(returns.at("members").at(2).at("name"), "Use Typographer's Quotes");
+    EXPECT_EQ(returns.at("members").at(2).at("initial"), true);
+    EXPECT_EQ(list.at(4).at("members").at(1).at("value"), 3);
+    EXPECT_EQ(list.at(5).at("kind"), "integer");
+    EXPECT_EQ(list.at(5).at("value"), -1);
+  }
+}
+
+TEST(CvhostSummary, ReportsWhatTheImportDid) {
+  RunResult result = RunCvhost({"import", SamplePath("utf16be-bom.txt"), "--format", "summary",
+                                "--charset", "Unicode UTF16", "--platform", "Macintosh"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  for (const char* line :
+       {"file:             ", "size:             302 bytes", "CanRead:          text",
+        "encoding:         UTF-16 (stored little-endian), code page 54 (Unicode)",
+        "byte-order mark:  FE FF (UTF-16 big-endian)", "  Character Set [1000]: \"Unicode UTF16\"",
+        "  Platform [2000]: \"Macintosh\"", "  Remove at End of Every Line [5100]: off",
+        "positions:        bytes", "child stories:    1",
+        "bytes read:       ", "bytes stored:     292 bytes",
+        "time:             ", "throughput:       ", "result:           imported"}) {
+    EXPECT_THAT(result.out, HasSubstr(line));
+  }
+
+  RunResult bare = RunCvhost(
+      {"import", SamplePath("binary.bin"), "--format", "summary", "--no-options", "--force"});
+  ASSERT_EQ(bare.exitStatus, 0) << bare.err;
+  EXPECT_THAT(bare.out, HasSubstr("CanRead:          not text (imported because of --force)"));
+  EXPECT_THAT(bare.out, HasSubstr("options in force: none (Init got no preference list)"));
+  EXPECT_THAT(bare.out, HasSubstr("encoding:         code-page text, code page 27 (ANSI)"));
+}
+
+}  // namespace
+}  // namespace cvtest

@@ -1,0 +1,64 @@
+// Runs the built cvhost as a separate process, as a user runs it, and captures what it wrote
+// and how it exited; plus the small file helpers the end-to-end tests share.
+#ifndef CORVANE_TESTS_TOOLS_CVHOST_PROCESS_H_
+#define CORVANE_TESTS_TOOLS_CVHOST_PROCESS_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cvtest {
+
+struct RunOptions {
+  // Variables set (or, with nullopt, removed) in the child's environment. CVHOST_MODULE is
+  // removed unless named here.
+  std::map<std::string, std::optional<std::string>> environment;
+  // Run as an unprivileged user (for permission tests when the tests run as root).
+  bool unprivileged = false;
+  // Give the child a terminal as its standard error; what it writes there is captured.
+  bool terminalStderr = false;
+};
+
+struct RunResult {
+  int exitStatus = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// cvhost with `arguments` (the program name is added).
+RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+std::string CvhostPath();
+std::string SamplePath(const std::string& name);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with its files at the end.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// One parsed JSON value per non-empty line.
+std::vector<nlohmann::json> ParseJsonLines(const std::string& text);
+
+std::string DecodeBase64(const std::string& text);
+
+}  // namespace cvtest
+
+#endif  // CORVANE_TESTS_TOOLS_CVHOST_PROCESS_H_

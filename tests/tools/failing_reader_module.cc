@@ -1,0 +1,91 @@
+// A reader module for cvhost's tests: it hands over a publication, a parent story and one child
+// story of UTF-8 text, then reports a failure through the framework's error code, as a reader
+// does when its input goes bad midway. It offers no import options.
+#include <cstring>
+
+#include "host/document_model.h"
+#include "host/element.h"
+#include "host/errors.h"
+#include "host/format.h"
+#include "host/reader.h"
+#include "host/stream.h"
+#include "host/value.h"
+
+namespace {
+
+constexpr char kText[] = "partial text\r";
+
+class Utf8Attributes : public CVDCharacterAttributes {
+ public:
+  Utf8Attributes() : CVDCharacterAttributes(kCVElementCharacterAttributes) {}
+  Value* GetEncoding() override {
+    Value* value = nullptr;
+    TextEncodingEnum encoding = kCVTextEncodingUtf8;
+    ValueUtil::CreateValueTextEncodingEnum(encoding, value);
+    return value;
+  }
+  Value* GetCodePage() override {
+    Value* value = nullptr;
+    CodePageEnum page = kCVCodePageUnicode;
+    ValueUtil::CreateValueCodePageEnum(page, value);
+    return value;
+  }
+};
+
+class TextStory : public CVDChildStory {
+ public:
+  TextStory() : CVDChildStory(kCVElementChildStory) {
+    bytes_.Write(kText, static_cast<unsigned>(std::strlen(kText)));
+    stream_ = CVStreamUtilRef::CreateMemoryStreamRead(&bytes_);
+    Element* runs = new Element(kCVElementRunList);
+    Element* run = new CVDCharacterRun(kCVElementCharacterRun);
+    run->AddChild(new Utf8Attributes);
+    runs->AddChild(run);
+    AddChild(runs);
+  }
+  ~TextStory() override { delete stream_; }
+  Value* GetTextStream() override {
+    Value* value = nullptr;
+    if (stream_ != nullptr) ValueUtil::CreateValueStream(stream_, value);
+    return value;
+  }
+
+ private:
+  CVMemXferBytes bytes_;
+  CVStream* stream_ = nullptr;
+};
+
+class FailingReader : public CVReader {
+ public:
+  bool CanRead(CVStream*) override { return true; }
+  void GetImportPrefs(CVStream*, CVPreferenceList*) override {}
+  void Init(CVStream* stream, CVPreferenceList* list) override {
+    CVReader::Init(stream, list);
+    step_ = 0;
+  }
+  Element* GetPublication() override { return new CVDPublication(kCVElementPublication); }
+  Element* GetNextElement() override {
+    switch (step_++) {
+      case 0:
+        return new CVDParentStory(kCVElementParentStory);
+      case 1:
+        return new TextStory;
+      default:
+        CVErrorUtils::CVSetGlobalErrorCode(4, 0);
+        return nullptr;
+    }
+  }
+  void GetSupportedFormats(Format** formats, unsigned short* count) override {
+    *formats = nullptr;
+    *count = 0;
+  }
+
+ private:
+  int step_ = 0;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) CVReader* GetReader() {
+  return new FailingReader;
+}
