@@ -1,0 +1,287 @@
+// Slicing never changes the imported text: for inputs of more than three slices, of every kind
+// of line end and encoding and with every option set, the child stories one after the other
+// hold exactly what cleaning the whole input at once gives, and each story is valid text by
+// itself (no character split between two stories).
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/preferences.h"
+#include "host/standin/control.h"
+#include "host/strings.h"
+#include "host/value.h"
+#include "tests/support/module_harness.h"
+#include "tests/support/reference_normalizer.h"
+#include "text/normalize.h"
+
+namespace {
+
+constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kInputSize = 3 * kSlice + 200000;
+
+enum class Kind { kCrLf, kLf, kCr, kMixed, kUtf8, kUtf16Le, kUtf16Be, kShiftJis, kLongLine };
+
+struct KindInfo {
+  Kind kind;
+  const char* name;
+};
+const KindInfo kKinds[] = {
+    {Kind::kCrLf, "crlf"},       {Kind::kLf, "lf"},         {Kind::kCr, "cr"},
+    {Kind::kMixed, "mixed"},     {Kind::kUtf8, "utf8"},     {Kind::kUtf16Le, "utf16le"},
+    {Kind::kUtf16Be, "utf16be"}, {Kind::kShiftJis, "sjis"}, {Kind::kLongLine, "longline"},
+};
+
+struct Options {
+  bool removeLineEnd = false;
+  bool removeParagraph = false;
+  int spacesToTab = 0;  // 0: off
+};
+
+// Units of generated text before encoding: code units of the kind's encoding.
+class Generator {
+ public:
+  Generator(Kind kind, unsigned seed) : kind_(kind), random_(seed) {}
+
+  std::string Make() {
+    std::string bytes;
+    if (kind_ == Kind::kUtf8) bytes = "\xEF\xBB\xBF";
+    if (kind_ == Kind::kUtf16Le) bytes = "\xFF\xFE";
+    if (kind_ == Kind::kUtf16Be) bytes = "\xFE\xFF";
+    if (kind_ == Kind::kLongLine) {
+      while (bytes.size() < kSlice + 200000)
+        bytes += Pick("word ", "  ", "x", "\t");
+    }
+    while (bytes.size() < kInputSize)
+      AppendPiece(bytes);
+    return bytes;
+  }
+
+ private:
+  unsigned Roll(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
+  template <typename... T>
+  std::string Pick(T... choices) {
+    const std::string options[] = {choices...};
+    return options[Roll(sizeof...(choices))];
+  }
+
+  std::string LineEnd() {
+    switch (kind_) {
+      case Kind::kCrLf:
+      case Kind::kShiftJis:
+        return Roll(4) == 0 ? "\r\n\r\n" : "\r\n";
+      case Kind::kLf:
+      case Kind::kUtf8:
+        return Roll(4) == 0 ? "\n\n" : "\n";
+      case Kind::kCr:
+        return Roll(4) == 0 ? "\r\r\r" : "\r";
+      default:
+        return Pick("\r", "\n", "\r\n", "\n\r", "\r\n\r\n", "\r\x01\n", "\x0c");
+    }
+  }
+
+  void AppendUnit16(std::string& bytes, unsigned unit) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    if (kind_ == Kind::kUtf16Be) {
+      bytes += high;
+      bytes += low;
+    } else {
+      bytes += low;
+      bytes += high;
+    }
+  }
+
+  void AppendPiece(std::string& bytes) {
+    if (kind_ == Kind::kUtf16Le || kind_ == Kind::kUtf16Be) {
+      static const unsigned kUnits[] = {'a',    ' ',    ' ', 13, 10,     0x2028, 0x2029, 0x4E2D,
+                                        0x0D05, 0x010D, 9,   3,  0x3000, 0x81,   0x40};
+      const unsigned roll = Roll(20);
+      if (roll < 3) {
+        AppendUnit16(bytes, 0xD800 + Roll(0x400));
+        AppendUnit16(bytes, 0xDC00 + Roll(0x400));
+      } else if (roll < 5) {
+        AppendUnit16(bytes, 13);
+        AppendUnit16(bytes, 10);
+      } else {
+        AppendUnit16(bytes, kUnits[Roll(sizeof kUnits / sizeof kUnits[0])]);
+      }
+      return;
+    }
+    if (kind_ == Kind::kUtf8) {
+      bytes += Pick("a", "word", " ", "  ", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\t",
+                    LineEnd());
+      return;
+    }
+    if (kind_ == Kind::kShiftJis) {
+      // Double-byte characters with trail bytes that are never 0x81, full-width spaces, ASCII.
+      const unsigned roll = Roll(10);
+      if (roll < 3) {
+        bytes += static_cast<char>(0x88 + Roll(8));
+        bytes += static_cast<char>(0x9F + Roll(0x5D));
+      } else if (roll < 6) {
+        bytes += "\x81\x40";
+      } else {
+        bytes += Pick("a", " ", "  ", LineEnd());
+      }
+      return;
+    }
+    const unsigned roll = Roll(12);
+    if (roll < 2) {
+      bytes += LineEnd();
+    } else if (roll < 4) {
+      bytes += std::string(1 + Roll(6), ' ');
+    } else if (roll == 4) {
+      bytes += Pick("\t", "\x01", "\x1c", "\x0b", std::string(1, '\0'));
+    } else {
+      bytes += Pick("a", "text", "\xE9", "x");
+    }
+  }
+
+  Kind kind_;
+  std::mt19937 random_;
+};
+
+void SetBool(CVPreferenceList* list, unsigned id, bool on) {
+  CVPreference* preference = cvtest::FindPreference(list, id);
+  ASSERT_NE(preference, nullptr) << id;
+  Value* value = nullptr;
+  const short content = on ? 1 : 0;
+  ValueUtil::CreateValueBool16(content, value);
+  preference->SetCurrentValue(value);
+  delete value;
+}
+
+void SetInteger(CVPreferenceList* list, unsigned id, int number) {
+  CVPreference* preference = cvtest::FindPreference(list, id);
+  ASSERT_NE(preference, nullptr) << id;
+  Value* value = nullptr;
+  ValueUtil::CreateValueInteger32(number, value);
+  preference->SetCurrentValue(value);
+  delete value;
+}
+
+void SetCharacterSet(CVPreferenceList* list, const char* name) {
+  auto* preference = static_cast<CVEnumPreference*>(cvtest::FindPreference(list, 1000));
+  ASSERT_NE(preference, nullptr);
+  preference->SetCurrentValue(CCVString(name, kCVWritingScriptDefault));
+}
+
+// What cleaning the whole input at once gives, as the bytes a child story stores.
+std::string Expected(Kind kind, const std::string& input, const Options& options) {
+  plaintext::NormalizeOptions clean;
+  clean.removeLineEndReturns = options.removeLineEnd;
+  clean.removeParagraphReturns = options.removeParagraph;
+  clean.spacesToTab = options.spacesToTab != 0;
+  clean.spacesToTabCount = options.spacesToTab;
+  clean.shiftJisSpaces = kind == Kind::kShiftJis;
+  if (kind == Kind::kUtf16Le || kind == Kind::kUtf16Be) {
+    std::vector<std::uint16_t> units;
+    for (std::size_t i = 2; i + 1 < input.size(); i += 2) {
+      const unsigned first = static_cast<unsigned char>(input[i]);
+      const unsigned second = static_cast<unsigned char>(input[i + 1]);
+      units.push_back(static_cast<std::uint16_t>(kind == Kind::kUtf16Be ? first << 8 | second
+                                                                        : second << 8 | first));
+    }
+    const std::vector<std::uint16_t> cleaned = plaintext::testing::ReferenceNormalize(units, clean);
+    std::string bytes;
+    for (std::uint16_t unit : cleaned) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  }
+  const std::size_t skip = kind == Kind::kUtf8 ? 3 : 0;
+  const std::vector<std::uint8_t> bytes(input.begin() + skip, input.end());
+  const std::vector<std::uint8_t> cleaned = plaintext::testing::ReferenceNormalize(bytes, clean);
+  return std::string(cleaned.begin(), cleaned.end());
+}
+
+// Each story is valid text of its encoding by itself.
+void ExpectWhole(Kind kind, const std::string& story, std::size_t index) {
+  SCOPED_TRACE("story " + std::to_string(index));
+  ASSERT_FALSE(story.empty());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(story[i]); };
+  if (kind == Kind::kUtf8) {
+    EXPECT_NE(byte(0) & 0xC0, 0x80u) << "starts inside a sequence";
+    std::size_t i = 0;
+    while (i < story.size()) {
+      const unsigned lead = byte(i);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      ASSERT_LE(i + length, story.size()) << "ends inside a sequence";
+      i += length;
+    }
+  } else if (kind == Kind::kUtf16Le || kind == Kind::kUtf16Be) {
+    ASSERT_EQ(story.size() % 2, 0u);
+    const unsigned first = byte(0) | byte(1) << 8;
+    const unsigned last = byte(story.size() - 2) | byte(story.size() - 1) << 8;
+    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "starts with a low surrogate";
+    EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF) << "ends with a high surrogate";
+  } else if (kind == Kind::kShiftJis) {
+    std::size_t i = 0;
+    while (i < story.size()) {
+      const unsigned lead = byte(i);
+      i += (lead >= 0x81 && lead <= 0x9F) || lead >= 0xE0 ? 2 : 1;
+    }
+    EXPECT_EQ(i, story.size()) << "ends inside a double-byte character";
+  }
+}
+
+class Slicing : public ::testing::TestWithParam<KindInfo> {
+ protected:
+  void SetUp() override {
+    cvstandin::ResetFramework();
+    ASSERT_TRUE(module.Loaded());
+    reader = module.GetReader();
+    ASSERT_NE(reader, nullptr);
+  }
+  void TearDown() override {
+    delete reader;
+    cvstandin::ResetFramework();
+  }
+  cvtest::LoadedModule module;
+  CVReader* reader = nullptr;
+};
+
+TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
+  const Kind kind = GetParam().kind;
+  const std::string input = Generator(kind, 7).Make();
+  for (int remove = 0; remove < 4; ++remove) {
+    for (int spaces : {0, 1, 3}) {
+      Options options;
+      options.removeLineEnd = (remove & 1) != 0;
+      options.removeParagraph = (remove & 2) != 0;
+      options.spacesToTab = spaces;
+      SCOPED_TRACE("remove " + std::to_string(remove) + " spaces " + std::to_string(spaces));
+
+      cvtest::ImportRequest request;
+      request.input = input;
+      request.withOptions = true;
+      request.textInDump = false;
+      request.editOptions = [&](CVPreferenceList* list) {
+        SetBool(list, 5100, options.removeLineEnd);
+        SetBool(list, 5200, options.removeParagraph);
+        SetBool(list, 6100, spaces != 0);
+        if (spaces != 0) SetInteger(list, 6200, spaces);
+        if (kind == Kind::kShiftJis) SetCharacterSet(list, "ShiftJIS");
+      };
+      const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+      ASSERT_EQ(outcome.errorCode, 0);
+      ASSERT_GE(outcome.stories.size(), 4u);
+      const std::string expected = Expected(kind, input, options);
+      ASSERT_EQ(outcome.text.size(), expected.size());
+      EXPECT_TRUE(outcome.text == expected) << "sliced text differs from the whole";
+      for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
+        ExpectWhole(kind, outcome.stories[i], i);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Slicing, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindInfo>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
