@@ -32,6 +32,24 @@ std::size_t EndOfAscii(const std::uint8_t* data, std::size_t i, std::size_t size
   return i;
 }
 
+// Copies `size` bytes, writing LF for every CR; eight bytes at a time, without branches.
+void CopyTurningCrIntoLf(const std::uint8_t* data, std::size_t size, char* target) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0DULL;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    std::uint64_t diff = word ^ kCrs;
+    // High bit set exactly in the bytes of `diff` that are zero, that is the CRs of `word`.
+    std::uint64_t isCr = ~(((diff & kLow7) + kLow7) | diff | kLow7);
+    word ^= (isCr >> 7) * ('\r' ^ '\n');
+    std::memcpy(target + i, &word, 8);
+  }
+  for (; i < size; ++i)
+    target[i] = data[i] == '\r' ? '\n' : static_cast<char>(data[i]);
+}
+
 // UTF-16 code units to code points, holding a high surrogate until its partner comes.
 class Utf16Units {
  public:
@@ -341,9 +359,7 @@ void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
         break;
       case LineEnds::kLf: {
         char* target = sink_.Reserve(piece);
-        for (std::size_t i = 0; i < piece; ++i) {
-          target[i] = data[i] == '\r' ? '\n' : static_cast<char>(data[i]);
-        }
+        CopyTurningCrIntoLf(data, piece, target);
         sink_.Commit(piece);
         break;
       }
