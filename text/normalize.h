@@ -34,8 +34,7 @@ struct NormalizeOptions {
 // Normalises text[0, count) in place and returns the new count; the units behind it are left
 // as they happen to be. Nothing is allocated.
 std::size_t NormalizeBytes(std::uint8_t* text, std::size_t count, const NormalizeOptions& options);
-std::size_t NormalizeUnits(std::uint16_t* text, std::size_t count,
-                           const NormalizeOptions& options);
+std::size_t NormalizeUnits(std::uint16_t* text, std::size_t count, const NormalizeOptions& options);
 
 }  // namespace plaintext
 
