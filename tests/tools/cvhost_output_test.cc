@@ -75,6 +75,39 @@ TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
   EXPECT_THAT(ansi.out, HasSubstr("\n\nCafÃ© au lait, naÃ¯ve rÃ©sumÃ©, 10 â‚¬"));
 }
 
+TEST(CvhostText, CharactersNextToLineEndsSurvive) {
+  TemporaryDirectory directory;
+  // C4 8D (U+010D) holds 8D, a CR with its high bit set; the lines shift it through every byte
+  // position of an eight-byte word.
+  std::string utf8;
+  std::string expected;
+  for (int n = 0; n < 9; ++n) {
+    std::string line = std::string(static_cast<std::size_t>(n), 'x') + "čč\r\n";
+    utf8 += line;
+    expected += Replace(line, "\r\n", "\n");
+  }
+  WriteFile(directory.File("utf8.txt"), "\xef\xbb\xbf" + utf8);
+  RunResult result = RunCvhost({"import", directory.File("utf8.txt")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, expected);
+
+  // UTF-16LE: a surrogate pair, a unit whose low byte is 0D (U+010D), and an unpaired surrogate.
+  std::string utf16 = std::string(
+      "\xff\xfe"
+      "\x3d\xd8\x00\xde"
+      "\x0d\x01"
+      "\x0d\x00\x0a\x00"
+      "\x00\xdc"
+      "a\x00",
+      16);
+  WriteFile(directory.File("utf16.txt"), utf16);
+  RunResult units = RunCvhost({"import", directory.File("utf16.txt")});
+  EXPECT_EQ(units.exitStatus, 0) << units.err;
+  EXPECT_EQ(units.out,
+            "\xf0\x9f\x98\x80\xc4\x8d\n\xef\xbf\xbd"
+            "a");
+}
+
 TEST(CvhostText, RawWritesTheStoredBytes) {
   RunResult little = RunCvhost({"import", SamplePath("utf16le-bom.txt"), "--raw"});
   RunResult big = RunCvhost({"import", SamplePath("utf16be-bom.txt"), "--raw"});
