@@ -1,1 +1,154 @@
-// Placeholder; implementation in progress.
+// The stand-in framework's memory service: blocks from the C heap behind a small header that
+// records the block's size, with counts of what is live and a plan of allocation failures that
+// tests and the host tool set through host/standin/control.h.
+#include "host/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+#include "host/standin/framework_state.h"
+
+namespace cvstandin::internal {
+namespace {
+
+// The header in front of every block. Its size keeps the block behind it aligned for any
+// object; the tag marks blocks of this service, so that a release of a foreign block or a
+// second release of the same block stops the process instead of corrupting the heap.
+struct alignas(16) BlockHeader {
+  std::uint64_t size;
+  std::uint64_t tag;
+};
+static_assert(sizeof(BlockHeader) == 16);
+static_assert(alignof(std::max_align_t) >= 16, "malloc must return 16-byte aligned blocks");
+
+constexpr std::uint64_t kLiveTag = 0x43564d454d4c4956;      // "CVMEMLIV"
+constexpr std::uint64_t kReleasedTag = 0x43564d454d46524d;  // "CVMEMFRM"
+
+[[noreturn]] void BadRelease(const void* block, const char* why) {
+  std::fprintf(stderr, "corvane memory service: DeAllocate(%p): %s\n", block, why);
+  std::abort();
+}
+
+class CountingMemoryService final : public CVMemoryService {
+ public:
+  void* Allocate(unsigned size) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.calls;
+    if (ShouldFail()) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    void* raw = std::malloc(sizeof(BlockHeader) + size);
+    if (raw == nullptr) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    header->tag = kLiveTag;
+    ++stats_.allocations;
+    ++stats_.liveBlocks;
+    stats_.liveBytes += size;
+    if (stats_.liveBytes > stats_.peakBytes) stats_.peakBytes = stats_.liveBytes;
+    return header + 1;
+  }
+
+  void DeAllocate(void* block) override {
+    if (block == nullptr) return;
+    auto* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->tag == kReleasedTag) BadRelease(block, "block released twice");
+    if (header->tag != kLiveTag) BadRelease(block, "block not from this service");
+    header->tag = kReleasedTag;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --stats_.liveBlocks;
+      stats_.liveBytes -= header->size;
+    }
+    std::free(header);
+  }
+
+  MemoryStats Stats() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stats_;
+  }
+
+  void ResetPeak() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stats_.peakBytes = stats_.liveBytes;
+  }
+
+  void Plan(unsigned long k, FailureMode mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    planned_ = k != 0;
+    failAt_ = k;
+    mode_ = mode;
+    callsSincePlan_ = 0;
+  }
+
+  void ClearPlan() { Plan(0, FailureMode::kTransient); }
+
+ private:
+  // Called with the lock held, once per Allocate call.
+  bool ShouldFail() {
+    if (!planned_) return false;
+    ++callsSincePlan_;
+    if (callsSincePlan_ < failAt_) return false;
+    if (mode_ == FailureMode::kTransient) planned_ = false;
+    return true;
+  }
+
+  std::mutex mutex_;
+  MemoryStats stats_;
+  bool planned_ = false;
+  unsigned long failAt_ = 0;
+  FailureMode mode_ = FailureMode::kTransient;
+  unsigned long callsSincePlan_ = 0;
+};
+
+CountingMemoryService& Service() {
+  // Never destroyed, so that blocks released while the process exits still find it.
+  static CountingMemoryService* service = new CountingMemoryService;
+  return *service;
+}
+
+bool serviceAvailable = true;
+
+}  // namespace
+
+CVMemoryService& Memory() {
+  return Service();
+}
+
+void* AllocateBytes(std::size_t size) noexcept {
+  if (size > std::numeric_limits<unsigned>::max()) return nullptr;
+  return Service().Allocate(static_cast<unsigned>(size));
+}
+
+MemoryStats CurrentMemoryStats() {
+  return Service().Stats();
+}
+void ResetPeak() {
+  Service().ResetPeak();
+}
+void PlanAllocationFailure(unsigned long k, FailureMode mode) {
+  Service().Plan(k, mode);
+}
+void ClearAllocationPlan() {
+  Service().ClearPlan();
+}
+void SetServiceAvailable(bool available) {
+  serviceAvailable = available;
+}
+
+}  // namespace cvstandin::internal
+
+CVMemoryService::~CVMemoryService() = default;
+
+CVMemoryService* CVMemoryHandler::GetMemoryService() {
+  if (!cvstandin::internal::serviceAvailable) return nullptr;
+  return &cvstandin::internal::Service();
+}

@@ -1,1 +1,206 @@
-// Placeholder; implementation in progress.
+// Streams of the framework: the transfer-bytes store held in memory from the memory service,
+// and the memory read stream over any transfer-bytes store.
+#include "host/stream.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "host/standin/framework_state.h"
+
+namespace {
+
+// Stores grow to at least this multiple of bytes.
+constexpr unsigned long kCapacityStep = 16;
+constexpr unsigned long kMaxCapacity = UINT_MAX;
+
+unsigned long RoundUp(unsigned long size) {
+  return (size + kCapacityStep - 1) / kCapacityStep * kCapacityStep;
+}
+
+// The new position for `offset` from `origin`, or -1 when it would be negative or unknown.
+long NewPosition(long offset, CVSeekFromWhere origin, long current, long end) {
+  long base = 0;
+  switch (origin) {
+    case kCVSeekFromStart:
+      base = 0;
+      break;
+    case kCVSeekFromCurrent:
+      base = current;
+      break;
+    case kCVSeekFromEnd:
+      base = end;
+      break;
+    default:
+      return -1;
+  }
+  if (offset > 0 && base > LONG_MAX - offset) return -1;
+  const long position = base + offset;
+  return position < 0 ? -1 : position;
+}
+
+}  // namespace
+
+CVStream::~CVStream() = default;
+CVXferBytes::~CVXferBytes() = default;
+
+CVMemXferBytes::CVMemXferBytes()
+    : data_(nullptr), size_(0), capacity_(0), position_(0), state_(0) {}
+
+CVMemXferBytes::~CVMemXferBytes() {
+  cvstandin::internal::Memory().DeAllocate(data_);
+}
+
+unsigned CVMemXferBytes::Read(void* buffer, unsigned count) {
+  if (buffer == nullptr || position_ >= size_) return 0;
+  const unsigned long available = size_ - position_;
+  const unsigned n = count < available ? count : static_cast<unsigned>(available);
+  std::memcpy(buffer, data_ + position_, n);
+  position_ += n;
+  return n;
+}
+
+unsigned CVMemXferBytes::Write(const void* data, unsigned count) {
+  if (count == 0) return 0;
+  if (data == nullptr || position_ > kMaxCapacity - count) {
+    state_ = 1;
+    return 0;
+  }
+  const unsigned long end = position_ + count;
+  unsigned char* released = nullptr;
+  if (end > capacity_) {
+    // The first write takes what it needs; later growth at least doubles, so that many small
+    // writes cost amortised constant time.
+    unsigned long wanted = RoundUp(end);
+    if (capacity_ > 0 && wanted < 2 * capacity_) wanted = 2 * capacity_;
+    if (wanted > kMaxCapacity) wanted = kMaxCapacity;
+    auto* grown = static_cast<unsigned char*>(cvstandin::internal::AllocateBytes(wanted));
+    if (grown == nullptr) {
+      state_ = 1;
+      return 0;
+    }
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    // The old block goes back only after the copy below, in case `data` lies in it.
+    released = data_;
+    data_ = grown;
+    capacity_ = wanted;
+  }
+  // A write after a seek beyond the end leaves zero bytes in the gap.
+  if (position_ > size_) std::memset(data_ + size_, 0, position_ - size_);
+  std::memmove(data_ + position_, data, count);
+  cvstandin::internal::Memory().DeAllocate(released);
+  position_ = end;
+  if (end > size_) size_ = end;
+  return count;
+}
+
+int CVMemXferBytes::Seek(long offset, CVSeekFromWhere origin) {
+  const long position =
+      NewPosition(offset, origin, static_cast<long>(position_), static_cast<long>(size_));
+  if (position < 0) return 1;
+  position_ = static_cast<unsigned long>(position);
+  return 0;
+}
+
+long CVMemXferBytes::Tell() {
+  return static_cast<long>(position_);
+}
+
+int CVMemXferBytes::Flush() {
+  return 0;
+}
+
+int CVMemXferBytes::GetStreamState() {
+  return state_;
+}
+
+int CVMemXferBytes::SetEndOfStream() {
+  if (position_ <= size_) {
+    size_ = position_;
+    return 0;
+  }
+  // Beyond the end the store grows to the position, the new bytes zero: a write of one zero
+  // byte just before the position fills the gap.
+  const unsigned long position = position_;
+  position_ = position - 1;
+  static const unsigned char kZero = 0;
+  if (Write(&kZero, 1) != 1) {
+    position_ = position;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The read stream of CreateMemoryStreamRead. It keeps its own position; over a CVMemXferBytes
+// it reads the stored bytes directly, over any other store through the store's own Seek and
+// Read, putting the store's position back afterwards so that its writer is not disturbed.
+class MemoryReadStream final : public CVStream {
+ public:
+  explicit MemoryReadStream(CVXferBytes* bytes)
+      : bytes_(bytes), memory_(dynamic_cast<CVMemXferBytes*>(bytes)) {}
+
+  static void* operator new(std::size_t size) noexcept {
+    return cvstandin::internal::AllocateBytes(size);
+  }
+  static void operator delete(void* block) noexcept {
+    cvstandin::internal::Memory().DeAllocate(block);
+  }
+
+  int Read(void* buffer, unsigned count) override {
+    if (buffer == nullptr) return -1;
+    if (count > INT_MAX) count = INT_MAX;
+    if (memory_ != nullptr) {
+      const unsigned long size = memory_->GetSize();
+      if (position_ >= size) return 0;
+      const unsigned long available = size - position_;
+      const unsigned n = count < available ? count : static_cast<unsigned>(available);
+      std::memcpy(buffer, memory_->GetData() + position_, n);
+      position_ += n;
+      return static_cast<int>(n);
+    }
+    const long saved = bytes_->Tell();
+    if (saved < 0) return -1;
+    if (bytes_->Seek(static_cast<long>(position_), kCVSeekFromStart) != 0) return -1;
+    const unsigned n = bytes_->Read(buffer, count);
+    if (bytes_->Seek(saved, kCVSeekFromStart) != 0) return -1;
+    if (n > count) return -1;
+    position_ += n;
+    return static_cast<int>(n);
+  }
+
+  int Seek(long offset, CVSeekFromWhere origin) override {
+    const long end = origin == kCVSeekFromEnd ? Size() : 0;
+    if (end < 0) return 1;
+    const long position = NewPosition(offset, origin, static_cast<long>(position_), end);
+    if (position < 0) return 1;
+    position_ = static_cast<unsigned long>(position);
+    return 0;
+  }
+
+  long Tell() override { return static_cast<long>(position_); }
+
+ private:
+  // The number of bytes stored now, or -1 when the store cannot say.
+  long Size() {
+    if (memory_ != nullptr) return static_cast<long>(memory_->GetSize());
+    const long saved = bytes_->Tell();
+    if (saved < 0 || bytes_->Seek(0, kCVSeekFromEnd) != 0) return -1;
+    const long size = bytes_->Tell();
+    if (bytes_->Seek(saved, kCVSeekFromStart) != 0) return -1;
+    return size;
+  }
+
+  CVXferBytes* bytes_;
+  CVMemXferBytes* memory_;
+  unsigned long position_ = 0;
+};
+
+}  // namespace
+
+CVStream* CVStreamUtilRef::CreateMemoryStreamRead(CVXferBytes* bytes) {
+  if (bytes == nullptr) return nullptr;
+  return new MemoryReadStream(bytes);
+}

@@ -1,1 +1,102 @@
-// Placeholder; implementation in progress.
+// Values of the framework: one class that holds a number (Boolean, integer or enumeration), a
+// string or a stream pointer, tagged with its kind, and the ValueUtil factories that make them
+// on the plain heap.
+#include "host/value.h"
+
+#include "host/strings.h"
+
+namespace {
+
+class StoredValue final : public Value {
+ public:
+  // A number-valued kind; `number` is the content widened to 64 bits so that int32 and uint32
+  // both round trip.
+  StoredValue(ValueTypeEnum type, long long number) : type_(type), number_(number) {}
+  explicit StoredValue(const CCVString& text) : type_(kCVValueString), number_(0), text_(text) {}
+  explicit StoredValue(CVStream* stream) : type_(kCVValueStream), number_(0), stream_(stream) {}
+
+  ValueTypeEnum GetType() const override { return type_; }
+
+  bool GetContent(short& content) const override {
+    if (!IsNumber()) return false;
+    content = static_cast<short>(number_);
+    return true;
+  }
+  bool GetContent(int& content) const override {
+    if (!IsNumber()) return false;
+    content = static_cast<int>(number_);
+    return true;
+  }
+  bool GetContent(unsigned& content) const override {
+    if (!IsNumber()) return false;
+    content = static_cast<unsigned>(number_);
+    return true;
+  }
+  bool GetContent(CCVString& content) const override {
+    if (type_ != kCVValueString) return false;
+    content = text_;
+    return true;
+  }
+  bool GetContent(CVStream*& content) const override {
+    if (type_ != kCVValueStream) return false;
+    content = stream_;
+    return true;
+  }
+
+ private:
+  bool IsNumber() const {
+    return type_ != kCVValueString && type_ != kCVValueStream && type_ != kCVValueNone &&
+           type_ != kCVValueGroup;
+  }
+
+  ValueTypeEnum type_;
+  long long number_;
+  CCVString text_{kCVWritingScriptDefault};
+  CVStream* stream_ = nullptr;
+};
+
+}  // namespace
+
+Value::~Value() = default;
+
+void ValueUtil::CreateValueBool16(const short& content, Value*& value) {
+  value = new StoredValue(kCVValueBool16, content);
+}
+
+void ValueUtil::CreateValueInteger32(const int& content, Value*& value) {
+  value = new StoredValue(kCVValueInteger32, content);
+}
+
+void ValueUtil::CreateValueUnInteger32(const unsigned& content, Value*& value) {
+  value = new StoredValue(kCVValueUnInteger32, content);
+}
+
+void ValueUtil::CreateValueString(const CCVString& content, Value*& value) {
+  value = new StoredValue(content);
+}
+
+void ValueUtil::CreateValueStream(CVStream*& stream, Value*& value) {
+  value = new StoredValue(stream);
+}
+
+void ValueUtil::CreateValueWritingScriptEnum(const WritingScriptEnum& content, Value*& value) {
+  value = new StoredValue(kCVValueWritingScript, content);
+}
+
+void ValueUtil::CreateValueCodePageEnum(const CodePageEnum& content, Value*& value) {
+  value = new StoredValue(kCVValueCodePage, content);
+}
+
+void ValueUtil::CreateValueTextEncodingEnum(const TextEncodingEnum& content, Value*& value) {
+  value = new StoredValue(kCVValueTextEncoding, content);
+}
+
+void ValueUtil::CreateValueDictionaryLanguageEnum(const DictionaryLanguageEnum& content,
+                                                  Value*& value) {
+  value = new StoredValue(kCVValueDictionaryLanguage, content);
+}
+
+void ValueUtil::CreateValueVerticalAlignmentEnum(const VerticalAlignmentEnum& content,
+                                                 Value*& value) {
+  value = new StoredValue(kCVValueVerticalAlignment, content);
+}

@@ -26,8 +26,8 @@ enum class FailureMode {
   kTransient,   // only the k-th call fails
   kPersistent,  // the k-th call and every later one fail
 };
-// Makes the k-th Allocate call from now on fail (k = 1 is the next call). Replaces any earlier
-// plan.
+// Makes the k-th Allocate call from now on fail (k = 1 is the next call; k = 0 plans nothing).
+// Replaces any earlier plan.
 CV_API void FailAllocation(unsigned long k, FailureMode mode);
 CV_API void ClearAllocationFailure();
 // With false, CVMemoryHandler::GetMemoryService reports no service. Blocks already handed out
