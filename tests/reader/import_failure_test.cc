@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "host/element.h"
 #include "host/errors.h"
 #include "host/standin/control.h"
 #include "host/standin/streams.h"

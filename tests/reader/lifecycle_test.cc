@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/element.h"
 #include "host/errors.h"
 #include "host/format.h"
 #include "host/standin/control.h"
@@ -116,7 +117,9 @@ TEST_F(ReaderLifecycle, AllocationFailuresInEveryOperation) {
       // An Init that could not make its record or settings fails the import cleanly.
       CVErrorUtils::CVSetGlobalErrorCode(0, 0);
       Element* publication = reader->GetPublication();
-      if (publication == nullptr) EXPECT_EQ(CVErrorUtils::CVGetGlobalErrorCode(), 4);
+      if (publication == nullptr) {
+        EXPECT_EQ(CVErrorUtils::CVGetGlobalErrorCode(), 4);
+      }
       delete publication;
       reader->Reset();
       delete reader;
@@ -134,7 +137,7 @@ TEST_F(ReaderLifecycle, CanReadLeavesStreamAtStartAndRefusesEmptyOrFailingStream
   EXPECT_TRUE(reader->CanRead(&text));
   EXPECT_EQ(text.Tell(), 0);
 
-  cvstandin::MemoryStream empty(std::string());
+  cvstandin::MemoryStream empty{std::string()};
   EXPECT_FALSE(reader->CanRead(&empty));
 
   cvstandin::StreamScript failing;

@@ -3,6 +3,7 @@
 // hold exactly what cleaning the whole input at once gives, and each story is valid text by
 // itself (no character split between two stories).
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct KindInfo {
   Kind kind;
   const char* name;
 };
+void PrintTo(const KindInfo& info, std::ostream* out) {
+  *out << info.name;
+}
 const KindInfo kKinds[] = {
     {Kind::kCrLf, "crlf"},       {Kind::kLf, "lf"},         {Kind::kCr, "cr"},
     {Kind::kMixed, "mixed"},     {Kind::kUtf8, "utf8"},     {Kind::kUtf16Le, "utf16le"},

@@ -22,6 +22,7 @@
 #include "host/reader.h"
 #include "host/standin/streams.h"
 
+class CVPreference;
 class CVPreferenceList;
 class CVStream;
 class Element;
@@ -89,7 +90,7 @@ std::string Escape(const std::string& bytes);
 std::string TakeValue(Value* value);
 
 // Finds the preference with `id` in a list or in its groups' member lists; null when none.
-class CVPreference* FindPreference(CVPreferenceList* list, unsigned id);
+CVPreference* FindPreference(CVPreferenceList* list, unsigned id);
 
 }  // namespace cvtest
 

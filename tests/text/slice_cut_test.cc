@@ -1,10 +1,13 @@
 // Where a full slice is cut: a table of small slices and the cut chosen for each.
 #include "text/slice_cut.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/reference_normalizer.h"
+#include "text/normalize.h"
 
 namespace {
 
@@ -81,6 +84,66 @@ TEST(SliceCut, Table) {
     EXPECT_EQ(cut.bytes, c.bytes) << c.name;
     EXPECT_EQ(cut.kind, c.kind) << c.name;
   }
+}
+
+// A safe cut changes nothing: cleaning the two sides and joining them gives exactly what
+// cleaning the whole slice gives, for every option set, on random slices full of the units that
+// the clean-up passes look at.
+template <typename Unit>
+void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector<Unit>& alphabet) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = 2 + random() % 40;
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i < length; ++i)
+      units.push_back(alphabet[random() % alphabet.size()]);
+    std::string bytes;
+    for (Unit unit : units) {
+      if (sizeof(Unit) == 1) {
+        bytes += static_cast<char>(unit);
+      } else {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+      }
+    }
+    plaintext::NormalizeOptions options;
+    options.removeLineEndReturns = (round & 1) != 0;
+    options.removeParagraphReturns = (round & 2) != 0;
+    options.spacesToTab = (round & 4) != 0;
+    options.spacesToTabCount = 1 + round % 3;
+    options.shiftJisSpaces = (round & 8) != 0;
+    SliceCutRule rule;
+    rule.encoding = encoding;
+    rule.bigEndian = bigEndian;
+    rule.shiftJisSpaces = options.shiftJisSpaces;
+    const auto cut =
+        ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), rule);
+    ASSERT_LE(cut.bytes, bytes.size());
+    ASSERT_GT(cut.bytes, 0u);
+    ASSERT_EQ(cut.bytes % sizeof(Unit), 0u);
+    if (cut.kind != SliceCutKind::kSafe) continue;
+    const std::size_t k = cut.bytes / sizeof(Unit);
+    const std::vector<Unit> head(units.begin(), units.begin() + static_cast<long>(k));
+    const std::vector<Unit> tail(units.begin() + static_cast<long>(k), units.end());
+    std::vector<Unit> joined = plaintext::testing::ReferenceNormalize(head, options);
+    const std::vector<Unit> rest = plaintext::testing::ReferenceNormalize(tail, options);
+    joined.insert(joined.end(), rest.begin(), rest.end());
+    ASSERT_EQ(joined, plaintext::testing::ReferenceNormalize(units, options))
+        << "round " << round << " cut " << k;
+  }
+}
+
+TEST(SliceCut, SafeCutsChangeNothing) {
+  const std::vector<std::uint8_t> bytes = {'a', ' ',  ' ',  13,   10,   9,    1,   0,
+                                           28,  0x81, 0x40, 0x80, 0xC3, 0xA9, '5', 0xE9};
+  CheckSafeCutsOnRandomSlices<std::uint8_t>(2, false, bytes);
+  CheckSafeCutsOnRandomSlices<std::uint8_t>(0, false, bytes);
+  const std::vector<std::uint16_t> units = {
+      'a', ' ', ' ', 13, 10, 9, 1, 0, 28, 0x81, 0x40, 0x2028, 0x2029, 0xD83D, 0xDE00, 0x3000};
+  CheckSafeCutsOnRandomSlices<std::uint16_t>(1, false, units);
+  CheckSafeCutsOnRandomSlices<std::uint16_t>(1, true, units);
 }
 
 }  // namespace
