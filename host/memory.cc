@@ -17,12 +17,14 @@ namespace {
 
 // The header in front of every block. Its size keeps the block behind it aligned for any
 // object; the tag marks blocks of this service, so that a release of a foreign block or a
-// second release of the same block stops the process instead of corrupting the heap.
+// second release of the same block stops the process instead of corrupting the heap. The tag
+// sits past the first 16 bytes, which the C heap reuses for its own lists once a block is free.
 struct alignas(16) BlockHeader {
   std::uint64_t size;
+  std::uint64_t unused[2];
   std::uint64_t tag;
 };
-static_assert(sizeof(BlockHeader) == 16);
+static_assert(sizeof(BlockHeader) == 32);
 static_assert(alignof(std::max_align_t) >= 16, "malloc must return 16-byte aligned blocks");
 
 constexpr std::uint64_t kLiveTag = 0x43564d454d4c4956;      // "CVMEMLIV"
