@@ -144,6 +144,29 @@ TEST_F(OptionRecord, OfferedListIsMadeOfTheModulesClasses) {
   delete list;
 }
 
+// Each preference class takes its storage from the memory service, yields null when the
+// service is exhausted, and gives the storage back when deleted through the framework's base.
+TEST_F(OptionRecord, PreferenceClassesUseTheModulesAllocation) {
+  const CCVString name("Name:", kCVWritingScriptDefault);
+  const std::function<CVPreference*()> makers[] = {
+      [] { return new plaintext::TextBooleanPreference(1, 1); },
+      [] { return new plaintext::TextIntegerPreference(3, 2); },
+      [] { return new plaintext::TextGroupPreference(3); },
+      [&] { return new plaintext::TextEnumPreference(name, 4, 0, nullptr, kCVLocaleDefault); },
+  };
+  for (const auto& make : makers) {
+    const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
+    cvstandin::FailAllocation(1, cvstandin::FailureMode::kPersistent);
+    EXPECT_EQ(make(), nullptr);
+    cvstandin::ClearAllocationFailure();
+    CVPreference* preference = make();
+    ASSERT_NE(preference, nullptr);
+    EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, live + 1);
+    delete preference;
+    EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, live);
+  }
+}
+
 TEST_F(OptionRecord, OfferingLeavesTheReaderAlone) {
   cvstandin::MemoryStream input(std::vector<unsigned char>{0xFE, 0xFF, 0, 'a', 0, '\r'});
   CVPreferenceList* confirmed = Offered([](CVPreferenceList* list) {
