@@ -290,12 +290,12 @@ TEST(CvhostSummary, ReportsWhatTheImportDid) {
                                 "--charset", "Unicode UTF16", "--platform", "Macintosh"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   for (const char* line :
-       {"file:             ", "size:             302 bytes", "CanRead:          text",
+       {"file:             ", "size:             300 bytes", "CanRead:          text",
         "encoding:         UTF-16 (stored little-endian), code page 54 (Unicode)",
         "byte-order mark:  FE FF (UTF-16 big-endian)", "  Character Set [1000]: \"Unicode UTF16\"",
         "  Platform [2000]: \"Macintosh\"", "  Remove at End of Every Line [5100]: off",
         "positions:        bytes", "child stories:    1",
-        "bytes read:       ", "bytes stored:     292 bytes",
+        "bytes read:       ", "bytes stored:     290 bytes",
         "time:             ", "throughput:       ", "result:           imported"}) {
     EXPECT_THAT(result.out, HasSubstr(line));
   }

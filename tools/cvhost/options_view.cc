@@ -91,6 +91,12 @@ std::string ShownName(CVPreference& preference) {
   return name.empty() ? "(no name)" : name;
 }
 
+// "name: " for a name that does not end in a colon of its own.
+std::string Label(CVPreference& preference) {
+  std::string name = ShownName(preference);
+  return name + (name.back() == ':' ? " " : ": ");
+}
+
 void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::string& out) {
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
@@ -100,7 +106,7 @@ void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::s
       AppendTextEntries(Members(*preference), indent + "  ", out);
       continue;
     }
-    out += indent + ShownName(*preference) + ": " + ShownValue(*preference, kind, false);
+    out += indent + Label(*preference) + ShownValue(*preference, kind, false);
     out += std::string("  (") + KindName(kind) + " " + id;
     if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       if (!enumeration->HasCurrentValue()) out += "; no value set, the first choice shows";

@@ -73,7 +73,16 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
 }
 
 OutputSink::~OutputSink() {
-  if (temporaryPath_.empty() && fd_ != STDOUT_FILENO && fd_ >= 0) close(fd_);
+  if (temporaryPath_.empty()) {
+    // A stream has no partial file to take back: what was produced before a failure goes out.
+    try {
+      Drain();
+    } catch (const ToolError&) {
+      // The failure being reported is the one that matters.
+    }
+    if (fd_ != STDOUT_FILENO && fd_ >= 0) close(fd_);
+    return;
+  }
   if (!temporaryPath_.empty() && !finished_) {
     if (fd_ >= 0) close(fd_);
     unlink(temporaryPath_.c_str());

@@ -18,7 +18,8 @@ class OutputSink {
   // Standard output when `path` is empty, else a temporary file beside `path`. Throws
   // ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path);
-  // Removes the temporary file unless Finish has succeeded.
+  // Removes the temporary file unless Finish has succeeded; standard output and devices get
+  // what is still buffered.
   ~OutputSink();
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
