@@ -310,7 +310,8 @@ Output of import:
   -o FILE, --output FILE
                     Write the output to FILE, atomically: a temporary file in
                     the same directory is renamed at the end, and a failed
-                    import leaves no file behind.
+                    import leaves no file behind. A device such as /dev/null
+                    is written directly.
 
 A progress bar appears on standard error for imports of files larger than
 8 MiB when standard error is a terminal.

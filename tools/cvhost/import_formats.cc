@@ -193,6 +193,11 @@ SummaryFormat::SummaryFormat(OutputSink& sink, const InputFile& input, const Inv
                              CVPreferenceList* list)
     : sink_(sink), input_(input), invocation_(invocation), list_(list) {}
 
+void SummaryFormat::Start() {
+  bytesReadBefore_ = input_.BytesRead();
+  start_ = std::chrono::steady_clock::now();
+}
+
 void SummaryFormat::NextElement(Element& element) {
   if (element.GetElementType() != kCVElementChildStory) return;
   auto* story = dynamic_cast<CVDChildStory*>(&element);
@@ -247,7 +252,8 @@ void SummaryFormat::End(int errorCode) {
   out += std::string("positions:        ") +
          (invocation_.positionsInUnits ? "16-bit units" : "bytes") + "\n";
   out += "child stories:    " + std::to_string(stories_) + "\n";
-  out += "bytes read:       " + Bytes(input_.BytesRead()) + "\n";
+  out += "bytes read:       " + Bytes(input_.BytesRead() - bytesReadBefore_) +
+         " by the import (from Init on)\n";
   out += "bytes stored:     " + Bytes(bytesStored_) + "\n";
   char line[128];
   std::snprintf(line, sizeof line, "time:             %.3f s\n", seconds);

@@ -77,7 +77,7 @@ class SummaryFormat : public ImportFormat {
   void NextElement(Element& element) override;
   void End(int errorCode) override;
   // The import starts now (Init is next).
-  void Start() { start_ = std::chrono::steady_clock::now(); }
+  void Start();
 
  private:
   OutputSink& sink_;
@@ -87,6 +87,7 @@ class SummaryFormat : public ImportFormat {
   bool canRead_ = false;
   long long stories_ = 0;
   unsigned long long bytesStored_ = 0;
+  unsigned long long bytesReadBefore_ = 0;  // by CanRead and GetImportPrefs
   std::optional<long long> encoding_, codePage_, writingScript_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
