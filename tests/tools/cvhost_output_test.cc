@@ -295,7 +295,7 @@ TEST(CvhostSummary, ReportsWhatTheImportDid) {
         "byte-order mark:  FE FF (UTF-16 big-endian)", "  Character Set [1000]: \"Unicode UTF16\"",
         "  Platform [2000]: \"Macintosh\"", "  Remove at End of Every Line [5100]: off",
         "positions:        bytes", "child stories:    1",
-        "bytes read:       ", "bytes stored:     290 bytes",
+        "bytes read:       301 bytes by the import (from Init on)", "bytes stored:     290 bytes",
         "time:             ", "throughput:       ", "result:           imported"}) {
     EXPECT_THAT(result.out, HasSubstr(line));
   }
