@@ -56,11 +56,24 @@ class Units {
   std::size_t count_;
 };
 
+// Whether the last unit before k that the control filter keeps is the first unit of a
+// full-width space.
+bool FollowsWideSpaceLead(const Units& units, std::size_t k, const SliceCutRule& rule) {
+  for (std::size_t i = k; i-- > 0;) {
+    const std::uint32_t unit = units[i];
+    const bool dropped = IsControl(unit) && (rule.textControlMask >> unit & 1) == 0;
+    if (!dropped) return unit == 0x81;
+  }
+  return false;
+}
+
 bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
   const std::uint32_t unit = units[k];
   const std::uint32_t before = units[k - 1];
   if (!IsSolid(unit)) return false;
-  if (rule.shiftJisSpaces && (unit == 0x81 || before == 0x81)) return false;
+  if (rule.shiftJisSpaces && (unit == 0x81 || FollowsWideSpaceLead(units, k, rule))) {
+    return false;
+  }
   switch (rule.encoding) {
     case 0:
       return (unit & 0xC0) != 0x80;

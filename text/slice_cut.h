@@ -8,8 +8,9 @@
 // except 28), in UTF-16 not U+2028, U+2029 or a low surrogate, in UTF-8 not a continuation byte;
 // in code-page text the unit before k ends a character in every multi-byte code page (it is
 // below 0x80, and not a digit after a byte of 0x81 or more, which in GB18030 may be the second
-// byte of four); with the Shift-JIS character set neither the unit at k nor the one before it
-// is 0x81 (its full-width space 0x81 0x40 would be split).
+// byte of four); with the Shift-JIS character set neither the unit at k nor the last unit
+// before it that the control filter keeps is 0x81 (its full-width space 0x81 0x40 would be
+// split, also when dropped control characters stand between the two).
 //
 // The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
 // failing that, the last safe cut anywhere; failing that, the last carriage return (the slice
@@ -28,6 +29,8 @@ struct SliceCutRule {
   std::int32_t encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
   bool bigEndian = false;     // UTF-16 bytes in big-endian order
   bool shiftJisSpaces = false;
+  // Bit v set: the control value v is kept by the control filter.
+  std::uint32_t textControlMask = 0x2600;
 };
 
 enum class SliceCutKind {

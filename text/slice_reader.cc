@@ -60,6 +60,7 @@ void PlainTextReader::ReadSlice() {
     rule.encoding = encoding;
     rule.bigEndian = swapBytes != 0;
     rule.shiftJisSpaces = importOptions->characterSet == kCharacterSetShiftJis;
+    rule.textControlMask = textControlMask;
     const SliceCut choice = ChooseSliceCut(textBuffer, n, rule);
     if (choice.bytes < n) {
       // The next slice starts right after the cut.

@@ -49,6 +49,8 @@ TEST(SliceCut, Table) {
        5, SliceCutKind::kWhole},
       {"Shift-JIS full-width space kept whole", "ab\n\x81\x40\x63", 2, false, true, 5,
        SliceCutKind::kSafe},
+      {"Shift-JIS full-width space across dropped controls", "ab\n\x81\x0c\x0c\x40\x63", 2, false,
+       true, 7, SliceCutKind::kSafe},
       {"without Shift-JIS 0x81 is an ordinary lead byte", "ab\n\x81\x40\x63", 2, false, false, 3,
        SliceCutKind::kSafe},
       {"UTF-8: a sequence starts the next slice", "ab\n\xC3\xA9x", 0, false, false, 3,

@@ -1,0 +1,45 @@
+// The slice cut: always inside the slice and on a unit boundary, and a safe cut changes
+// nothing: the two sides cleaned and joined are the whole slice cleaned.
+#include <cstdlib>
+
+#include "fuzz/fuzz_input.h"
+#include "tests/support/reference_normalizer.h"
+#include "text/slice_cut.h"
+
+namespace {
+
+template <typename Unit>
+void CheckSafeCut(const std::vector<Unit>& units, std::size_t k,
+                  const plaintext::NormalizeOptions& options) {
+  const std::vector<Unit> head(units.begin(), units.begin() + static_cast<long>(k));
+  const std::vector<Unit> tail(units.begin() + static_cast<long>(k), units.end());
+  std::vector<Unit> joined = plaintext::testing::ReferenceNormalize(head, options);
+  const std::vector<Unit> rest = plaintext::testing::ReferenceNormalize(tail, options);
+  joined.insert(joined.end(), rest.begin(), rest.end());
+  if (joined != plaintext::testing::ReferenceNormalize(units, options)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  cvfuzz::FuzzInput input(data, size);
+  const plaintext::NormalizeOptions options = input.Options();
+  plaintext::SliceCutRule rule;
+  rule.encoding = (input.flags >> 6) % 3;
+  rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == 1;
+  rule.shiftJisSpaces = options.shiftJisSpaces;
+  if (rule.encoding == 1 && input.bytes.size() % 2 != 0) input.bytes.pop_back();
+  if (input.bytes.empty()) return 0;
+
+  const plaintext::SliceCut cut =
+      plaintext::ChooseSliceCut(input.bytes.data(), input.bytes.size(), rule);
+  if (cut.bytes == 0 || cut.bytes > input.bytes.size()) std::abort();
+  if (rule.encoding == 1 && cut.bytes % 2 != 0) std::abort();
+  if (cut.kind != plaintext::SliceCutKind::kSafe) return 0;
+  if (rule.encoding == 1) {
+    CheckSafeCut(input.Units(rule.bigEndian), cut.bytes / 2, options);
+  } else {
+    CheckSafeCut(input.bytes, cut.bytes, options);
+  }
+  return 0;
+}
