@@ -15,6 +15,8 @@ Last line without a line end.'
 printf '%s' "$text" > utf8.txt
 # UTF-8 with its byte-order mark.
 { printf '\357\273\277'; printf '%s' "$text"; } > utf8-bom.txt
+# UTF-8 with its mark and CR LF line ends, as an editor on a PC writes it.
+{ printf '\357\273\277'; printf '%s' "$text" | sed '$!s/$/\r/'; } > utf8-crlf.txt
 # UTF-16 little-endian and big-endian, each with its mark and CR LF line ends.
 { printf '\377\376'; printf '%s' "$text" | sed '$!s/$/\r/' | iconv -f UTF-8 -t UTF-16LE; } \
   > utf16le-bom.txt

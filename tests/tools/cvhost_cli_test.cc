@@ -303,9 +303,9 @@ TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
 }
 
 TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
-  std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",  "utf16le-bom.txt",
-                                   "utf16be-bom.txt", "ansi.txt",      "shift-jis.txt",
-                                   "crlf.txt",        "classic-cr.txt"};
+  std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",   "utf16le-bom.txt",
+                                   "utf16be-bom.txt", "ansi.txt",       "shift-jis.txt",
+                                   "crlf.txt",        "classic-cr.txt", "utf8-crlf.txt"};
   std::vector<std::string> notText = {"drawing.dxf", "figure.eps", "binary.bin"};
   std::vector<std::string> arguments = {"check"};
   std::string expected;

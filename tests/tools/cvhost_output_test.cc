@@ -42,6 +42,8 @@ struct TextCase {
 TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
   const std::vector<TextCase> cases = {
       {"utf8-bom.txt", {}, kSampleText},
+      {"utf8-crlf.txt", {}, kSampleText},
+      {"utf8-crlf.txt", {"--line-ends", "crlf"}, Replace(kSampleText, "\n", "\r\n")},
       {"utf8.txt", {"--charset", "Unicode UTF8"}, kSampleText},
       {"utf16le-bom.txt", {}, kSampleText},
       {"utf16be-bom.txt", {}, kSampleText},
