@@ -6,6 +6,7 @@
 #define CORVANE_HOST_STANDIN_FRAMEWORK_STATE_H_
 
 #include <cstddef>
+#include <vector>
 
 #include "host/memory.h"
 #include "host/standin/control.h"
