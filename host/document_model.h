@@ -67,7 +67,8 @@ class CV_API CVDParentStory : public Element {
   virtual Value* GetIndexStyle();
 };
 
-// A piece of story text, read through its text stream; readers construct it with type kCVElementChildStory.
+// A piece of story text, read through its text stream; readers construct it with type
+// kCVElementChildStory.
 class CV_API CVDChildStory : public Element {
  public:
   explicit CVDChildStory(ElementTypeEnum type);
@@ -77,7 +78,8 @@ class CV_API CVDChildStory : public Element {
   virtual Value* GetTextStream();
 };
 
-// A stretch of a child story's text, from its start to its end position, both included; readers construct it with type kCVElementCharacterRun.
+// A stretch of a child story's text, from its start to its end position, both included; readers
+// construct it with type kCVElementCharacterRun.
 class CV_API CVDCharacterRun : public Element {
  public:
   explicit CVDCharacterRun(ElementTypeEnum type);
@@ -88,7 +90,8 @@ class CV_API CVDCharacterRun : public Element {
   virtual Value* GetStartPosition();
 };
 
-// The character attributes of one run; readers construct it with type kCVElementCharacterAttributes.
+// The character attributes of one run; readers construct it with type
+// kCVElementCharacterAttributes.
 class CV_API CVDCharacterAttributes : public Element {
  public:
   explicit CVDCharacterAttributes(ElementTypeEnum type);

@@ -50,9 +50,7 @@ class CV_API ICVStringPtr {
   CV_STRINGPTR_INLINE ICVStringPtr() : string_(nullptr) {}
   // Takes over `string`.
   CV_STRINGPTR_INLINE explicit ICVStringPtr(ICVString* string) : string_(string) {}
-  CV_STRINGPTR_INLINE ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) {
-    *this = other;
-  }
+  CV_STRINGPTR_INLINE ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) { *this = other; }
   CV_STRINGPTR_INLINE ~ICVStringPtr() {
     if (string_ != nullptr) delete string_;
   }

@@ -39,8 +39,7 @@ class CV_API ValueUtil {
   static void CreateValueTextEncodingEnum(const TextEncodingEnum& content, Value*& value);
   static void CreateValueDictionaryLanguageEnum(const DictionaryLanguageEnum& content,
                                                 Value*& value);
-  static void CreateValueVerticalAlignmentEnum(const VerticalAlignmentEnum& content,
-                                               Value*& value);
+  static void CreateValueVerticalAlignmentEnum(const VerticalAlignmentEnum& content, Value*& value);
 };
 
 #endif  // CORVANE_HOST_VALUE_H_
