@@ -1,17 +1,23 @@
-// The text normaliser's entry points: the options pick the instance of the fused sweep.
+// The text normaliser's entry points and the choice of code path: the AVX2 kernel where the
+// processor has it, else the SSE2 kernel, else the scalar sweep.
 #include "text/normalize.h"
 
 #include "text/normalize_machine.h"
+#include "text/normalize_paths.h"
 
 namespace plaintext {
+namespace normalize_detail {
 namespace {
 
-using normalize_detail::ScalarSweep;
-using normalize_detail::Settings;
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool kX86 = true;
+#else
+constexpr bool kX86 = false;
+#endif
 
 template <typename Unit>
-std::size_t Sweep(Unit* text, std::size_t count, const NormalizeOptions& options) {
-  const Settings settings = normalize_detail::MakeSettings(options);
+std::size_t ScalarNormalize(Unit* text, std::size_t count, const NormalizeOptions& options) {
+  const Settings settings = MakeSettings(options);
   const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
   if (returns && options.spacesToTab) return ScalarSweep<Unit, true, true>(text, count, settings);
   if (returns) return ScalarSweep<Unit, true, false>(text, count, settings);
@@ -21,13 +27,52 @@ std::size_t Sweep(Unit* text, std::size_t count, const NormalizeOptions& options
 
 }  // namespace
 
+bool PathAvailable(NormalizePath path) noexcept {
+  if (path == NormalizePath::kScalar) return true;
+  if constexpr (kX86) {
+    __builtin_cpu_init();
+    if (path == NormalizePath::kSse2) return __builtin_cpu_supports("sse2");
+    if (path == NormalizePath::kAvx2) return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+NormalizePath BestPath() noexcept {
+  static const NormalizePath best = PathAvailable(NormalizePath::kAvx2)   ? NormalizePath::kAvx2
+                                    : PathAvailable(NormalizePath::kSse2) ? NormalizePath::kSse2
+                                                                          : NormalizePath::kScalar;
+  return best;
+}
+
+std::size_t NormalizeBytesOn(NormalizePath path, std::uint8_t* text, std::size_t count,
+                             const NormalizeOptions& options) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == NormalizePath::kAvx2) return Avx2NormalizeBytes(text, count, options);
+  if (path == NormalizePath::kSse2) return Sse2NormalizeBytes(text, count, options);
+#endif
+  (void)path;
+  return ScalarNormalize(text, count, options);
+}
+
+std::size_t NormalizeUnitsOn(NormalizePath path, std::uint16_t* text, std::size_t count,
+                             const NormalizeOptions& options) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == NormalizePath::kAvx2) return Avx2NormalizeUnits(text, count, options);
+  if (path == NormalizePath::kSse2) return Sse2NormalizeUnits(text, count, options);
+#endif
+  (void)path;
+  return ScalarNormalize(text, count, options);
+}
+
+}  // namespace normalize_detail
+
 std::size_t NormalizeBytes(std::uint8_t* text, std::size_t count, const NormalizeOptions& options) {
-  return Sweep(text, count, options);
+  return normalize_detail::NormalizeBytesOn(normalize_detail::BestPath(), text, count, options);
 }
 
 std::size_t NormalizeUnits(std::uint16_t* text, std::size_t count,
                            const NormalizeOptions& options) {
-  return Sweep(text, count, options);
+  return normalize_detail::NormalizeUnitsOn(normalize_detail::BestPath(), text, count, options);
 }
 
 }  // namespace plaintext

@@ -15,6 +15,8 @@
 
 namespace plaintext::normalize_detail {
 
+#define CV_ALWAYS_INLINE __attribute__((always_inline)) inline
+
 inline constexpr unsigned kTab = 9;
 inline constexpr unsigned kLf = 10;
 inline constexpr unsigned kCr = 13;
@@ -53,7 +55,7 @@ struct Machine {
   Machine(Unit* text, const Settings& settings) : out(text), settings(settings) {}
 
   // Pass 1 and 2 for one input unit; what stays goes on to pass 3.
-  void Feed(unsigned u) {
+  CV_ALWAYS_INLINE void Feed(unsigned u) {
     if (u < 32 && ((settings.dropMask >> u) & 1u) != 0) return;
     if constexpr (sizeof(Unit) == 2) {
       if (u == kLineSeparator) {
@@ -74,10 +76,14 @@ struct Machine {
     Returns(u);
   }
 
-  // Input units [begin, end) of the buffer that out points into.
+  // Input units [begin, end) of the buffer that out points into. The sweep runs on a local
+  // copy: a store into the text may alias anything reachable through a pointer, which would
+  // send the state back to memory after every unit.
   void FeedRange(std::size_t begin, std::size_t end) {
+    Machine local = *this;
     for (std::size_t i = begin; i < end; ++i)
-      Feed(out[i]);
+      local.Feed(local.out[i]);
+    *this = local;
   }
 
   // Ends the sweep: settles the runs still open at the end and returns the count kept.
@@ -98,7 +104,7 @@ struct Machine {
   }
 
   // Pass 3: CRs wait until the run they belong to has ended.
-  void Returns(unsigned u) {
+  CV_ALWAYS_INLINE void Returns(unsigned u) {
     if constexpr (kReturns) {
       if (u == kCr) {
         ++returnRun;
@@ -109,7 +115,7 @@ struct Machine {
     Tabs(u);
   }
 
-  void FlushReturns() {
+  CV_ALWAYS_INLINE void FlushReturns() {
     if (returnRun == 1) {
       Tabs(settings.lineEndReturns ? kSpace : kCr);
     } else if (settings.paragraphReturns) {
@@ -124,7 +130,7 @@ struct Machine {
   // Pass 4. Spaces are written as they come; when a long enough run ends, it is taken back
   // and one tab is written where it began. A Shift-JIS lead byte waits for the next unit,
   // which decides whether the pair is a full-width space.
-  void Tabs(unsigned u) {
+  CV_ALWAYS_INLINE void Tabs(unsigned u) {
     if constexpr (kTabs) {
       if (pendingLead) {
         pendingLead = false;
@@ -153,7 +159,7 @@ struct Machine {
     out[written++] = static_cast<Unit>(u);
   }
 
-  void EndSpaceRun() {
+  CV_ALWAYS_INLINE void EndSpaceRun() {
     if (spaceCount >= settings.threshold) {
       written -= runLength;
       out[written++] = static_cast<Unit>(kTab);

@@ -2,6 +2,7 @@
 #include "tests/support/reference_normalizer.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 
 namespace plaintext::testing {
@@ -123,7 +124,146 @@ std::vector<Unit> Normalize(const std::vector<Unit>& text, const NormalizeOption
   return result;
 }
 
+template <typename Unit>
+std::vector<Unit> Random(std::mt19937& random, std::size_t length) {
+  static const std::vector<unsigned> kSpecial8 = {'\r', '\n', ' ',  '\t', 1,    0x0c,
+                                                  0x1b, 0x1f, 0x81, 0x40, 0,    28,
+                                                  'a',  0x7f, 0x80, 0x9f, 0xff, 0x0d};
+  static const std::vector<unsigned> kSpecial16 = {
+      '\r', '\n',   ' ',    '\t',   1,      0x0c,   0x1b,   0x81,   0x40,   0,     28,
+      'a',  0x2028, 0x2029, 0x3000, 0xffff, 0x010d, 0x0d00, 0x0a0d, 0x4081, 0xd800};
+  const std::vector<unsigned>& special = sizeof(Unit) == 1 ? kSpecial8 : kSpecial16;
+  std::uniform_int_distribution<unsigned> pick(0, 99);
+  std::uniform_int_distribution<std::size_t> specialIndex(0, special.size() - 1);
+  std::uniform_int_distribution<unsigned> any(0, sizeof(Unit) == 1 ? 0xff : 0xffff);
+  std::vector<Unit> text;
+  text.reserve(length);
+  while (text.size() < length) {
+    const unsigned roll = pick(random);
+    if (roll < 10 && text.size() >= 2) {
+      text.push_back(text[text.size() - 2]);  // CR LF CR LF, full-width spaces in a row
+    } else if (roll < 30 && !text.empty()) {
+      text.push_back(text.back());  // runs of CRs, spaces, LFs
+    } else if (roll < 80) {
+      text.push_back(static_cast<Unit>(special[specialIndex(random)]));
+    } else if (roll < 90) {
+      text.push_back(static_cast<Unit>(any(random)));
+    } else {
+      text.push_back(static_cast<Unit>('a' + roll % 26));
+    }
+  }
+  return text;
+}
+
+template <typename Unit>
+std::vector<Unit> Document(std::mt19937& random, std::size_t length) {
+  const auto below = [&](unsigned n) {
+    return std::uniform_int_distribution<unsigned>(0, n - 1)(random);
+  };
+  std::vector<Unit> text;
+  const auto put = [&](std::initializer_list<unsigned> units) {
+    for (const unsigned u : units)
+      text.push_back(static_cast<Unit>(u));
+  };
+  while (text.size() < length) {
+    // A word.
+    const unsigned letters = 1 + below(9);
+    const bool high = below(4) == 0;
+    for (unsigned i = 0; i < letters; ++i) {
+      if (high && sizeof(Unit) == 1) {
+        put({0x81 + below(0x1f), 0x40 + below(0xbc)});  // lead and trail bytes
+      } else if (high) {
+        put({0x4e00 + below(0x5000)});
+      } else {
+        put({'a' + below(26)});
+      }
+    }
+    // What follows it.
+    const unsigned roll = below(100);
+    if (roll < 55) {
+      put({' '});
+    } else if (roll < 70) {
+      text.insert(text.end(), 2 + below(11), static_cast<Unit>(' '));
+    } else if (roll < 75) {
+      for (unsigned i = 1 + below(4); i > 0; --i) {
+        put({0x81, 0x40});
+        if (below(3) == 0) put({' '});
+      }
+    } else if (roll < 80) {
+      put({'\t'});
+    } else {
+      // Line ends, sometimes several, sometimes with trailing spaces first.
+      if (below(4) == 0) text.insert(text.end(), 1 + below(6), static_cast<Unit>(' '));
+      for (unsigned lines = below(5) == 0 ? 2 + below(3) : 1; lines > 0; --lines) {
+        switch (below(sizeof(Unit) == 2 ? 7 : 5)) {
+          case 0:
+          case 1:
+            put({'\r', '\n'});
+            break;
+          case 2:
+            put({'\n'});
+            break;
+          case 3:
+            put({'\r'});
+            break;
+          case 4:
+            put({'\n', '\r'});
+            break;
+          case 5:
+            put({0x2028});
+            break;
+          default:
+            put({0x2029, '\n'});
+            break;
+        }
+      }
+    }
+    // Now and then a unit that the filter drops or keeps.
+    if (below(40) == 0) put({below(2) == 0 ? 0x0cu : 0x01u});
+    if (below(80) == 0) put({below(2) == 0 ? 0u : 28u});
+  }
+  return text;
+}
+
 }  // namespace
+
+std::vector<NormalizeOptions> NormalizerOptionSets() {
+  std::vector<NormalizeOptions> sets;
+  for (const std::uint32_t mask : {0x2600u, 0x2200u, 0xffffffffu}) {
+    for (int returns = 0; returns < 4; ++returns) {
+      for (const bool shiftJis : {false, true}) {
+        NormalizeOptions options;
+        options.textControlMask = mask;
+        options.removeLineEndReturns = (returns & 1) != 0;
+        options.removeParagraphReturns = (returns & 2) != 0;
+        options.shiftJisSpaces = shiftJis;
+        sets.push_back(options);
+        options.spacesToTab = true;
+        for (const std::int32_t count : {-1, 0, 1, 2, 3, 4, 8}) {
+          options.spacesToTabCount = count;
+          sets.push_back(options);
+        }
+      }
+    }
+  }
+  return sets;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t length) {
+  return Random<std::uint8_t>(random, length);
+}
+
+std::vector<std::uint16_t> RandomUnits(std::mt19937& random, std::size_t length) {
+  return Random<std::uint16_t>(random, length);
+}
+
+std::vector<std::uint8_t> DocumentBytes(std::mt19937& random, std::size_t length) {
+  return Document<std::uint8_t>(random, length);
+}
+
+std::vector<std::uint16_t> DocumentUnits(std::mt19937& random, std::size_t length) {
+  return Document<std::uint16_t>(random, length);
+}
 
 std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& text,
                                              const NormalizeOptions& options) {

@@ -1,10 +1,13 @@
 // A plain reference of the text normaliser, kept for tests only: it runs the four passes one
 // after another, a unit at a time, each on a fresh copy, exactly as the behaviour is described
-// in text/normalize.h. Tests compare the module's in-place normaliser against it.
+// in text/normalize.h. Tests compare the module's in-place normaliser against it, on inputs
+// from the generators below.
 #ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
 #define PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "text/normalize.h"
@@ -16,6 +19,20 @@ std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& te
                                              const NormalizeOptions& options);
 std::vector<std::uint16_t> ReferenceNormalize(const std::vector<std::uint16_t>& text,
                                               const NormalizeOptions& options);
+
+// Every combination of the options that the normaliser branches on: three control masks, both
+// return options, spaces to tab off or with counts -1, 0, 1, 2, 3, 4 and 8, Shift-JIS on or off.
+std::vector<NormalizeOptions> NormalizerOptionSets();
+
+// Random units biased towards those the passes treat specially (CR, LF, space, tab, dropped
+// controls, NUL, 28, 0x81, 0x40, separators, high values), with runs of them.
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t length);
+std::vector<std::uint16_t> RandomUnits(std::mt19937& random, std::size_t length);
+
+// Text shaped like a document of about length units: words (ASCII or high bytes), space runs
+// of every length, full-width spaces, every kind of line end and blank line, a few controls.
+std::vector<std::uint8_t> DocumentBytes(std::mt19937& random, std::size_t length);
+std::vector<std::uint16_t> DocumentUnits(std::mt19937& random, std::size_t length);
 
 }  // namespace plaintext::testing
 

@@ -1,5 +1,6 @@
 // The normaliser on the documented examples and edge cases, and against the reference
-// normaliser on random text for every option combination.
+// normaliser on random text for every option combination (through the path the processor
+// picks; tests/text/normalize_paths_test.cc runs each path).
 #include "text/normalize.h"
 
 #include <cstddef>
@@ -196,67 +197,18 @@ TEST(Normalize, EmptyInput) {
   EXPECT_EQ(unit, 'q');
 }
 
-// Every combination of the options that the sweep branches on.
-std::vector<NormalizeOptions> AllOptionSets() {
-  std::vector<NormalizeOptions> sets;
-  for (const std::uint32_t mask : {0x2600u, 0x2200u, 0xffffffffu}) {
-    for (int returns = 0; returns < 4; ++returns) {
-      for (const bool shiftJis : {false, true}) {
-        NormalizeOptions options{.textControlMask = mask,
-                                 .removeLineEndReturns = (returns & 1) != 0,
-                                 .removeParagraphReturns = (returns & 2) != 0,
-                                 .shiftJisSpaces = shiftJis};
-        sets.push_back(options);
-        options.spacesToTab = true;
-        for (const std::int32_t count : {-1, 0, 1, 2, 3, 4, 8}) {
-          options.spacesToTabCount = count;
-          sets.push_back(options);
-        }
-      }
-    }
-  }
-  return sets;
-}
-
-// Random text biased towards the units that the passes treat specially, with runs.
-template <typename Unit>
-std::vector<Unit> RandomText(std::mt19937& random, std::size_t length) {
-  static const std::vector<unsigned> kSpecial8 = {'\r', '\n', ' ',  '\t', 1,    0x0c,
-                                                  0x1b, 0x1f, 0x81, 0x40, 0,    28,
-                                                  'a',  0x7f, 0x80, 0x9f, 0xff, 0x0d};
-  static const std::vector<unsigned> kSpecial16 = {
-      '\r', '\n',   ' ',    '\t',   1,      0x0c,   0x1b,   0x81,   0x40,   0,     28,
-      'a',  0x2028, 0x2029, 0x3000, 0xffff, 0x010d, 0x0d00, 0x0a0d, 0x4081, 0xd800};
-  const std::vector<unsigned>& special = sizeof(Unit) == 1 ? kSpecial8 : kSpecial16;
-  std::uniform_int_distribution<unsigned> pick(0, 99);
-  std::uniform_int_distribution<unsigned> specialIndex(0, special.size() - 1);
-  std::uniform_int_distribution<unsigned> any(0, sizeof(Unit) == 1 ? 0xff : 0xffff);
-  std::vector<Unit> text;
-  text.reserve(length);
-  while (text.size() < length) {
-    const unsigned roll = pick(random);
-    if (roll < 10 && text.size() >= 2) {
-      text.push_back(text[text.size() - 2]);  // CR LF CR LF, full-width spaces in a row
-    } else if (roll < 30 && !text.empty()) {
-      text.push_back(text.back());  // runs of CRs, spaces, LFs
-    } else if (roll < 80) {
-      text.push_back(static_cast<Unit>(special[specialIndex(random)]));
-    } else if (roll < 90) {
-      text.push_back(static_cast<Unit>(any(random)));
-    } else {
-      text.push_back(static_cast<Unit>('a' + roll % 26));
-    }
-  }
-  return text;
-}
-
 template <typename Unit>
 void CheckAgainstReference(std::uint32_t seed) {
   std::mt19937 random(seed);
-  const std::vector<NormalizeOptions> sets = AllOptionSets();
+  const std::vector<NormalizeOptions> sets = plaintext::testing::NormalizerOptionSets();
   for (std::size_t length = 0; length <= 300; ++length) {
     for (std::size_t s = 0; s < sets.size(); ++s) {
-      const std::vector<Unit> input = RandomText<Unit>(random, length);
+      std::vector<Unit> input;
+      if constexpr (sizeof(Unit) == 1) {
+        input = plaintext::testing::RandomBytes(random, length);
+      } else {
+        input = plaintext::testing::RandomUnits(random, length);
+      }
       const std::vector<Unit> expected = ReferenceNormalize(input, sets[s]);
       std::vector<Unit> text = input;
       std::size_t count;

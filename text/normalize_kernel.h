@@ -1,0 +1,371 @@
+// The normaliser's block kernel, shared by the vector paths (text/normalize_sse2.cc and
+// text/normalize_avx2.cc). Each of them defines CV_NORMALIZE_TARGET (its target attribute)
+// and a set of vector operations for each unit size, then instantiates KernelSweep with them.
+// Everything here is internal to the including file, so the two instruction sets never mix.
+//
+// The kernel reads the text a register-sized block at a time. A block that needs only what
+// the fast path can do (dropped controls and line ends, CR runs and space runs that start and
+// end inside it, all in moderate numbers) is cleaned in registers and stored with one unaligned
+// store at the write index; any other block goes through the scalar machine
+// (text/normalize_machine.h), which shares the state, so the two alternate freely. The store of a
+// block covers at most the units just read, since the write index never passes the block's start.
+//
+// Operations required of Ops (all on the unit size Ops::Unit, Ops::kUnits units per V):
+//   Load(p), Store(p, v)    unaligned
+//   Splat(value)            every unit set to value
+//   Equal(a, b)             all-ones units where a == b
+//   Controls(v)             all-ones units where the unit is 31 or less
+//   Or(a, b), AndNot(a, b)  a | b, ~a & b
+//   Blend(a, b, mask)       b where mask is set, else a
+//   Down(v)                 unit i takes unit i + 1, the top unit gets 0
+//   Bits(mask)              bit i set when unit i of mask is set
+#ifndef PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
+#define PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
+
+#ifndef CV_NORMALIZE_TARGET
+#error "CV_NORMALIZE_TARGET must name the target attribute of the including file"
+#endif
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/normalize_machine.h"
+
+namespace plaintext::normalize_detail {
+namespace {
+
+// Position masks are loaded from these at an offset (kMaskBytes - p bytes in): a load from the
+// ramp sets the bytes from p up, one from a spot the one (or two) bytes at p.
+constexpr unsigned kMaskBytes = 32;
+alignas(64) constexpr std::uint8_t kRamp[2 * kMaskBytes] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+alignas(64) constexpr std::uint8_t kSpot[2][2 * kMaskBytes] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
+     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}};
+
+// All-ones units at indices p and above.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V From(unsigned p) {
+  return Ops::Load(kRamp + kMaskBytes - p * sizeof(typename Ops::Unit));
+}
+
+// All-ones unit at index p.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V At(unsigned p) {
+  constexpr std::size_t kSize = sizeof(typename Ops::Unit);
+  return Ops::Load(kSpot[kSize - 1] + kMaskBytes - p * kSize);
+}
+
+// Bits 0 to n - 1.
+CV_NORMALIZE_TARGET inline std::uint32_t LowBits(unsigned n) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1);
+}
+
+// What the fast path reads of the options, held in locals so that the compiler keeps it in
+// registers (stores into the text may alias anything the sweep can reach through a pointer).
+struct FastSettings {
+  std::uint32_t dropMask;
+  bool dropsOtherControls;  // the mask keeps tab, LF and CR and drops every other control
+  bool lineEndReturns;
+  bool paragraphReturns;
+  bool shiftJisSpaces;
+  std::size_t threshold;
+  // For a threshold up to 32: the shifts that turn a bit mask of spaces into one of the units
+  // that end threshold spaces in a row (run &= run << shift, doubling the length covered).
+  unsigned runSteps;
+  unsigned runShifts[5];
+};
+
+CV_NORMALIZE_TARGET inline FastSettings MakeFastSettings(const Settings& settings) {
+  FastSettings fast{};
+  fast.dropMask = settings.dropMask;
+  fast.dropsOtherControls =
+      (settings.dropMask | (1u << kTab) | (1u << kLf) | (1u << kCr)) == kControlBits;
+  fast.lineEndReturns = settings.lineEndReturns;
+  fast.paragraphReturns = settings.paragraphReturns;
+  fast.shiftJisSpaces = settings.shiftJisSpaces;
+  fast.threshold = settings.threshold;
+  for (std::size_t have = 1; have < settings.threshold && settings.threshold <= 32;) {
+    const std::size_t shift = have < settings.threshold - have ? have : settings.threshold - have;
+    fast.runShifts[fast.runSteps++] = static_cast<unsigned>(shift);
+    have += shift;
+  }
+  return fast;
+}
+
+// The machine's state while blocks take the fast path (no CR run or lead byte open).
+struct FastState {
+  std::size_t written;
+  bool previousCr;
+  std::size_t spaceCount;
+  std::size_t runLength;
+};
+
+// Whether unit u passes passes 1 to 3 unchanged and closes a CR run: no CR, LF, separator or
+// dropped control.
+template <typename Unit>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool Plain(const FastSettings& settings,
+                                                                     unsigned u) {
+  if (u < 32) return u != kLf && u != kCr && ((settings.dropMask >> u) & 1u) == 0;
+  if constexpr (sizeof(Unit) == 2) return u != kLineSeparator && u != kParagraphSeparator;
+  return true;
+}
+
+// Whether a CR run that ends a block, which ends at text[next), ends there: the text ends, or
+// the next unit closes the run, or it is an LF that pass 2 drops (previousCr) and the unit
+// after it closes the run or ends the text.
+template <typename Unit>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool RunEndsAt(
+    const FastSettings& settings, const Unit* text, std::size_t next, std::size_t count,
+    bool previousCr) {
+  if (next == count) return true;
+  if (Plain<Unit>(settings, text[next])) return true;
+  if (text[next] != kLf || !previousCr) return false;
+  return next + 1 == count || Plain<Unit>(settings, text[next + 1]);
+}
+
+// Whether a lead byte that ends a block, which ends at text[next), is an ordinary unit: it is
+// the last unit, or the next one reaches pass 4 unchanged and is no trail byte.
+template <typename Unit>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LeadEndsAt(
+    const FastSettings& settings, const Unit* text, std::size_t next, std::size_t count) {
+  if (next == count) return true;
+  return Plain<Unit>(settings, text[next]) && text[next] != kWideTrail;
+}
+
+// Removes the units whose bits are set, the rest moving down; length drops by one for each.
+// Gives up (false) once budget removals have been spent on the block, where the scalar
+// machine is as quick.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool Compact(typename Ops::V& v,
+                                                                       std::uint32_t bits,
+                                                                       unsigned& length,
+                                                                       int& budget) {
+  while (bits != 0) {
+    if (budget-- == 0) return false;
+    // From the highest, so that the lower positions still hold.
+    const unsigned p = 31u - static_cast<unsigned>(std::countl_zero(bits));
+    v = Ops::Blend(v, Ops::Down(v), From<Ops>(p));
+    bits &= ~(1u << p);
+    --length;
+  }
+  return true;
+}
+
+// Cleans the block at text[read, read + kUnits) in registers and stores it at the write index,
+// updating the state; false, with nothing changed, when the block needs the scalar machine.
+template <typename Ops, bool kReturns, bool kTabs>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
+    const FastSettings& settings, typename Ops::Unit* text, std::size_t count, FastState& state,
+    std::size_t read) {
+  using Unit = typename Ops::Unit;
+  using V = typename Ops::V;
+  constexpr unsigned kUnits = Ops::kUnits;
+  const V u = Ops::Load(text + read);
+  V v = u;
+  unsigned length = kUnits;
+  int budget = 8;
+  bool changed = false;
+  bool previousCr = false;  // the block's last unit after pass 1 is a CR
+
+  // Passes 1 and 2.
+  const std::uint32_t low = Ops::Bits(Ops::Controls(u));
+  std::uint32_t separators = 0;
+  if constexpr (sizeof(Unit) == 2) {
+    separators = Ops::Bits(Ops::Or(Ops::Equal(u, Ops::Splat(kLineSeparator)),
+                                   Ops::Equal(u, Ops::Splat(kParagraphSeparator))));
+  }
+  if ((low | separators) != 0) {
+    V crs = Ops::Equal(u, Ops::Splat(kCr));
+    V lfs = Ops::Equal(u, Ops::Splat(kLf));
+    const std::uint32_t others = low & ~Ops::Bits(Ops::Or(crs, lfs));
+    if (others != 0) {
+      const V kept = Ops::Or(Ops::Equal(u, Ops::Splat(kTab)),
+                             Ops::Or(Ops::Equal(u, Ops::Splat(0)), Ops::Equal(u, Ops::Splat(28))));
+      const std::uint32_t dropped = others & ~Ops::Bits(kept);
+      if (dropped != 0) {
+        if (!settings.dropsOtherControls || !Compact<Ops>(v, dropped, length, budget)) return false;
+        changed = true;
+        crs = Ops::Equal(v, Ops::Splat(kCr));
+        lfs = Ops::Equal(v, Ops::Splat(kLf));
+      }
+    }
+    if constexpr (sizeof(Unit) == 2) {
+      if (separators != 0) {
+        crs = Ops::Or(crs, Ops::Equal(v, Ops::Splat(kParagraphSeparator)));
+        lfs = Ops::Or(lfs, Ops::Equal(v, Ops::Splat(kLineSeparator)));
+      }
+    }
+    const std::uint32_t all = LowBits(length);
+    const std::uint32_t cr = Ops::Bits(crs) & all;
+    const std::uint32_t lf = Ops::Bits(lfs) & all;
+    // An LF right after a CR of pass 1's result is dropped; every other LF becomes a CR.
+    const std::uint32_t dropped = lf & ((cr << 1) | (state.previousCr ? 1u : 0u));
+    // With every unit dropped, the last unit kept is still the one before the block.
+    previousCr = length != 0 ? ((cr >> (length - 1)) & 1u) != 0 : state.previousCr;
+    if ((lf | separators) != 0) {
+      v = Ops::Blend(v, Ops::Splat(kCr), Ops::Or(lfs, crs));
+      changed = true;
+    }
+    if (dropped != 0) {
+      if (!Compact<Ops>(v, dropped, length, budget)) return false;
+      changed = true;
+    }
+  }
+
+  // Pass 3: runs of CRs that begin and end inside the block. No run is open before it, so
+  // the unit before the block is no CR.
+  if constexpr (kReturns) {
+    const V crs = Ops::Equal(v, Ops::Splat(kCr));
+    const std::uint32_t cr = Ops::Bits(crs) & LowBits(length);
+    if (cr != 0) {
+      // A run at the end of the block is complete only if the text behind the block
+      // shows that it ends there.
+      if (((cr >> (length - 1)) & 1u) != 0 &&
+          !RunEndsAt(settings, text, read + kUnits, count, previousCr)) {
+        return false;
+      }
+      const std::uint32_t single = cr & ~(cr << 1) & ~(cr >> 1);
+      const std::uint32_t repeated = cr & (cr << 1);
+      if (settings.lineEndReturns && single != 0) {
+        std::uint32_t rest = single;
+        V lone = At<Ops>(static_cast<unsigned>(std::countr_zero(rest)));
+        for (rest &= rest - 1; rest != 0; rest &= rest - 1)
+          lone = Ops::Or(lone, At<Ops>(static_cast<unsigned>(std::countr_zero(rest))));
+        v = Ops::Blend(v, Ops::Splat(kSpace), lone);
+        changed = true;
+      }
+      if (settings.paragraphReturns && repeated != 0) {
+        if (!Compact<Ops>(v, repeated, length, budget)) return false;
+        changed = true;
+      }
+    }
+  }
+
+  // Pass 4: space runs. Only a run that ends right at the block's start may become a tab
+  // here; it lies wholly in what is already written.
+  bool tabBefore = false;
+  std::size_t spaceCount = 0;
+  std::size_t runLength = 0;
+  if constexpr (kTabs) {
+    const std::uint32_t all = LowBits(length);
+    if (settings.shiftJisSpaces) {
+      const std::uint32_t leads = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideLead))) & all;
+      if (leads != 0) {
+        const std::uint32_t trails = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideTrail)));
+        // A full-width space, or a lead byte whose next unit may be a trail byte.
+        if ((leads & (trails >> 1)) != 0) return false;
+        if (((leads >> (length - 1)) & 1u) != 0 &&
+            !LeadEndsAt(settings, text, read + kUnits, count)) {
+          return false;
+        }
+      }
+    }
+    const std::uint32_t spaces = Ops::Bits(Ops::Equal(v, Ops::Splat(kSpace))) & all;
+    if (spaces == all) {
+      spaceCount = state.spaceCount + length;
+      runLength = state.runLength + length;
+    } else {
+      // Bit 32 + i stands for unit i of the block; the bits below it for the open run's
+      // spaces (32 of them at most, as many as a run needs to matter).
+      const std::size_t open = state.spaceCount < 32 ? state.spaceCount : 32;
+      const std::uint64_t x =
+          (std::uint64_t{spaces} << 32) | ((0xFFFFFFFFull << (32 - open)) & 0xFFFFFFFFull);
+      // Bit j of ends: a run of enough spaces ends right before unit j.
+      std::uint64_t ends;
+      if (settings.threshold <= 32) {
+        std::uint64_t run = x;  // bit j: threshold spaces up to and including j
+        for (unsigned i = 0; i < settings.runSteps; ++i)
+          run &= run << settings.runShifts[i];
+        ends = ~x & (run << 1) & (std::uint64_t{all} << 32);
+      } else {
+        // Only the open run can be that long.
+        const unsigned first = static_cast<unsigned>(std::countr_zero(~spaces));
+        ends =
+            state.spaceCount + first >= settings.threshold ? std::uint64_t{1} << (32 + first) : 0;
+      }
+      if ((ends >> 33) != 0) return false;
+      tabBefore = ends != 0;
+      const unsigned last = 31u - static_cast<unsigned>(std::countl_zero(~spaces & all));
+      spaceCount = length - 1 - last;
+      runLength = spaceCount;
+    }
+  }
+
+  state.previousCr = previousCr;
+  if constexpr (kTabs) {
+    if (tabBefore) {
+      state.written -= state.runLength;
+      text[state.written++] = static_cast<Unit>(kTab);
+    }
+    state.spaceCount = spaceCount;
+    state.runLength = runLength;
+  }
+  if (changed || state.written != read) Ops::Store(text + state.written, v);
+  state.written += length;
+  return true;
+}
+
+// The whole buffer, block by block. While no CR run or lead byte is open, blocks go to the
+// fast path with the state in locals; a block it refuses goes through the machine, which
+// then also takes the units that close what the block left open.
+template <typename Ops, bool kReturns, bool kTabs>
+CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_t count,
+                                            const Settings& settings) {
+  constexpr std::size_t kUnits = Ops::kUnits;
+  const FastSettings fast = MakeFastSettings(settings);
+  Machine<typename Ops::Unit, kReturns, kTabs> m(text, settings);
+  std::size_t read = 0;
+  while (count - read >= kUnits) {
+    if (m.returnRun == 0 && !m.pendingLead) {
+      FastState state{m.written, m.previousCr, m.spaceCount, m.runLength};
+      while (count - read >= kUnits &&
+             FastBlock<Ops, kReturns, kTabs>(fast, text, count, state, read))
+        read += kUnits;
+      m.written = state.written;
+      m.previousCr = state.previousCr;
+      m.spaceCount = state.spaceCount;
+      m.runLength = state.runLength;
+      if (count - read < kUnits) break;
+    }
+    m.FeedRange(read, read + kUnits);
+    read += kUnits;
+    if constexpr (kReturns || kTabs) {
+      while (read < count && (m.returnRun != 0 || m.pendingLead))
+        m.Feed(text[read++]);
+    }
+  }
+  m.FeedRange(read, count);
+  return m.Finish();
+}
+
+// Picks the instance for the options. The fast path assumes tab, LF and CR belong to text.
+template <typename Ops>
+CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
+                                                const NormalizeOptions& options) {
+  using Unit = typename Ops::Unit;
+  const Settings settings = MakeSettings(options);
+  const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
+  constexpr std::uint32_t kLineControls = (1u << kTab) | (1u << kLf) | (1u << kCr);
+  if ((settings.dropMask & kLineControls) != 0) {
+    if (returns && options.spacesToTab) return ScalarSweep<Unit, true, true>(text, count, settings);
+    if (returns) return ScalarSweep<Unit, true, false>(text, count, settings);
+    if (options.spacesToTab) return ScalarSweep<Unit, false, true>(text, count, settings);
+    return ScalarSweep<Unit, false, false>(text, count, settings);
+  }
+  if (returns && options.spacesToTab) return KernelSweep<Ops, true, true>(text, count, settings);
+  if (returns) return KernelSweep<Ops, true, false>(text, count, settings);
+  if (options.spacesToTab) return KernelSweep<Ops, false, true>(text, count, settings);
+  return KernelSweep<Ops, false, false>(text, count, settings);
+}
+
+}  // namespace
+}  // namespace plaintext::normalize_detail
+
+#endif  // PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
