@@ -2,10 +2,10 @@
 // the reference normaliser: short random inputs at every alignment, and long document-like
 // inputs whose runs and CR LF pairs fall across the vector blocks' edges. Each run also checks
 // that nothing before the buffer or behind its count is written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -55,33 +55,44 @@ TEST(NormalizePaths, ScalarAndSse2AreAlwaysThereOnX86) {
   if (!PathAvailable(NormalizePath::kAvx2)) std::printf("AVX2 not available: not tested\n");
 }
 
-constexpr std::size_t kGuard = 64;  // guard bytes on either side of the text
-constexpr std::uint8_t kGuardByte = 0xA5;
+constexpr std::size_t kGuardBytes = 64;  // on either side of the text
+constexpr std::uint16_t kGuardValue = 0xA5A5;
 
 // Normalises input placed offset bytes past a 64-byte boundary and compares the result with
-// expected; the guard bytes around it must stay as they were.
+// expected; the guard units around it must stay as they were.
 template <typename Unit>
 void CheckOne(NormalizePath path, const std::vector<Unit>& input, std::size_t offset,
               const NormalizeOptions& options, const std::vector<Unit>& expected) {
-  const std::size_t bytes = input.size() * sizeof(Unit);
-  std::vector<std::uint8_t> storage(bytes + offset + 2 * kGuard + 64, kGuardByte);
-  std::uint8_t* base = storage.data();
-  base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64 + kGuard + offset;
-  std::memcpy(base, input.data(), bytes);
+  constexpr std::size_t kGuard = kGuardBytes / sizeof(Unit);
+  std::vector<Unit> storage(input.size() + (offset + 64) / sizeof(Unit) + 2 * kGuard,
+                            static_cast<Unit>(kGuardValue));
+  Unit* base = storage.data();
+  base += (64 - reinterpret_cast<std::uintptr_t>(base) % 64) % 64 / sizeof(Unit);
+  base += kGuard + offset / sizeof(Unit);
+  std::copy(input.begin(), input.end(), base);
   std::size_t count;
   if constexpr (sizeof(Unit) == 1) {
     count = NormalizeBytesOn(path, base, input.size(), options);
   } else {
-    count = NormalizeUnitsOn(path, reinterpret_cast<std::uint16_t*>(base), input.size(), options);
+    count = NormalizeUnitsOn(path, base, input.size(), options);
   }
   ASSERT_LE(count, input.size());
-  std::vector<Unit> result(count);
-  std::memcpy(result.data(), base, count * sizeof(Unit));
-  ASSERT_EQ(result, expected);
+  ASSERT_EQ(std::vector<Unit>(base, base + count), expected);
   for (std::size_t i = 1; i <= kGuard; ++i) {
-    ASSERT_EQ(base[-static_cast<std::ptrdiff_t>(i)], kGuardByte) << "written before the text";
-    ASSERT_EQ(base[bytes + i - 1], kGuardByte) << "written behind the text";
+    ASSERT_EQ(base[-static_cast<std::ptrdiff_t>(i)], static_cast<Unit>(kGuardValue))
+        << "written before the text";
+    ASSERT_EQ(base[input.size() + i - 1], static_cast<Unit>(kGuardValue))
+        << "written behind the text";
   }
+  // Once more in a heap block of exactly the text's size, where a memory checker sees any
+  // access past its end.
+  std::vector<Unit> exact = input;
+  if constexpr (sizeof(Unit) == 1) {
+    count = NormalizeBytesOn(path, exact.data(), exact.size(), options);
+  } else {
+    count = NormalizeUnitsOn(path, exact.data(), exact.size(), options);
+  }
+  ASSERT_EQ(count, expected.size());
 }
 
 template <typename Unit>
@@ -211,6 +222,7 @@ void StraddlingEdges() {
                                                {0x81, ' ', ' ', ' '},
                                                {' ', ' ', 0x01, ' ', ' '},
                                                Repeated({' '}, 45),
+                                               Repeated({' '}, 40),
                                                Repeated({'\r'}, 45),
                                                Repeated({'\r', '\n'}, 22)};
   // A full-width space (two units, one space) opening a long run.
@@ -229,7 +241,9 @@ void StraddlingEdges() {
   NormalizeOptions lineEnds = all;
   lineEnds.removeParagraphReturns = false;
   lineEnds.spacesToTabCount = 4;
-  for (const NormalizeOptions& options : {NormalizeOptions{}, all, lineEnds}) {
+  NormalizeOptions longRuns = all;  // more spaces than one block holds
+  longRuns.spacesToTabCount = 40;
+  for (const NormalizeOptions& options : {NormalizeOptions{}, all, lineEnds, longRuns}) {
     for (const std::vector<unsigned>& piece : pieces) {
       for (std::size_t at = 0; at < 80; ++at) {
         std::vector<Unit> input(140, static_cast<Unit>('x'));
