@@ -12,7 +12,8 @@
 //   4. spaces to tab (only when spacesToTab is set): a run of at least spacesToTabCount spaces
 //      (values below 1 count as 1) becomes one tab; with shiftJisSpaces the unit pair
 //      0x81 0x40 counts as one space of the run.
-// The result never grows. Runs are counted within the one buffer only.
+// The result never grows. Runs are counted within the one buffer only. The work is done by the
+// fastest code path the processor offers (text/normalize_paths.h); all give the same result.
 #ifndef PLAINTEXT_TEXT_NORMALIZE_H_
 #define PLAINTEXT_TEXT_NORMALIZE_H_
 

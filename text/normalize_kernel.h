@@ -219,8 +219,9 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
     }
   }
 
-  // Pass 3: runs of CRs that begin and end inside the block. No run is open before it, so
-  // the unit before the block is no CR.
+  // Pass 3: runs of CRs that begin and end inside the block. No run is open when a block
+  // starts (the unit before it was no CR, or RunEndsAt saw its run end), so a CR at its start
+  // begins a run.
   if constexpr (kReturns) {
     const V crs = Ops::Equal(v, Ops::Splat(kCr));
     const std::uint32_t cr = Ops::Bits(crs) & LowBits(length);

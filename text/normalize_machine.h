@@ -1,6 +1,6 @@
 // The normaliser's scalar core: one state machine that runs all four passes fused, a unit at a
 // time, writing in place. It is the portable path of text/normalize.h and the fallback that
-// the vector kernels (text/normalize_kernels.h) hand a block to whenever the block needs more
+// the vector kernels (text/normalize_kernel.h) hand a block to whenever the block needs more
 // than their fast path can do; both share this state, so they can alternate block by block.
 //
 // In-place safety: each input unit is read before anything is written for it, and the machine
@@ -13,9 +13,10 @@
 
 #include "text/normalize.h"
 
-namespace plaintext::normalize_detail {
-
+// The per-unit steps must inline into the sweep loop for the state to stay in registers.
 #define CV_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+namespace plaintext::normalize_detail {
 
 inline constexpr unsigned kTab = 9;
 inline constexpr unsigned kLf = 10;
