@@ -27,12 +27,7 @@ void PlainTextReader::ClearState() {
   publicationSettings = nullptr;
   while (!elementQueue.Empty())
     delete elementQueue.Pop().element;
-  endPosition = -1;
-  emittedPosition = -1;
-  delete childStory;
-  childStory = nullptr;
-  delete runList;
-  runList = nullptr;
+  ClearSliceState();
   openChunks = 0;
   publicationQueued = 0;
   childStoryQueued = 0;

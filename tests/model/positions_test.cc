@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "host/standin/control.h"
 #include "tests/support/module_harness.h"
+#include "tests/support/reader_test.h"
 
 namespace {
 
@@ -17,20 +18,7 @@ const char kHead[] =
     "pub0 pub(platform=-,quotes=-,second=-,valign=0)\n"
     "begin\npub(platform=507,quotes=1,second=1,valign=0)\nbegin\nparent(info=-)\n";
 
-class Positions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cvstandin::ResetFramework();
-    reader = module.GetReader();
-    ASSERT_NE(reader, nullptr);
-  }
-  void TearDown() override {
-    delete reader;
-    cvstandin::ResetFramework();
-  }
-  cvtest::LoadedModule module;
-  CVReader* reader = nullptr;
-};
+using Positions = cvtest::ReaderTest;
 
 TEST_F(Positions, OneRunPerSlice) {
   const std::string utf16le(

@@ -13,6 +13,7 @@
 #include "host/standin/streams.h"
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
+#include "tests/support/reader_test.h"
 
 namespace {
 
@@ -43,26 +44,7 @@ const std::vector<std::string> kOfferedForPlainText = {
     "values[6900 \"\",7000 \"\"] locale=0}",
 };
 
-class OfferedList : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cvstandin::ResetFramework();
-    ASSERT_TRUE(module.Loaded());
-    reader = module.GetReader();
-    ASSERT_NE(reader, nullptr);
-    liveBefore = cvstandin::GetMemoryStats().liveBlocks;
-  }
-  void TearDown() override {
-    cvstandin::ResetFramework();
-    delete reader;
-  }
-
-  unsigned long LiveBlocks() const { return cvstandin::GetMemoryStats().liveBlocks - liveBefore; }
-
-  cvtest::LoadedModule module;
-  CVReader* reader = nullptr;
-  unsigned long liveBefore = 0;
-};
+using OfferedList = cvtest::ReaderTest;
 
 TEST_F(OfferedList, StringTableHoldsTheEighteenTexts) {
   const struct {

@@ -14,6 +14,7 @@
 #include "host/standin/streams.h"
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
+#include "tests/support/reader_test.h"
 
 namespace {
 
@@ -59,20 +60,8 @@ Edit All(std::vector<Edit> edits) {
   };
 }
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public cvtest::ReaderTest {
  protected:
-  void SetUp() override {
-    cvstandin::ResetFramework();
-    ASSERT_TRUE(module.Loaded());
-    reader = module.GetReader();
-    ASSERT_NE(reader, nullptr);
-    liveBefore = cvstandin::GetMemoryStats().liveBlocks;
-  }
-  void TearDown() override {
-    cvstandin::ResetFramework();
-    delete reader;
-  }
-
   cvtest::ImportOutcome Import(const std::string& input, Edit edit) {
     cvtest::ImportRequest request;
     request.input = input;
@@ -80,12 +69,6 @@ class RoundTrip : public ::testing::Test {
     request.editOptions = std::move(edit);
     return cvtest::RunImport(reader, request);
   }
-
-  unsigned long LiveBlocks() const { return cvstandin::GetMemoryStats().liveBlocks - liveBefore; }
-
-  cvtest::LoadedModule module;
-  CVReader* reader = nullptr;
-  unsigned long liveBefore = 0;
 };
 
 TEST_F(RoundTrip, EveryOptionSteersTheImport) {

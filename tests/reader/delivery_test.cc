@@ -10,6 +10,7 @@
 #include "host/standin/control.h"
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
+#include "tests/support/reader_test.h"
 
 namespace {
 
@@ -30,31 +31,13 @@ std::string Lines(std::size_t count) {
   return text;
 }
 
-class Delivery : public ::testing::Test {
+class Delivery : public cvtest::ReaderTest {
  protected:
-  void SetUp() override {
-    cvstandin::ResetFramework();
-    ASSERT_TRUE(module.Loaded());
-    reader = module.GetReader();
-    ASSERT_NE(reader, nullptr);
-    liveBefore = cvstandin::GetMemoryStats().liveBlocks;
-  }
-  void TearDown() override {
-    delete reader;
-    cvstandin::ResetFramework();
-  }
-
   ImportOutcome Import(const std::string& input) {
     ImportRequest request;
     request.input = input;
     return RunImport(reader, request);
   }
-
-  unsigned long LiveBlocks() const { return cvstandin::GetMemoryStats().liveBlocks - liveBefore; }
-
-  cvtest::LoadedModule module;
-  CVReader* reader = nullptr;
-  unsigned long liveBefore = 0;
 };
 
 TEST_F(Delivery, EmptyInputGivesPublicationAndParentStory) {

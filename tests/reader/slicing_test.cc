@@ -14,6 +14,7 @@
 #include "host/strings.h"
 #include "host/value.h"
 #include "tests/support/module_harness.h"
+#include "tests/support/reader_test.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
 
@@ -232,21 +233,7 @@ void ExpectWhole(Kind kind, const std::string& story, std::size_t index) {
   }
 }
 
-class Slicing : public ::testing::TestWithParam<KindInfo> {
- protected:
-  void SetUp() override {
-    cvstandin::ResetFramework();
-    ASSERT_TRUE(module.Loaded());
-    reader = module.GetReader();
-    ASSERT_NE(reader, nullptr);
-  }
-  void TearDown() override {
-    delete reader;
-    cvstandin::ResetFramework();
-  }
-  cvtest::LoadedModule module;
-  CVReader* reader = nullptr;
-};
+using Slicing = cvtest::ReaderTestBase<::testing::TestWithParam<KindInfo>>;
 
 TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
   const Kind kind = GetParam().kind;
