@@ -13,7 +13,8 @@
 #   cvhost import --format text FILE > /dev/null
 # and prints a table of seconds (the fastest of --repeat runs; dos2unix runs once), GB/s
 # (10^9 bytes per second), the ratio to cat and the peak resident memory (/usr/bin/time -v).
-# cvhost also imports a 1 MiB file of each kind, for the memory-does-not-grow check. The goals
+# cvhost also imports a 1 MiB file of each kind, for the memory-does-not-grow check, and
+# import_bench times CanRead on a 64 KiB sample of code-page text. The goals
 # are printed as PASS or MISS lines. The table goes to bench/results/latest.md and a chart,
 # drawn by gnuplot, to bench/results/throughput.png.
 #
@@ -70,9 +71,10 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     exit 1
   fi
 fi
-say "building plaintext.cvrd, cvhost and import_file in $build"
-cmake --build "$build" --target plaintext cvhost import_file > /dev/null
+say "building plaintext.cvrd, cvhost, import_file and import_bench in $build"
+cmake --build "$build" --target plaintext cvhost import_file import_bench > /dev/null
 import_file=$build/bench/import_file
+import_bench=$build/bench/import_bench
 cvhost=$build/cvhost
 
 mkdir -p "$scratch" "$results"
@@ -164,6 +166,13 @@ for kind in "${kinds[@]}"; do
   rss[$kind,cvhost-1M]=$rss_kib
 done
 
+# CanRead on code-page text (no byte-order mark, so the whole 64 KiB sample is classified).
+say "measuring CanRead"
+canread_us=$("$import_bench" --benchmark_filter='^CanRead/codepage$' --benchmark_format=csv 2> /dev/null |
+  awk -F, '$1 == "\"CanRead/codepage\"" {
+    f = $5 == "ns" ? 0.001 : $5 == "ms" ? 1000 : $5 == "s" ? 1e6 : 1
+    printf "%.1f", $3 * f }')
+
 gbps() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.2f", b / s / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -203,6 +212,8 @@ check() {  # check NAME CONDITION-AWK-EXPRESSION DETAIL
     check "$l: cvhost peak RSS on $size within 10 % of 1 MiB" \
       "$big <= 1.1 * $small && $big >= 0.9 * $small" "$(mib "$big") vs $(mib "$small") MiB"
   done
+  check "CanRead on a 64 KiB sample well under a millisecond (< 0.1 ms)" \
+    "${canread_us:-1e9} < 100" "${canread_us:-?} us"
 } > "$goals"
 
 # The chart: throughput by input and command, on a logarithmic axis.

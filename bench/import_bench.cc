@@ -61,7 +61,25 @@ void Import(benchmark::State& state, TextKind kind, CleanUp cleanUp) {
   state.counters["peak_KiB"] = static_cast<double>(cvstandin::GetMemoryStats().peakBytes) / 1024.0;
 }
 
-// Registers one benchmark per kind and option set, named Import/<kind>/<options>.
+// CanRead on the start of a 1 MiB input, as the host asks it before an import: the module reads
+// its 64 KiB sample from the stream and classifies it.
+void CanRead(benchmark::State& state, TextKind kind) {
+  ImportHost& host = Host();
+  if (!host.Loaded()) {
+    state.SkipWithError(host.Error().c_str());
+    return;
+  }
+  cvstandin::MemoryStream input(cvbench::MakeText(kind, 1u << 20));
+  for (auto _ : state) {
+    if (!host.CanRead(input)) {
+      state.SkipWithError("CanRead says the input is not text");
+      return;
+    }
+  }
+}
+
+// Registers one benchmark per kind and option set, named Import/<kind>/<options>, and one
+// CanRead/<kind> per kind.
 int RegisterAll() {
   for (const cvbench::TextKindInfo& info : cvbench::kTextKinds) {
     for (const CleanUp cleanUp : {CleanUp::kDefault, CleanUp::kAll}) {
@@ -71,6 +89,10 @@ int RegisterAll() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+  }
+  for (const cvbench::TextKindInfo& info : cvbench::kTextKinds) {
+    benchmark::RegisterBenchmark((std::string("CanRead/") + info.name).c_str(), CanRead, info.kind)
+        ->Unit(benchmark::kMicrosecond);
   }
   return 0;
 }

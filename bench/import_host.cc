@@ -74,6 +74,7 @@ void Encode(TextKind kind, char32_t c, std::vector<unsigned char>& out) {
   switch (kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
+    case TextKind::kUtf8OneLine:
       if (c < 0x80) {
         byte(c);
       } else if (c < 0x800) {
@@ -111,6 +112,7 @@ std::vector<unsigned char> Mark(TextKind kind) {
   switch (kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
+    case TextKind::kUtf8OneLine:
       return {0xEF, 0xBB, 0xBF};
     case TextKind::kUtf16Le:
       return {0xFF, 0xFE};
@@ -175,7 +177,9 @@ const TextKindInfo* FindTextKind(std::string_view name) {
 }
 
 std::vector<unsigned char> MakeText(TextKind kind, std::size_t bytes) {
-  const std::u32string lineEnd = kind == TextKind::kUtf8Lf ? U"\n" : U"\r\n";
+  const std::u32string lineEnd = kind == TextKind::kUtf8Lf        ? U"\n"
+                                 : kind == TextKind::kUtf8OneLine ? U" "
+                                                                  : U"\r\n";
   const std::u32string prose = Prose(kind, lineEnd);
 
   // The block encoded, and where each of its lines ends.
@@ -183,7 +187,7 @@ std::vector<unsigned char> MakeText(TextKind kind, std::size_t bytes) {
   std::vector<std::size_t> lineEnds;
   for (char32_t c : prose) {
     Encode(kind, c, block);
-    if (c == U'\n') lineEnds.push_back(block.size());
+    if (c == lineEnd.back()) lineEnds.push_back(block.size());
   }
 
   std::vector<unsigned char> text = Mark(kind);
@@ -231,6 +235,10 @@ ImportHost::~ImportHost() {
     cvstandin::SetResourceModule(nullptr);
     dlclose(handle_);
   }
+}
+
+bool ImportHost::CanRead(CVStream& stream) {
+  return reader_->CanRead(&stream);
 }
 
 ImportResult ImportHost::Import(CVStream& stream, CleanUp cleanUp) {

@@ -20,11 +20,13 @@ namespace cvbench {
 // of about 60 to 90 characters, a blank line between paragraphs, every third paragraph
 // indented by four spaces, a few accented letters (and in the Unicode kinds a few CJK words).
 enum class TextKind {
-  kUtf8CrLf,  // UTF-8 with its mark, CR LF line ends
-  kUtf8Lf,    // UTF-8 with its mark, LF line ends
-  kUtf16Le,   // UTF-16 little-endian with its mark, CR LF
-  kUtf16Be,   // UTF-16 big-endian with its mark, CR LF
-  kCodePage,  // Windows Latin 1 bytes without a mark, CR LF; read as code-page text
+  kUtf8CrLf,     // UTF-8 with its mark, CR LF line ends
+  kUtf8Lf,       // UTF-8 with its mark, LF line ends
+  kUtf16Le,      // UTF-16 little-endian with its mark, CR LF
+  kUtf16Be,      // UTF-16 big-endian with its mark, CR LF
+  kCodePage,     // Windows Latin 1 bytes without a mark, CR LF; read as code-page text
+  kUtf8OneLine,  // UTF-8 with its mark, a space wherever a line end would be: no line end at
+                 // all, the slowest case for finding where to cut a slice
 };
 
 struct TextKindInfo {
@@ -38,12 +40,14 @@ inline constexpr TextKindInfo kTextKinds[] = {
     {TextKind::kUtf16Le, "utf16le", "UTF-16LE CRLF"},
     {TextKind::kUtf16Be, "utf16be", "UTF-16BE CRLF"},
     {TextKind::kCodePage, "codepage", "code page CRLF"},
+    {TextKind::kUtf8OneLine, "utf8-one-line", "UTF-8 without line ends"},
 };
 // The entry named `name`, or null.
 const TextKindInfo* FindTextKind(std::string_view name);
 
 // Text of `kind`, its mark included, of at most `bytes` bytes and at least `bytes` less one
-// line; it always ends after a line end. The same `kind` and `bytes` give the same text.
+// line; it always ends after a line end (or the space in its place). The same `kind` and
+// `bytes` give the same text.
 std::vector<unsigned char> MakeText(TextKind kind, std::size_t bytes);
 
 // The option sets the benchmarks import with.
@@ -77,6 +81,9 @@ class ImportHost {
   bool Loaded() const { return reader_ != nullptr; }
   // Why the module could not be loaded or gave no reader.
   const std::string& Error() const { return error_; }
+
+  // The reader's CanRead on `stream`.
+  bool CanRead(CVStream& stream);
 
   // One whole import of `stream` as a host runs it: CanRead, GetImportPrefs and the options of
   // `cleanUp` set on the offered list, Init, GetPublication, GetNextElement until null, Reset.

@@ -2,8 +2,8 @@
 //   ProcessNextSlice  one full 512 KiB slice: read from a memory stream, cut, swap, normalise,
 //                     store into a new child story and cover it with its run; the story of the
 //                     slice before is released first, as in an import;
-//   SliceCut          the choice of the cut alone, on the same slices and on one without any
-//                     line end, the slowest case (the scan runs through the whole slice);
+//   SliceCut          the choice of the cut alone, on the same slices; the one without any
+//                     line end is the slowest case (the scan runs through the whole slice);
 //   TransferBytes     the stand-in framework's side: a new transfer-bytes store taking one
 //                     512 KiB Write and released again.
 // Throughput is in bytes of input.
@@ -37,6 +37,7 @@ std::size_t MarkBytes(TextKind kind) {
   switch (kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
+    case TextKind::kUtf8OneLine:
       return 3;
     case TextKind::kUtf16Le:
     case TextKind::kUtf16Be:
@@ -109,6 +110,7 @@ plaintext::SliceCutRule Rule(TextKind kind) {
   switch (kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
+    case TextKind::kUtf8OneLine:
       rule.encoding = plaintext::kEncodingUtf8;
       break;
     case TextKind::kUtf16Le:
@@ -121,14 +123,6 @@ plaintext::SliceCutRule Rule(TextKind kind) {
       break;
   }
   return rule;
-}
-
-// UTF-8 text whose line ends are all spaces: no line end anywhere in the slice.
-std::vector<std::uint8_t> SliceWithoutLineEnds() {
-  std::vector<std::uint8_t> slice = Slice(TextKind::kUtf8Lf);
-  for (std::uint8_t& byte : slice)
-    if (byte == '\n') byte = ' ';
-  return slice;
 }
 
 void TransferBytes(benchmark::State& state) {
@@ -159,8 +153,6 @@ int RegisterAll() {
     benchmark::RegisterBenchmark((std::string("SliceCut/") + info.name).c_str(), SliceCut,
                                  Slice(info.kind), Rule(info.kind));
   }
-  benchmark::RegisterBenchmark("SliceCut/no-line-end", SliceCut, SliceWithoutLineEnds(),
-                               Rule(TextKind::kUtf8Lf));
   benchmark::RegisterBenchmark("TransferBytes/write-512KiB", TransferBytes);
   return 0;
 }
