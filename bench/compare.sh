@@ -247,6 +247,10 @@ EOF
 # The machine.
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 cores=$(nproc)
+cache=$(awk -F': ' '/^cache size/ { print $2; exit }' /proc/cpuinfo)
+mhz=$(awk -F': ' '/^cpu MHz/ { printf "%.0f", $2; exit }' /proc/cpuinfo)
+simd=$(grep -m 1 -o -w -e sse2 -e avx2 -e avx512bw /proc/cpuinfo | sort -u | tr '\n' ' ')
+memory=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
 kernel=$(uname -sr)
 compiler_path=$(awk -F= '/^CMAKE_CXX_COMPILER:/ { print $2 }' "$build/CMakeCache.txt")
 compiler=$("${compiler_path:-c++}" --version | head -n 1)
@@ -257,11 +261,15 @@ build_type=$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt"
   echo
   echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/compare.sh --size $size\`."
   echo
-  echo "- CPU: $cpu, $cores cores available"
+  echo "- CPU: $cpu, $cores cores available, ${mhz} MHz, cache $cache, ${simd:-no SSE2/AVX2}; memory $memory"
   echo "- Kernel: $kernel"
   echo "- Compiler: $compiler; build type ${build_type:-unset}"
   echo "- Inputs: $size each, from the page cache; seconds are the fastest of $repeat runs" \
     "(dos2unix: one run), wall clock of the whole process; peak RSS from /usr/bin/time -v."
+  echo "- dos2unix runs as a filter (standard input to standard output). The module import is" \
+    "\`bench/import_file\`: one process per run loads plaintext.cvrd, imports the file through" \
+    "the stand-in framework's file stream and deletes every element as it arrives; \"every" \
+    "clean-up option\" is both return options and spaces-to-tab with a count of 4."
   echo
   cat "$table"
   echo
