@@ -264,7 +264,7 @@ build_type=$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt"
   echo "- CPU: $cpu, $cores cores available, ${mhz} MHz, cache $cache, ${simd:-no SSE2/AVX2}; memory $memory"
   echo "- Kernel: $kernel"
   echo "- Compiler: $compiler; build type ${build_type:-unset}"
-  echo "- Inputs: $size each, from the page cache; seconds are the fastest of $repeat runs" \
+  echo "- Inputs: $size each (K, M, G: powers of 1024), from the page cache; seconds are the fastest of $repeat runs" \
     "(dos2unix: one run), wall clock of the whole process; peak RSS from /usr/bin/time -v."
   echo "- dos2unix runs as a filter (standard input to standard output). The module import is" \
     "\`bench/import_file\`: one process per run loads plaintext.cvrd, imports the file through" \
