@@ -11,12 +11,16 @@
 
 namespace {
 
-// Stores grow to at least this multiple of bytes.
+// Stores grow to at least this multiple of bytes; large ones to a multiple of 64 KiB, so that
+// the blocks of successive stores have few distinct sizes and the heap reuses them instead of
+// handing their pages back and faulting fresh ones in for every store.
 constexpr unsigned long kCapacityStep = 16;
+constexpr unsigned long kLargeCapacityStep = 65536;
 constexpr unsigned long kMaxCapacity = UINT_MAX;
 
 unsigned long RoundUp(unsigned long size) {
-  return (size + kCapacityStep - 1) / kCapacityStep * kCapacityStep;
+  const unsigned long step = size >= kLargeCapacityStep ? kLargeCapacityStep : kCapacityStep;
+  return (size + step - 1) / step * step;
 }
 
 // The new position for `offset` from `origin`, or -1 when it would be negative or unknown.

@@ -1,6 +1,8 @@
 // The slice cut: a backward scan from the end of the slice for the last safe position.
 #include "text/slice_cut.h"
 
+#include <string.h>
+
 namespace plaintext {
 namespace {
 
@@ -107,6 +109,49 @@ std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceC
   return start + Utf8SequenceLength(lead) > end ? start : end;
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Finds line ends from the back of a slice: in 8-bit text with memrchr (remembering where the
+// last CR and LF were, so that each is searched for once per stretch), in 16-bit text a unit
+// at a time.
+class LineEnds {
+ public:
+  LineEnds(const Units& units, const std::uint8_t* data, const SliceCutRule& rule)
+      : units_(units), data_(data), wide_(rule.encoding == 1) {}
+
+  // The index of the last line-end unit before `end`, or kNone.
+  std::size_t LastBefore(std::size_t end) {
+    if (wide_) {
+      for (std::size_t i = end; i-- > 0;) {
+        if (IsLineEnd(units_[i])) return i;
+      }
+      return kNone;
+    }
+    lastCR_ = Refresh(lastCR_, '\r', end);
+    lastLF_ = Refresh(lastLF_, '\n', end);
+    if (lastCR_ == kNone) return lastLF_;
+    if (lastLF_ == kNone) return lastCR_;
+    return lastCR_ > lastLF_ ? lastCR_ : lastLF_;
+  }
+
+ private:
+  // The last `byte` before `end`, searched for again only when the one known is not before end.
+  std::size_t Refresh(std::size_t known, int byte, std::size_t end) const {
+    if (known == kUnsearched || (known != kNone && known >= end)) {
+      const void* found = memrchr(data_, byte, end);
+      return found == nullptr ? kNone : static_cast<const std::uint8_t*>(found) - data_;
+    }
+    return known;
+  }
+
+  static constexpr std::size_t kUnsearched = kNone - 1;
+  const Units& units_;
+  const std::uint8_t* data_;
+  bool wide_;
+  std::size_t lastCR_ = kUnsearched;
+  std::size_t lastLF_ = kUnsearched;
+};
+
 }  // namespace
 
 SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule) {
@@ -114,13 +159,28 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
   const std::size_t count = units.Count();
   const std::size_t unitBytes = units.UnitBytes();
 
+  // The last safe cut anywhere, usually a few units before the end.
   std::size_t lastSafe = 0;
   for (std::size_t k = count; k-- > 1;) {
-    if (!IsSafeCut(units, k, rule)) continue;
-    if (IsLineEnd(units[k - 1])) return {k * unitBytes, SliceCutKind::kSafe};
-    if (lastSafe == 0) lastSafe = k;
+    if (IsSafeCut(units, k, rule)) {
+      lastSafe = k;
+      break;
+    }
   }
-  if (lastSafe != 0) return {lastSafe * unitBytes, SliceCutKind::kSafe};
+
+  if (lastSafe != 0) {
+    // The last safe cut right after a line end: only the positions after line ends are tried.
+    LineEnds lineEnds(units, data, rule);
+    for (std::size_t end = count;;) {
+      const std::size_t j = lineEnds.LastBefore(end);
+      if (j == kNone) break;
+      if (j + 1 < count && IsSafeCut(units, j + 1, rule)) {
+        return {(j + 1) * unitBytes, SliceCutKind::kSafe};
+      }
+      end = j;
+    }
+    return {lastSafe * unitBytes, SliceCutKind::kSafe};
+  }
 
   // No safe cut: after the last carriage return when it is not the slice's last unit.
   for (std::size_t k = count; k-- > 0;) {

@@ -1,6 +1,10 @@
 // The slice reader: the input in slices of at most 512 KiB, each cut where cutting changes
 // nothing (text/slice_cut.h), byte-swapped when big-endian UTF-16, cleaned in place and stored
 // as one child story.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/stream.h"
 #include "options/catalogue.h"
 #include "reader/plain_text_reader.h"
@@ -34,8 +38,17 @@ NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textC
   return options;
 }
 
+// Big-endian UTF-16 to little-endian, in place; 16 bytes at a time where SSE2 is there.
 void SwapPairs(std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i + 1 < count; i += 2) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    block = _mm_or_si128(_mm_slli_epi16(block, 8), _mm_srli_epi16(block, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), block);
+  }
+#endif
+  for (; i + 1 < count; i += 2) {
     const std::uint8_t first = bytes[i];
     bytes[i] = bytes[i + 1];
     bytes[i + 1] = first;
