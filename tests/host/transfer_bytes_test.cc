@@ -84,8 +84,9 @@ TEST_F(TransferBytes, FirstWriteTakesWhatItNeedsAndGrowthIsGeometric) {
   ASSERT_EQ(bytes.Write(slice.data(), slice.size()), slice.size());
   EXPECT_EQ(Calls() - calls, 1u);
   const unsigned long taken = cvstandin::GetMemoryStats().liveBytes - liveBytes;
+  // A large store is sized in 64 KiB steps (plus the service's block header).
   EXPECT_GE(taken, slice.size());
-  EXPECT_LE(taken, slice.size() + 64);
+  EXPECT_LE(taken, (slice.size() + 65535) / 65536 * 65536 + 64);
 
   // Ten thousand one-byte writes cost a handful of allocations, and only one block stays.
   calls = Calls();

@@ -59,7 +59,9 @@ inline std::string ValueText(Value* value) {
   CCVString text(kCVWritingScriptDefault);
   int number = 0;
   if (value->GetType() == kCVValueString && value->GetContent(text)) {
-    shown = "\"" + std::string(text.GetCString()) + "\"";
+    shown = '"';
+    shown += text.GetCString();
+    shown += '"';
   } else if (value->GetContent(number)) {
     shown = std::to_string(number);
   }
@@ -116,8 +118,8 @@ inline std::string Describe(CVPreference* preference) {
     for (int i = 0; i < enumeration->GetNumberOfEnumerations(); ++i) {
       CCVString text(kCVWritingScriptDefault);
       enumeration->GetNthEnumerationString(i, text, kCVLocaleDefault);
-      out += (i > 0 ? "," : "") + std::to_string(enumeration->GetNthValueId(i)) + " \"" +
-             text.GetCString() + "\"";
+      if (i > 0) out += ',';
+      out += std::to_string(enumeration->GetNthValueId(i)) + " \"" + text.GetCString() + "\"";
     }
     out += "] locale=" + std::to_string(static_cast<int>(enumeration->GetLocale()));
   }

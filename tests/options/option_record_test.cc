@@ -31,8 +31,10 @@ std::string ClassOf(CVPreference* preference) {
   if (group == nullptr) return "other";
   CVPreferenceList* members = cvtest::Members(group);
   std::string out = "group(";
-  for (int i = 0; members != nullptr && i < members->GetCount(); ++i)
-    out += (i > 0 ? " " : "") + ClassOf(Nth(members, i));
+  for (int i = 0; members != nullptr && i < members->GetCount(); ++i) {
+    if (i > 0) out += ' ';
+    out += ClassOf(Nth(members, i));
+  }
   return out + ")";
 }
 

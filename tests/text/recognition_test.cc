@@ -221,7 +221,7 @@ TEST(RecognitionTest, LastByteIsOverwrittenOnlyForTheStringTests) {
         IsPlainTextSample(sample.data(), sample.size(), kTextControlMask, kToleratedControlMask),
         c.expected);
     std::vector<std::uint8_t> after = before;
-    if (c.overwritten) after.back() = 0;
+    if (c.overwritten && !after.empty()) after.back() = 0;
     EXPECT_EQ(sample, after);
   }
 }
