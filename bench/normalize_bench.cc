@@ -4,13 +4,22 @@
 // Normalising works in place and destroys its input, so every iteration first copies the
 // slice from a pristine buffer. That copy is included in the Normalize figures; the Copy
 // benchmarks measure it alone, so both the total and the copy's share are visible.
+//
+// With --slices_from=FILE, the NormalizeFile benchmarks run on the first 32 slices of 512 KiB
+// of FILE instead, taken as an import takes them: UTF-16 after the mark FF FE or FE FF
+// (big-endian swapped beforehand), else bytes after any UTF-8 mark. Each slice is copied into
+// the work buffer as read() would leave it, and only the normaliser's own time is counted.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/normalize.h"
@@ -139,21 +148,112 @@ void Copy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSliceBytes);
 }
 
+// Slices of a real file: bytes, or 16-bit units in little-endian order.
+struct FileSlices {
+  bool wide = false;
+  std::vector<std::vector<std::uint8_t>> slices;
+};
+
+FileSlices ReadSlices(const std::string& path) {
+  constexpr std::size_t kSlices = 32;
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> text(kSliceBytes * kSlices + 3);
+  file.read(reinterpret_cast<char*>(text.data()), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  FileSlices result;
+  std::size_t start = 0;
+  bool swap = false;
+  if (text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE) {
+    result.wide = true;
+    start = 2;
+  } else if (text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF) {
+    result.wide = swap = true;
+    start = 2;
+  } else if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
+    start = 3;
+  }
+  while (text.size() - start >= kSliceBytes && result.slices.size() < kSlices) {
+    std::vector<std::uint8_t> slice(
+        text.begin() + static_cast<std::ptrdiff_t>(start),
+        text.begin() + static_cast<std::ptrdiff_t>(start + kSliceBytes));
+    if (swap) {
+      for (std::size_t i = 0; i + 1 < slice.size(); i += 2)
+        std::swap(slice[i], slice[i + 1]);
+    }
+    result.slices.push_back(std::move(slice));
+    start += kSliceBytes;
+  }
+  return result;
+}
+
+void NormalizeFile(benchmark::State& state, const FileSlices* file, NormalizeOptions options,
+                   NormalizePath path) {
+  // 16-bit units need their alignment, so the work buffer is one of them.
+  std::vector<std::uint16_t> work(kSliceBytes / 2);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(work.data());
+  std::size_t next = 0;
+  double kept = 0;
+  for (auto _ : state) {
+    std::memcpy(bytes, file->slices[next].data(), kSliceBytes);
+    next = (next + 1) % file->slices.size();
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t count = file->wide
+                                  ? NormalizeUnitsOn(path, work.data(), kSliceBytes / 2, options)
+                                  : NormalizeBytesOn(path, bytes, kSliceBytes, options);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(work.data());
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    kept += static_cast<double>(count);
+  }
+  // The share of the input kept, over all slices run.
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSliceBytes);
+  state.counters["kept"] = kept / static_cast<double>(state.iterations()) /
+                           static_cast<double>(file->wide ? kSliceBytes / 2 : kSliceBytes);
+}
+
+// Both return options and spaces to tab with a count of 4, as the import benchmarks set them.
+NormalizeOptions ImportCleanUp() {
+  NormalizeOptions options;
+  options.removeLineEndReturns = true;
+  options.removeParagraphReturns = true;
+  options.spacesToTab = true;
+  options.spacesToTabCount = 4;
+  return options;
+}
+
+const struct {
+  NormalizePath path;
+  const char* name;
+} kPaths[] = {{NormalizePath::kScalar, "scalar"},
+              {NormalizePath::kSse2, "sse2"},
+              {NormalizePath::kAvx2, "avx2"}};
+
+void RegisterFile(const FileSlices* file) {
+  const struct {
+    NormalizeOptions options;
+    const char* name;
+  } optionSets[] = {{NormalizeOptions{}, "default"}, {ImportCleanUp(), "all"}};
+  for (const auto& options : optionSets) {
+    for (const auto& path : kPaths) {
+      if (!PathAvailable(path.path)) continue;
+      const std::string name = std::string("NormalizeFile/") + (file->wide ? "16/" : "8/") +
+                               options.name + "/" + path.name;
+      benchmark::RegisterBenchmark(name.c_str(), NormalizeFile, file, options.options, path.path)
+          ->UseManualTime();
+    }
+  }
+}
+
 void RegisterAll() {
   benchmark::RegisterBenchmark("Copy/512KiB", Copy);
-  const struct {
-    NormalizePath path;
-    const char* name;
-  } paths[] = {{NormalizePath::kScalar, "scalar"},
-               {NormalizePath::kSse2, "sse2"},
-               {NormalizePath::kAvx2, "avx2"}};
   const struct {
     NormalizeOptions options;
     const char* name;
   } optionSets[] = {{NormalizeOptions{}, "default"}, {AllOptions(), "all"}};
   for (const auto& options : optionSets) {
     for (const KindInfo& kind : kKinds) {
-      for (const auto& path : paths) {
+      for (const auto& path : kPaths) {
         if (!PathAvailable(path.path)) continue;
         const std::string suffix =
             std::string("/") + kind.name + "/" + options.name + "/" + path.name;
@@ -169,7 +269,28 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterAll();
+  // --slices_from=FILE is ours; the other arguments go to the benchmark library.
+  const std::string flag = "--slices_from=";
+  FileSlices file;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0) {
+      file = ReadSlices(argv[i] + flag.size());
+      if (file.slices.empty()) {
+        std::fprintf(stderr, "normalize_bench: %s: no full slice of 512 KiB\n",
+                     argv[i] + flag.size());
+        return 1;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (file.slices.empty()) {
+    RegisterAll();
+  } else {
+    RegisterFile(&file);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
