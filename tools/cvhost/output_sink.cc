@@ -57,6 +57,7 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
     // A device or a pipe cannot be replaced by renaming; it is written as it is.
     fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+    closeFd_ = true;
     return;
   }
   std::size_t slash = path.find_last_of('/');
@@ -72,6 +73,9 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
   WatchSignals(temporaryPath_);
 }
 
+OutputSink::OutputSink(int fd, const std::string& shownName)
+    : shownName_(shownName), fd_(fd), buffer_(kBufferSize) {}
+
 OutputSink::~OutputSink() {
   if (temporaryPath_.empty()) {
     // A stream has no partial file to take back: what was produced before a failure goes out.
@@ -80,7 +84,7 @@ OutputSink::~OutputSink() {
     } catch (const ToolError&) {
       // The failure being reported is the one that matters.
     }
-    if (fd_ != STDOUT_FILENO && fd_ >= 0) close(fd_);
+    if (closeFd_ && fd_ >= 0) close(fd_);
     return;
   }
   if (!temporaryPath_.empty() && !finished_) {
@@ -102,12 +106,9 @@ void OutputSink::Write(const void* data, std::size_t size) {
   used_ += size;
 }
 
-char* OutputSink::Reserve(std::size_t size) {
-  if (buffer_.size() - used_ < size) {
-    Drain();
-    if (buffer_.size() < size) buffer_.resize(size);
-  }
-  return buffer_.data() + used_;
+void OutputSink::MakeRoom(std::size_t size) {
+  Drain();
+  if (buffer_.size() < size) buffer_.resize(size);
 }
 
 void OutputSink::Drain() {
@@ -130,7 +131,7 @@ void OutputSink::WriteAll(const char* data, std::size_t size) {
 void OutputSink::Finish() {
   Drain();
   if (temporaryPath_.empty()) {
-    if (fd_ != STDOUT_FILENO && fd_ >= 0) {
+    if (closeFd_ && fd_ >= 0) {
       int result = close(fd_);
       fd_ = -1;
       if (result != 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));

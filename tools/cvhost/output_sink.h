@@ -18,6 +18,9 @@ class OutputSink {
   // Standard output when `path` is empty, else a temporary file beside `path`. Throws
   // ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path);
+  // An open descriptor, written as it is; the caller keeps it and closes it. `shownName` names
+  // it in messages.
+  OutputSink(int fd, const std::string& shownName);
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();
@@ -30,8 +33,12 @@ class OutputSink {
     if (used_ == buffer_.size()) Drain();
     buffer_[used_++] = c;
   }
-  // Room for at least `size` bytes at the end of the buffer; Commit says how many were used.
-  char* Reserve(std::size_t size);
+  // Room for at least `size` bytes at the end of the buffer, which the caller may fill in any
+  // order; Commit then says how many of them, from the start, are output.
+  char* Reserve(std::size_t size) {
+    if (buffer_.size() - used_ < size) MakeRoom(size);
+    return buffer_.data() + used_;
+  }
   void Commit(std::size_t size) { used_ += size; }
 
   // Writes everything buffered, then renames the file into place. Throws ToolError
@@ -40,12 +47,14 @@ class OutputSink {
 
  private:
   void Drain();
+  void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
 
   std::string path_;
   std::string temporaryPath_;
   std::string shownName_;
   int fd_ = 1;
+  bool closeFd_ = false;  // a device opened by path
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

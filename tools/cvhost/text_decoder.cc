@@ -4,73 +4,347 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CVHOST_SSE2 1
+#else
+#define CVHOST_SSE2 0
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/cvhost/code_pages.h"
 #include "tools/cvhost/exit_status.h"
-#include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
 namespace {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
+// Input is converted in pieces of this many bytes, each straight into room reserved for the
+// piece's longest possible output in the sink's buffer.
 constexpr std::size_t kPiece = 1 << 16;
+// Room beyond that for whole-vector and whole-word stores past the last byte written.
+constexpr std::size_t kSlack = 32;
 
-// Index of the first byte at or after `i` that is 0x80 or above, or `size`.
-std::size_t EndOfAscii(const std::uint8_t* data, std::size_t i, std::size_t size) {
-  while (i + 8 <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if ((word & 0x8080808080808080ULL) != 0) break;
-    i += 8;
-  }
-  while (i < size && data[i] < 0x80)
-    ++i;
-  return i;
+bool simdLoops = CVHOST_SSE2 != 0;
+
+// Calls body.operator()<mode, simd>() with the line-end mode as a template argument and the
+// loops in use, so that the inner loops are compiled for each and test neither.
+template <bool kSimd, typename Body>
+decltype(auto) WithMode(LineEnds mode, Body& body) {
+  if (mode == LineEnds::kCr) return body.template operator()<LineEnds::kCr, kSimd>();
+  if (mode == LineEnds::kCrLf) return body.template operator()<LineEnds::kCrLf, kSimd>();
+  return body.template operator()<LineEnds::kLf, kSimd>();
 }
 
-// Copies `size` bytes, writing LF for every CR; eight bytes at a time, without branches.
-void CopyTurningCrIntoLf(const std::uint8_t* data, std::size_t size, char* target) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0DULL;
+template <typename Body>
+decltype(auto) WithLoops(LineEnds mode, Body&& body) {
+  if (simdLoops) return WithMode<true>(mode, body);
+  return WithMode<false>(mode, body);
+}
+
+template <LineEnds kMode>
+inline char* PutLineEnd(char* out) {
+  if constexpr (kMode == LineEnds::kLf) {
+    *out++ = '\n';
+  } else if constexpr (kMode == LineEnds::kCr) {
+    *out++ = '\r';
+  } else {
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+  }
+  return out;
+}
+
+inline char* PutTwo(std::uint32_t cp, char* out) {
+  out[0] = static_cast<char>(0xC0 | (cp >> 6));
+  out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+  return out + 2;
+}
+
+inline char* PutThree(std::uint32_t cp, char* out) {
+  out[0] = static_cast<char>(0xE0 | (cp >> 12));
+  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return out + 3;
+}
+
+inline char* PutFour(std::uint32_t cp, char* out) {
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return out + 4;
+}
+
+// The UTF-8 of `cp` (at most four bytes), a CR as the line end, a surrogate or a value above
+// U+10FFFF as U+FFFD. Returns the end of what it wrote.
+template <LineEnds kMode>
+char* PutCodePoint(std::uint32_t cp, char* out) {
+  if (cp == '\r') return PutLineEnd<kMode>(out);
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  if (cp < 0x80) {
+    *out = static_cast<char>(cp);
+    return out + 1;
+  }
+  if (cp < 0x800) return PutTwo(cp, out);
+  if (cp < 0x10000) return PutThree(cp, out);
+  return PutFour(cp, out);
+}
+
+char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out) {
+  switch (mode) {
+    case LineEnds::kCr:
+      return PutCodePoint<LineEnds::kCr>(cp, out);
+    case LineEnds::kCrLf:
+      return PutCodePoint<LineEnds::kCrLf>(cp, out);
+    case LineEnds::kLf:
+      break;
+  }
+  return PutCodePoint<LineEnds::kLf>(cp, out);
+}
+
+// Unit `i` of little-endian UTF-16 at `bytes`.
+inline std::uint32_t UnitAt(const std::uint8_t* bytes, std::size_t i) {
+  return static_cast<std::uint32_t>(bytes[2 * i]) | static_cast<std::uint32_t>(bytes[2 * i + 1])
+                                                        << 8;
+}
+
+// Copies `size` bytes from `src` to `out`, every CR as the line end. `out` has room for
+// 2 * size + kSlack bytes. Returns the end of what it wrote.
+template <LineEnds kMode, bool kSimd>
+char* CopyConvertingCr(const std::uint8_t* src, std::size_t size, char* out) {
+  if constexpr (kMode == LineEnds::kCr) {
+    std::memcpy(out, src, size);
+    return out + size;
+  }
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    std::uint64_t diff = word ^ kCrs;
-    // High bit set exactly in the bytes of `diff` that are zero, that is the CRs of `word`.
-    std::uint64_t isCr = ~(((diff & kLow7) + kLow7) | diff | kLow7);
-    word ^= (isCr >> 7) * ('\r' ^ '\n');
-    std::memcpy(target + i, &word, 8);
+#if CVHOST_SSE2
+  if constexpr (kSimd) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (size - i >= 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        i += 16;
+        out += 16;
+      } else {
+        // The whole block goes out; only the bytes before its first CR count.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        if (crs == 0) {
+          i += 16;
+          out += 16;
+          continue;
+        }
+        unsigned before = static_cast<unsigned>(std::countr_zero(crs));
+        out = PutLineEnd<kMode>(out + before);
+        i += before + 1;
+      }
+    }
   }
-  for (; i < size; ++i)
-    target[i] = data[i] == '\r' ? '\n' : static_cast<char>(data[i]);
+#endif
+  for (; i < size; ++i) {
+    if (src[i] == '\r') {
+      out = PutLineEnd<kMode>(out);
+    } else {
+      *out++ = static_cast<char>(src[i]);
+    }
+  }
+  return out;
 }
 
-// UTF-16 code units to code points, holding a high surrogate until its partner comes.
-class Utf16Units {
+// Converts `count` little-endian UTF-16 units at `src` into UTF-8 at `out`, which has room
+// for 3 * count + kSlack bytes. A high surrogate without its partner and a lone low surrogate
+// become U+FFFD each. A high surrogate that is the last unit is left for the next piece, which
+// may bring its partner; `used` says how many units were taken. Returns the end of output.
+template <LineEnds kMode, bool kSimd>
+char* Utf16ToUtf8(const std::uint8_t* src, std::size_t count, char* out, std::size_t& used) {
+  std::size_t i = 0;
+  while (i < count) {
+#if CVHOST_SSE2
+    if constexpr (kSimd) {
+      // Sixteen units at a time while they are ASCII: packed to bytes, CRs converted in the
+      // register. A block with other units (or, for CR LF, a CR) is stored whole, and only the
+      // bytes before the first of them count.
+      const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i cr = _mm_set1_epi8('\r');
+      while (count - i >= 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+        __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, highBits), zero);
+        __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, highBits), zero);
+        unsigned stop =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
+        __m128i bytes = _mm_packus_epi16(a, b);  // exact for the ASCII units
+        __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+        if constexpr (kMode == LineEnds::kLf) {
+          bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
+        }
+        if constexpr (kMode == LineEnds::kCrLf) {
+          stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        if (stop == 0) {
+          i += 16;
+          out += 16;
+          continue;
+        }
+        unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
+        i += ascii;
+        out += ascii;
+        break;
+      }
+      if (i == count) break;
+    }
+#endif
+    // One unit at a time: the one the block loop stopped at and those after it up to the next
+    // ASCII unit, or every unit without the block loop.
+    do {
+      std::uint32_t unit = UnitAt(src, i);
+      if (unit < 0x80) {
+        if (unit == '\r') {
+          out = PutLineEnd<kMode>(out);
+        } else {
+          *out++ = static_cast<char>(unit);
+        }
+        ++i;
+      } else if (unit < 0x800) {
+        out = PutTwo(unit, out);
+        ++i;
+      } else if (unit - 0xD800 >= 0x800) {
+        out = PutThree(unit, out);
+        ++i;
+      } else if (unit < 0xDC00) {
+        if (i + 1 == count) {
+          used = i;
+          return out;
+        }
+        std::uint32_t next = UnitAt(src, i + 1);
+        if (next - 0xDC00 < 0x400) {
+          out = PutFour(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+          i += 2;
+        } else {
+          out = PutThree(kReplacement, out);
+          ++i;
+        }
+      } else {
+        out = PutThree(kReplacement, out);
+        ++i;
+      }
+    } while (i < count && (!kSimd || count - i < 16 || UnitAt(src, i) >= 0x80));
+  }
+  used = count;
+  return out;
+}
+
+// A single-byte code page as UTF-8: each byte's bytes (up to eight, for two code points) with
+// CRs already turned into the line end.
+struct ByteTable {
+  std::array<std::uint64_t, 256> utf8;  // the bytes in memory order, the rest zero
+  std::array<std::uint8_t, 256> length;
+  std::size_t longest;
+  bool asciiIdentity;  // bytes below 0x80 stand for themselves
+};
+
+// Decodes `size` bytes at `src` through `table` into `out`, which has room for
+// table.longest * size + kSlack bytes. Returns the end of what it wrote.
+template <LineEnds kMode, bool kSimd>
+char* DecodeBytes(const ByteTable& table, const std::uint8_t* src, std::size_t size, char* out) {
+  std::size_t i = 0;
+  while (i < size) {
+#if CVHOST_SSE2
+    if constexpr (kSimd) {
+      if (table.asciiIdentity) {
+        // Runs of ASCII sixteen bytes at a time, as in Utf16ToUtf8.
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (size - i >= 16) {
+          __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+          __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+          unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+          if constexpr (kMode == LineEnds::kLf) {
+            bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
+          }
+          if constexpr (kMode == LineEnds::kCrLf) {
+            stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+          }
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+          if (stop == 0) {
+            i += 16;
+            out += 16;
+            continue;
+          }
+          unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
+          i += ascii;
+          out += ascii;
+          break;
+        }
+        if (i == size) break;
+      }
+    }
+#endif
+    do {
+      std::uint8_t byte = src[i++];
+      std::memcpy(out, &table.utf8[byte], 8);
+      out += table.length[byte];
+    } while (i < size && (!kSimd || !table.asciiIdentity || size - i < 16 || src[i] >= 0x80));
+  }
+  return out;
+}
+
+// UTF-16 code units to UTF-8, holding a high surrogate until its partner comes.
+class Utf16Converter {
  public:
-  void Unit(std::uint16_t unit, Utf8Output& out) {
+  // `count` little-endian units at `bytes`.
+  void Units(const std::uint8_t* bytes, std::size_t count, Utf8Output& out) {
+    std::size_t i = 0;
+    while (i < count) {
+      if (high_ != 0) {
+        Unit(UnitAt(bytes, i++), out);
+        continue;
+      }
+      std::size_t piece = std::min(count - i, kPiece / 2);
+      const std::uint8_t* from = bytes + 2 * i;
+      char* start = out.Reserve(3 * piece + kSlack);
+      std::size_t used = 0;
+      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, bool kSimd>() {
+        return Utf16ToUtf8<kMode, kSimd>(from, piece, start, used);
+      });
+      out.Commit(static_cast<std::size_t>(end - start));
+      i += used;
+      if (used < piece) high_ = static_cast<std::uint16_t>(UnitAt(bytes, i++));
+    }
+  }
+
+  // One unit, for the few that arrive apart from a block.
+  void Unit(std::uint32_t unit, Utf8Output& out) {
     if (high_ != 0) {
+      std::uint32_t high = high_;
+      high_ = 0;
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        out.CodePoint(0x10000 + ((high_ - 0xD800u) << 10) + (unit - 0xDC00u));
-        high_ = 0;
+        out.CodePoint(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
         return;
       }
       out.CodePoint(kReplacement);
-      high_ = 0;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-      high_ = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      out.CodePoint(kReplacement);
+      high_ = static_cast<std::uint16_t>(unit);
     } else {
-      out.CodePoint(unit);
+      out.CodePoint(unit);  // a lone low surrogate becomes U+FFFD there
     }
   }
+
   void Finish(Utf8Output& out) {
     if (high_ != 0) out.CodePoint(kReplacement);
     high_ = 0;
@@ -93,13 +367,13 @@ class Utf16LeDecoder : public TextDecoder {
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     std::size_t i = 0;
     if (hasOdd_ && size > 0) {
-      units_.Unit(static_cast<std::uint16_t>(odd_ | (data[0] << 8)), out);
+      units_.Unit(static_cast<std::uint32_t>(odd_ | (data[0] << 8)), out);
       hasOdd_ = false;
       i = 1;
     }
-    for (; i + 1 < size; i += 2) {
-      units_.Unit(static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8)), out);
-    }
+    std::size_t count = (size - i) / 2;
+    units_.Units(data + i, count, out);
+    i += 2 * count;
     if (i < size) {
       odd_ = data[i];
       hasOdd_ = true;
@@ -112,7 +386,7 @@ class Utf16LeDecoder : public TextDecoder {
   }
 
  private:
-  Utf16Units units_;
+  Utf16Converter units_;
   std::uint8_t odd_ = 0;
   bool hasOdd_ = false;
 };
@@ -125,32 +399,49 @@ class ByteTableDecoder : public TextDecoder {
     int count;
   };
 
-  explicit ByteTableDecoder(const std::vector<Entry>& table) : table_(table) {
-    asciiIdentity_ = true;
-    for (unsigned b = 0; b < 0x80; ++b) {
-      if (table_[b].count != 1 || table_[b].codePoints[0] != b) asciiIdentity_ = false;
-    }
-  }
+  explicit ByteTableDecoder(const std::vector<Entry>& entries) : entries_(entries) {}
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
-    std::size_t i = 0;
-    while (i < size) {
-      if (asciiIdentity_) {
-        std::size_t end = EndOfAscii(data, i, size);
-        out.Text(data + i, end - i);
-        i = end;
-        if (i == size) break;
-      }
-      const Entry& entry = table_[data[i++]];
-      for (int k = 0; k < entry.count; ++k)
-        out.CodePoint(entry.codePoints[k]);
+    const ByteTable& table = TableFor(out.lineEnds());
+    while (size > 0) {
+      std::size_t piece = std::min(size, kPiece);
+      char* start = out.Reserve(table.longest * piece + kSlack);
+      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, bool kSimd>() {
+        return DecodeBytes<kMode, kSimd>(table, data, piece, start);
+      });
+      out.Commit(static_cast<std::size_t>(end - start));
+      data += piece;
+      size -= piece;
     }
   }
   void Finish(Utf8Output&) override {}
 
  private:
-  std::vector<Entry> table_;
-  bool asciiIdentity_;
+  // The UTF-8 table for `mode`, made on first use.
+  const ByteTable& TableFor(LineEnds mode) {
+    if (tableMode_ == mode) return table_;
+    table_.longest = 1;
+    table_.asciiIdentity = true;
+    for (unsigned b = 0; b < 256; ++b) {
+      const Entry& entry = entries_[b];
+      char bytes[8] = {};
+      char* end = bytes;
+      for (int k = 0; k < entry.count; ++k)
+        end = PutCodePoint(entry.codePoints[k], mode, end);
+      std::memcpy(&table_.utf8[b], bytes, 8);
+      table_.length[b] = static_cast<std::uint8_t>(end - bytes);
+      table_.longest = std::max<std::size_t>(table_.longest, table_.length[b]);
+      if (b < 0x80 && (entry.count != 1 || entry.codePoints[0] != b)) {
+        table_.asciiIdentity = false;
+      }
+    }
+    tableMode_ = mode;
+    return table_;
+  }
+
+  std::vector<Entry> entries_;
+  ByteTable table_{};
+  std::optional<LineEnds> tableMode_;
 };
 
 // Fills `entry` with what `units` hold; false when they are not one or two code points.
@@ -240,14 +531,19 @@ class IcuStreamDecoder : public TextDecoder {
   }
 
  private:
+  // Converts into a block of UTF-16 units at a time, and each block on to UTF-8.
   void Convert(const char* source, std::size_t size, bool flush, Utf8Output& out) {
     const char* limit = source + size;
     for (;;) {
       UChar* target = buffer_;
       UErrorCode error = U_ZERO_ERROR;
       ucnv_toUnicode(converter_, &target, buffer_ + kUnits, &source, limit, nullptr, flush, &error);
-      for (UChar* unit = buffer_; unit < target; ++unit)
-        units_.Unit(*unit, out);
+      std::size_t count = static_cast<std::size_t>(target - buffer_);
+      if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t k = 0; k < count; ++k)
+          buffer_[k] = static_cast<UChar>((buffer_[k] >> 8) | (buffer_[k] << 8));
+      }
+      units_.Units(reinterpret_cast<const std::uint8_t*>(buffer_), count, out);
       if (error == U_BUFFER_OVERFLOW_ERROR) continue;
       if (U_FAILURE(error)) {
         throw ToolError(kExitReaderFailure,
@@ -260,7 +556,7 @@ class IcuStreamDecoder : public TextDecoder {
   static constexpr int kUnits = 16384;
   UConverter* converter_;
   UChar buffer_[kUnits];
-  Utf16Units units_;
+  Utf16Converter units_;
 };
 
 class IconvStreamDecoder : public TextDecoder {
@@ -351,79 +647,25 @@ std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
 }  // namespace
 
 void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
+  if (lineEnds_ == LineEnds::kCr) {
+    sink_.Write(data, size);
+    return;
+  }
   while (size > 0) {
-    std::size_t piece = size < kPiece ? size : kPiece;
-    switch (lineEnds_) {
-      case LineEnds::kCr:
-        sink_.Write(data, piece);
-        break;
-      case LineEnds::kLf: {
-        char* target = sink_.Reserve(piece);
-        CopyTurningCrIntoLf(data, piece, target);
-        sink_.Commit(piece);
-        break;
-      }
-      case LineEnds::kCrLf: {
-        const std::uint8_t* start = data;
-        const std::uint8_t* end = data + piece;
-        while (start < end) {
-          const void* found = std::memchr(start, '\r', static_cast<std::size_t>(end - start));
-          const std::uint8_t* cr = found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
-          sink_.Write(start, static_cast<std::size_t>(cr - start));
-          if (cr == end) break;
-          sink_.Write("\r\n", 2);
-          start = cr + 1;
-        }
-        break;
-      }
-    }
+    std::size_t piece = std::min(size, kPiece);
+    char* start = sink_.Reserve(2 * piece + kSlack);
+    char* end = WithLoops(lineEnds_, [&]<LineEnds kMode, bool kSimd>() {
+      return CopyConvertingCr<kMode, kSimd>(data, piece, start);
+    });
+    sink_.Commit(static_cast<std::size_t>(end - start));
     data += piece;
     size -= piece;
   }
 }
 
-void Utf8Output::LineEnd() {
-  switch (lineEnds_) {
-    case LineEnds::kLf:
-      sink_.Put('\n');
-      break;
-    case LineEnds::kCr:
-      sink_.Put('\r');
-      break;
-    case LineEnds::kCrLf:
-      sink_.Write("\r\n", 2);
-      break;
-  }
-}
-
 void Utf8Output::CodePoint(std::uint32_t cp) {
-  if (cp == '\r') {
-    LineEnd();
-    return;
-  }
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-  char* target = sink_.Reserve(4);
-  std::size_t length;
-  if (cp < 0x80) {
-    target[0] = static_cast<char>(cp);
-    length = 1;
-  } else if (cp < 0x800) {
-    target[0] = static_cast<char>(0xC0 | (cp >> 6));
-    target[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 2;
-  } else if (cp < 0x10000) {
-    target[0] = static_cast<char>(0xE0 | (cp >> 12));
-    target[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    target[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 3;
-  } else {
-    target[0] = static_cast<char>(0xF0 | (cp >> 18));
-    target[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    target[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    target[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 4;
-  }
-  sink_.Commit(length);
+  char* start = sink_.Reserve(4);
+  sink_.Commit(static_cast<std::size_t>(PutCodePoint(cp, lineEnds_, start) - start));
 }
 
 std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage) {
@@ -439,6 +681,14 @@ std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage) {
                       "a run gives text encoding " + std::to_string(encoding) +
                           ", which the host does not know (0 UTF-8, 1 UTF-16, 2 code page)");
   }
+}
+
+void UseSimdLoops(bool on) {
+  simdLoops = on && CVHOST_SSE2 != 0;
+}
+
+bool SimdLoopsBuilt() {
+  return CVHOST_SSE2 != 0;
 }
 
 }  // namespace cvhost

@@ -1,7 +1,9 @@
 // Decoding of stored story text into UTF-8 for the text output: UTF-8 as it is, UTF-16
 // little-endian, and code-page text through ICU or the C library's iconv. Stored carriage
 // returns become the chosen line end. Decoders keep state between calls, so a character split
-// between two child stories is decoded whole. Used by the text output.
+// between two child stories is decoded whole. They convert whole blocks straight into the
+// sink's buffer: SSE2 loops over runs of ASCII, scalar code for the rest. Used by the text
+// output.
 #ifndef CVHOST_TEXT_DECODER_H_
 #define CVHOST_TEXT_DECODER_H_
 
@@ -10,21 +12,25 @@
 #include <memory>
 
 #include "tools/cvhost/command_line.h"
+#include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
-
-class OutputSink;
 
 // Writes UTF-8 to a sink, turning every carriage return into the chosen line end.
 class Utf8Output {
  public:
   Utf8Output(OutputSink& sink, LineEnds lineEnds) : sink_(sink), lineEnds_(lineEnds) {}
-  // Bytes that are UTF-8 already (or ASCII).
+  LineEnds lineEnds() const { return lineEnds_; }
+  // Bytes that are UTF-8 already (or ASCII); only their CR bytes change.
   void Text(const std::uint8_t* data, std::size_t size);
+  // One code point; a surrogate or a value above U+10FFFF becomes U+FFFD.
   void CodePoint(std::uint32_t codePoint);
+  // Room for `size` bytes of finished UTF-8 (line ends already converted); Commit says how
+  // many were written.
+  char* Reserve(std::size_t size) { return sink_.Reserve(size); }
+  void Commit(std::size_t size) { sink_.Commit(size); }
 
  private:
-  void LineEnd();
   OutputSink& sink_;
   LineEnds lineEnds_;
 };
@@ -41,6 +47,12 @@ class TextDecoder {
 // 2 code-page text) and `codePage`. Throws ToolError (kExitUsage) naming the code page when
 // no converter handles it, and (kExitReaderFailure) for an encoding number it does not know.
 std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage);
+
+// Whether the decoders use their SSE2 block loops (the default where the build has them) or
+// only the plain scalar loops, which are the portable path; the output is the same. For tests
+// and measurements that compare the two. SimdLoopsBuilt says whether the build has them.
+void UseSimdLoops(bool on);
+bool SimdLoopsBuilt();
 
 }  // namespace cvhost
 
