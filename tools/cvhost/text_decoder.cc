@@ -4,11 +4,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define CVHOST_SSE2 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define CVHOST_X86 1
 #else
-#define CVHOST_SSE2 0
+#define CVHOST_X86 0
 #endif
 
 #include <algorithm>
@@ -33,21 +33,28 @@ constexpr std::size_t kPiece = 1 << 16;
 // Room beyond that for whole-vector and whole-word stores past the last byte written.
 constexpr std::size_t kSlack = 32;
 
-bool simdLoops = CVHOST_SSE2 != 0;
+// Which loops the decoders run: chosen once from what the processor has, or set by a test.
+DecoderLoops& LoopsInUse() {
+  static DecoderLoops loops = BestDecoderLoops();
+  return loops;
+}
 
-// Calls body.operator()<mode, simd>() with the line-end mode as a template argument and the
-// loops in use, so that the inner loops are compiled for each and test neither.
-template <bool kSimd, typename Body>
+// Calls body.operator()<mode, loops>() with the line-end mode and the loops in use as
+// template arguments, so that the inner loops are compiled for each and test neither.
+template <DecoderLoops kLoops, typename Body>
 decltype(auto) WithMode(LineEnds mode, Body& body) {
-  if (mode == LineEnds::kCr) return body.template operator()<LineEnds::kCr, kSimd>();
-  if (mode == LineEnds::kCrLf) return body.template operator()<LineEnds::kCrLf, kSimd>();
-  return body.template operator()<LineEnds::kLf, kSimd>();
+  if (mode == LineEnds::kCr) return body.template operator()<LineEnds::kCr, kLoops>();
+  if (mode == LineEnds::kCrLf) return body.template operator()<LineEnds::kCrLf, kLoops>();
+  return body.template operator()<LineEnds::kLf, kLoops>();
 }
 
 template <typename Body>
 decltype(auto) WithLoops(LineEnds mode, Body&& body) {
-  if (simdLoops) return WithMode<true>(mode, body);
-  return WithMode<false>(mode, body);
+#if CVHOST_X86
+  if (LoopsInUse() == DecoderLoops::kAvx2) return WithMode<DecoderLoops::kAvx2>(mode, body);
+  if (LoopsInUse() == DecoderLoops::kSse2) return WithMode<DecoderLoops::kSse2>(mode, body);
+#endif
+  return WithMode<DecoderLoops::kScalar>(mode, body);
 }
 
 template <LineEnds kMode>
@@ -112,145 +119,107 @@ char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out) {
   return PutCodePoint<LineEnds::kLf>(cp, out);
 }
 
-// Unit `i` of little-endian UTF-16 at `bytes`.
+// The kernels below share one shape: a block loop over 16 (SSE2) or 32 (AVX2) units at a time
+// while they need nothing but packing and CR conversion, and a step function for the unit it
+// stopped at and the ones after it, up to the next unit the block loop takes. A block that
+// stops early is still stored whole; only the bytes before its first stop count, the rest is
+// overwritten. So every kernel writes up to a block's width past its output, which kSlack
+// covers. The scalar kernels run the steps alone; they are the portable path and the
+// reference for the others.
+constexpr std::size_t kNoBlocks = static_cast<std::size_t>(-1);
+
+// --- UTF-8 text: bytes as they are, CRs as the line end.
+
+// Copies one byte; goes on while the rest is shorter than a block (`block`) or, for CR LF,
+// starts with a CR, where the block loop would stop at once.
+template <LineEnds kMode>
+[[gnu::always_inline]] inline void CopySteps(const std::uint8_t* src, std::size_t& i,
+                                             std::size_t size, char*& out, std::size_t block) {
+  do {
+    std::uint8_t byte = src[i++];
+    if (byte == '\r') {
+      out = PutLineEnd<kMode>(out);
+    } else {
+      *out++ = static_cast<char>(byte);
+    }
+  } while (i < size && (size - i < block || (kMode == LineEnds::kCrLf && src[i] == '\r')));
+}
+
+// Copies `size` bytes from `src` to `out`, every CR as the line end. `out` has room for
+// 2 * size + kSlack bytes. Returns the end of what it wrote.
+template <LineEnds kMode>
+char* CopyScalar(const std::uint8_t* src, std::size_t size, char* out) {
+  std::size_t i = 0;
+  if (size > 0) CopySteps<kMode>(src, i, size, out, kNoBlocks);
+  return out;
+}
+
+// --- UTF-16 little-endian units to UTF-8.
+
 inline std::uint32_t UnitAt(const std::uint8_t* bytes, std::size_t i) {
   return static_cast<std::uint32_t>(bytes[2 * i]) | static_cast<std::uint32_t>(bytes[2 * i + 1])
                                                         << 8;
 }
 
-// Copies `size` bytes from `src` to `out`, every CR as the line end. `out` has room for
-// 2 * size + kSlack bytes. Returns the end of what it wrote.
-template <LineEnds kMode, bool kSimd>
-char* CopyConvertingCr(const std::uint8_t* src, std::size_t size, char* out) {
-  if constexpr (kMode == LineEnds::kCr) {
-    std::memcpy(out, src, size);
-    return out + size;
-  }
-  std::size_t i = 0;
-#if CVHOST_SSE2
-  if constexpr (kSimd) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (size - i >= 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-      if constexpr (kMode == LineEnds::kLf) {
-        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        i += 16;
-        out += 16;
+// Converts unit `i` (with its partner, for a surrogate pair) and goes on while the rest is
+// shorter than a block or starts with a unit that is not ASCII. False, with `i` left at it,
+// for a high surrogate that is the last unit: its partner may come with the next piece.
+template <LineEnds kMode>
+[[gnu::always_inline]] inline bool Utf16Steps(const std::uint8_t* src, std::size_t& i,
+                                              std::size_t count, char*& out, std::size_t block) {
+  do {
+    std::uint32_t unit = UnitAt(src, i);
+    if (unit < 0x80) {
+      if (unit == '\r') {
+        out = PutLineEnd<kMode>(out);
       } else {
-        // The whole block goes out; only the bytes before its first CR count.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
-        if (crs == 0) {
-          i += 16;
-          out += 16;
-          continue;
-        }
-        unsigned before = static_cast<unsigned>(std::countr_zero(crs));
-        out = PutLineEnd<kMode>(out + before);
-        i += before + 1;
+        *out++ = static_cast<char>(unit);
       }
-    }
-  }
-#endif
-  for (; i < size; ++i) {
-    if (src[i] == '\r') {
-      out = PutLineEnd<kMode>(out);
+      ++i;
+    } else if (unit < 0x800) {
+      out = PutTwo(unit, out);
+      ++i;
+    } else if (unit - 0xD800 >= 0x800) {
+      out = PutThree(unit, out);
+      ++i;
+    } else if (unit < 0xDC00) {
+      if (i + 1 == count) return false;
+      std::uint32_t next = UnitAt(src, i + 1);
+      if (next - 0xDC00 < 0x400) {
+        out = PutFour(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+        i += 2;
+      } else {
+        out = PutThree(kReplacement, out);  // the next unit is converted on its own
+        ++i;
+      }
     } else {
-      *out++ = static_cast<char>(src[i]);
+      out = PutThree(kReplacement, out);
+      ++i;
     }
-  }
-  return out;
+  } while (i < count && (count - i < block || UnitAt(src, i) >= 0x80 ||
+                         (kMode == LineEnds::kCrLf && UnitAt(src, i) == '\r')));
+  return true;
 }
 
 // Converts `count` little-endian UTF-16 units at `src` into UTF-8 at `out`, which has room
 // for 3 * count + kSlack bytes. A high surrogate without its partner and a lone low surrogate
-// become U+FFFD each. A high surrogate that is the last unit is left for the next piece, which
-// may bring its partner; `used` says how many units were taken. Returns the end of output.
-template <LineEnds kMode, bool kSimd>
-char* Utf16ToUtf8(const std::uint8_t* src, std::size_t count, char* out, std::size_t& used) {
+// become U+FFFD each. A high surrogate that is the last unit is left for the next piece;
+// `used` says how many units were taken. Returns the end of what it wrote.
+template <LineEnds kMode>
+char* Utf16Scalar(const std::uint8_t* src, std::size_t count, char* out, std::size_t& used) {
   std::size_t i = 0;
-  while (i < count) {
-#if CVHOST_SSE2
-    if constexpr (kSimd) {
-      // Sixteen units at a time while they are ASCII: packed to bytes, CRs converted in the
-      // register. A block with other units (or, for CR LF, a CR) is stored whole, and only the
-      // bytes before the first of them count.
-      const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i cr = _mm_set1_epi8('\r');
-      while (count - i >= 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
-        __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, highBits), zero);
-        __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, highBits), zero);
-        unsigned stop =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
-        __m128i bytes = _mm_packus_epi16(a, b);  // exact for the ASCII units
-        __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-        if constexpr (kMode == LineEnds::kLf) {
-          bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
-        }
-        if constexpr (kMode == LineEnds::kCrLf) {
-          stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        if (stop == 0) {
-          i += 16;
-          out += 16;
-          continue;
-        }
-        unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
-        i += ascii;
-        out += ascii;
-        break;
-      }
-      if (i == count) break;
-    }
-#endif
-    // One unit at a time: the one the block loop stopped at and those after it up to the next
-    // ASCII unit, or every unit without the block loop.
-    do {
-      std::uint32_t unit = UnitAt(src, i);
-      if (unit < 0x80) {
-        if (unit == '\r') {
-          out = PutLineEnd<kMode>(out);
-        } else {
-          *out++ = static_cast<char>(unit);
-        }
-        ++i;
-      } else if (unit < 0x800) {
-        out = PutTwo(unit, out);
-        ++i;
-      } else if (unit - 0xD800 >= 0x800) {
-        out = PutThree(unit, out);
-        ++i;
-      } else if (unit < 0xDC00) {
-        if (i + 1 == count) {
-          used = i;
-          return out;
-        }
-        std::uint32_t next = UnitAt(src, i + 1);
-        if (next - 0xDC00 < 0x400) {
-          out = PutFour(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
-          i += 2;
-        } else {
-          out = PutThree(kReplacement, out);
-          ++i;
-        }
-      } else {
-        out = PutThree(kReplacement, out);
-        ++i;
-      }
-    } while (i < count && (!kSimd || count - i < 16 || UnitAt(src, i) >= 0x80));
+  if (count > 0 && !Utf16Steps<kMode>(src, i, count, out, kNoBlocks)) {
+    used = i;
+    return out;
   }
   used = count;
   return out;
 }
 
-// A single-byte code page as UTF-8: each byte's bytes (up to eight, for two code points) with
-// CRs already turned into the line end.
+// --- Single-byte code pages, through a table.
+
+// Each byte's UTF-8 (up to eight bytes, for two code points) with CRs already turned into the
+// line end.
 struct ByteTable {
   std::array<std::uint64_t, 256> utf8;  // the bytes in memory order, the rest zero
   std::array<std::uint8_t, 256> length;
@@ -258,49 +227,290 @@ struct ByteTable {
   bool asciiIdentity;  // bytes below 0x80 stand for themselves
 };
 
+// Decodes one byte, and goes on while the rest is shorter than a block or starts with a byte
+// that the block loop does not take.
+template <LineEnds kMode>
+[[gnu::always_inline]] inline void TableSteps(const ByteTable& table, const std::uint8_t* src,
+                                              std::size_t& i, std::size_t size, char*& out,
+                                              std::size_t block) {
+  do {
+    std::uint8_t byte = src[i++];
+    std::memcpy(out, &table.utf8[byte], 8);
+    out += table.length[byte];
+  } while (i < size &&
+           (size - i < block || src[i] >= 0x80 || (kMode == LineEnds::kCrLf && src[i] == '\r')));
+}
+
 // Decodes `size` bytes at `src` through `table` into `out`, which has room for
 // table.longest * size + kSlack bytes. Returns the end of what it wrote.
-template <LineEnds kMode, bool kSimd>
-char* DecodeBytes(const ByteTable& table, const std::uint8_t* src, std::size_t size, char* out) {
+template <LineEnds kMode>
+char* TableScalar(const ByteTable& table, const std::uint8_t* src, std::size_t size, char* out) {
+  std::size_t i = 0;
+  if (size > 0) TableSteps<kMode>(table, src, i, size, out, kNoBlocks);
+  return out;
+}
+
+#if CVHOST_X86
+
+// --- SSE2: sixteen bytes or units a block.
+
+template <LineEnds kMode>
+char* CopySse2(const std::uint8_t* src, std::size_t size, char* out) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i crToLf = _mm_set1_epi8('\r' ^ '\n');
   std::size_t i = 0;
   while (i < size) {
-#if CVHOST_SSE2
-    if constexpr (kSimd) {
-      if (table.asciiIdentity) {
-        // Runs of ASCII sixteen bytes at a time, as in Utf16ToUtf8.
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (size - i >= 16) {
-          __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-          __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-          unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-          if constexpr (kMode == LineEnds::kLf) {
-            bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, _mm_set1_epi8('\r' ^ '\n')));
-          }
-          if constexpr (kMode == LineEnds::kCrLf) {
-            stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
-          }
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-          if (stop == 0) {
-            i += 16;
-            out += 16;
-            continue;
-          }
-          unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
-          i += ascii;
-          out += ascii;
-          break;
-        }
-        if (i == size) break;
+    while (size - i >= 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
       }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      unsigned stop = kMode == LineEnds::kCrLf ? static_cast<unsigned>(_mm_movemask_epi8(isCr)) : 0;
+      if (stop == 0) {
+        i += 16;
+        out += 16;
+        continue;
+      }
+      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
+      i += before;
+      out += before;
+      break;
     }
-#endif
-    do {
-      std::uint8_t byte = src[i++];
-      std::memcpy(out, &table.utf8[byte], 8);
-      out += table.length[byte];
-    } while (i < size && (!kSimd || !table.asciiIdentity || size - i < 16 || src[i] >= 0x80));
+    if (i == size) break;
+    CopySteps<kMode>(src, i, size, out, 16);
   }
   return out;
+}
+
+template <LineEnds kMode>
+char* Utf16Sse2(const std::uint8_t* src, std::size_t count, char* out, std::size_t& used) {
+  const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i crToLf = _mm_set1_epi8('\r' ^ '\n');
+  std::size_t i = 0;
+  while (i < count) {
+    while (count - i >= 16) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
+      unsigned stop = 0;
+      __m128i asciiBoth = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), highBits), zero);
+      if (_mm_movemask_epi8(asciiBoth) != 0xFFFF) {
+        // Which units are not ASCII, in order.
+        __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, highBits), zero);
+        __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, highBits), zero);
+        stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
+      }
+      __m128i bytes = _mm_packus_epi16(a, b);  // exact for the ASCII units
+      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
+      }
+      if constexpr (kMode == LineEnds::kCrLf) {
+        stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      if (stop == 0) {
+        i += 16;
+        out += 16;
+        continue;
+      }
+      unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
+      i += ascii;
+      out += ascii;
+      break;
+    }
+    if (i == count) break;
+    if (!Utf16Steps<kMode>(src, i, count, out, 16)) {
+      used = i;
+      return out;
+    }
+  }
+  used = count;
+  return out;
+}
+
+template <LineEnds kMode>
+char* TableSse2(const ByteTable& table, const std::uint8_t* src, std::size_t size, char* out) {
+  if (!table.asciiIdentity) return TableScalar<kMode>(table, src, size, out);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i crToLf = _mm_set1_epi8('\r' ^ '\n');
+  std::size_t i = 0;
+  while (i < size) {
+    while (size - i >= 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
+      }
+      if constexpr (kMode == LineEnds::kCrLf) {
+        stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      if (stop == 0) {
+        i += 16;
+        out += 16;
+        continue;
+      }
+      unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
+      i += ascii;
+      out += ascii;
+      break;
+    }
+    if (i == size) break;
+    TableSteps<kMode>(table, src, i, size, out, 16);
+  }
+  return out;
+}
+
+// --- AVX2: thirty-two bytes or units a block, for processors that have it.
+
+template <LineEnds kMode>
+[[gnu::target("avx2")]] char* CopyAvx2(const std::uint8_t* src, std::size_t size, char* out) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i crToLf = _mm256_set1_epi8('\r' ^ '\n');
+  std::size_t i = 0;
+  while (i < size) {
+    while (size - i >= 32) {
+      __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+      __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      unsigned stop =
+          kMode == LineEnds::kCrLf ? static_cast<unsigned>(_mm256_movemask_epi8(isCr)) : 0;
+      if (stop == 0) {
+        i += 32;
+        out += 32;
+        continue;
+      }
+      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
+      i += before;
+      out += before;
+      break;
+    }
+    if (i == size) break;
+    CopySteps<kMode>(src, i, size, out, 32);
+  }
+  return out;
+}
+
+template <LineEnds kMode>
+[[gnu::target("avx2")]] char* Utf16Avx2(const std::uint8_t* src, std::size_t count, char* out,
+                                        std::size_t& used) {
+  const __m256i highBits = _mm256_set1_epi16(static_cast<short>(0xFF80));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i crToLf = _mm256_set1_epi8('\r' ^ '\n');
+  std::size_t i = 0;
+  while (i < count) {
+    while (count - i >= 32) {
+      __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + 32));
+      unsigned stop = 0;
+      if (!_mm256_testz_si256(_mm256_or_si256(a, b), highBits)) {
+        __m256i asciiA = _mm256_cmpeq_epi16(_mm256_and_si256(a, highBits), zero);
+        __m256i asciiB = _mm256_cmpeq_epi16(_mm256_and_si256(b, highBits), zero);
+        // The packs work within each 128-bit lane; the permutation puts the units in order.
+        __m256i ascii = _mm256_permute4x64_epi64(_mm256_packs_epi16(asciiA, asciiB), 0xD8);
+        stop = ~static_cast<unsigned>(_mm256_movemask_epi8(ascii));
+      }
+      __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+      __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
+      }
+      if constexpr (kMode == LineEnds::kCrLf) {
+        stop |= static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      if (stop == 0) {
+        i += 32;
+        out += 32;
+        continue;
+      }
+      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
+      i += before;
+      out += before;
+      break;
+    }
+    if (i == count) break;
+    if (!Utf16Steps<kMode>(src, i, count, out, 32)) {
+      used = i;
+      return out;
+    }
+  }
+  used = count;
+  return out;
+}
+
+template <LineEnds kMode>
+[[gnu::target("avx2")]] char* TableAvx2(const ByteTable& table, const std::uint8_t* src,
+                                        std::size_t size, char* out) {
+  if (!table.asciiIdentity) return TableScalar<kMode>(table, src, size, out);
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i crToLf = _mm256_set1_epi8('\r' ^ '\n');
+  std::size_t i = 0;
+  while (i < size) {
+    while (size - i >= 32) {
+      __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+      __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
+      unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(bytes));
+      if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
+      }
+      if constexpr (kMode == LineEnds::kCrLf) {
+        stop |= static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      if (stop == 0) {
+        i += 32;
+        out += 32;
+        continue;
+      }
+      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
+      i += before;
+      out += before;
+      break;
+    }
+    if (i == size) break;
+    TableSteps<kMode>(table, src, i, size, out, 32);
+  }
+  return out;
+}
+
+#endif  // CVHOST_X86
+
+// The kernels for `kLoops`.
+template <LineEnds kMode, DecoderLoops kLoops>
+char* CopyConvertingCr(const std::uint8_t* src, std::size_t size, char* out) {
+#if CVHOST_X86
+  if constexpr (kLoops == DecoderLoops::kAvx2) return CopyAvx2<kMode>(src, size, out);
+  if constexpr (kLoops == DecoderLoops::kSse2) return CopySse2<kMode>(src, size, out);
+#endif
+  return CopyScalar<kMode>(src, size, out);
+}
+
+template <LineEnds kMode, DecoderLoops kLoops>
+char* Utf16ToUtf8(const std::uint8_t* src, std::size_t count, char* out, std::size_t& used) {
+#if CVHOST_X86
+  if constexpr (kLoops == DecoderLoops::kAvx2) return Utf16Avx2<kMode>(src, count, out, used);
+  if constexpr (kLoops == DecoderLoops::kSse2) return Utf16Sse2<kMode>(src, count, out, used);
+#endif
+  return Utf16Scalar<kMode>(src, count, out, used);
+}
+
+template <LineEnds kMode, DecoderLoops kLoops>
+char* DecodeBytes(const ByteTable& table, const std::uint8_t* src, std::size_t size, char* out) {
+#if CVHOST_X86
+  if constexpr (kLoops == DecoderLoops::kAvx2) return TableAvx2<kMode>(table, src, size, out);
+  if constexpr (kLoops == DecoderLoops::kSse2) return TableSse2<kMode>(table, src, size, out);
+#endif
+  return TableScalar<kMode>(table, src, size, out);
 }
 
 // UTF-16 code units to UTF-8, holding a high surrogate until its partner comes.
@@ -318,8 +528,8 @@ class Utf16Converter {
       const std::uint8_t* from = bytes + 2 * i;
       char* start = out.Reserve(3 * piece + kSlack);
       std::size_t used = 0;
-      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, bool kSimd>() {
-        return Utf16ToUtf8<kMode, kSimd>(from, piece, start, used);
+      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, DecoderLoops kLoops>() {
+        return Utf16ToUtf8<kMode, kLoops>(from, piece, start, used);
       });
       out.Commit(static_cast<std::size_t>(end - start));
       i += used;
@@ -406,8 +616,8 @@ class ByteTableDecoder : public TextDecoder {
     while (size > 0) {
       std::size_t piece = std::min(size, kPiece);
       char* start = out.Reserve(table.longest * piece + kSlack);
-      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, bool kSimd>() {
-        return DecodeBytes<kMode, kSimd>(table, data, piece, start);
+      char* end = WithLoops(out.lineEnds(), [&]<LineEnds kMode, DecoderLoops kLoops>() {
+        return DecodeBytes<kMode, kLoops>(table, data, piece, start);
       });
       out.Commit(static_cast<std::size_t>(end - start));
       data += piece;
@@ -654,8 +864,8 @@ void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     std::size_t piece = std::min(size, kPiece);
     char* start = sink_.Reserve(2 * piece + kSlack);
-    char* end = WithLoops(lineEnds_, [&]<LineEnds kMode, bool kSimd>() {
-      return CopyConvertingCr<kMode, kSimd>(data, piece, start);
+    char* end = WithLoops(lineEnds_, [&]<LineEnds kMode, DecoderLoops kLoops>() {
+      return CopyConvertingCr<kMode, kLoops>(data, piece, start);
     });
     sink_.Commit(static_cast<std::size_t>(end - start));
     data += piece;
@@ -683,12 +893,16 @@ std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage) {
   }
 }
 
-void UseSimdLoops(bool on) {
-  simdLoops = on && CVHOST_SSE2 != 0;
+DecoderLoops BestDecoderLoops() {
+#if CVHOST_X86
+  return __builtin_cpu_supports("avx2") ? DecoderLoops::kAvx2 : DecoderLoops::kSse2;
+#else
+  return DecoderLoops::kScalar;
+#endif
 }
 
-bool SimdLoopsBuilt() {
-  return CVHOST_SSE2 != 0;
+void UseDecoderLoops(DecoderLoops loops) {
+  LoopsInUse() = std::min(loops, BestDecoderLoops());
 }
 
 }  // namespace cvhost

@@ -2,8 +2,8 @@
 // little-endian, and code-page text through ICU or the C library's iconv. Stored carriage
 // returns become the chosen line end. Decoders keep state between calls, so a character split
 // between two child stories is decoded whole. They convert whole blocks straight into the
-// sink's buffer: SSE2 loops over runs of ASCII, scalar code for the rest. Used by the text
-// output.
+// sink's buffer: SIMD loops over runs of ASCII (SSE2, or AVX2 where the processor has it),
+// scalar code for the rest. Used by the text output.
 #ifndef CVHOST_TEXT_DECODER_H_
 #define CVHOST_TEXT_DECODER_H_
 
@@ -48,11 +48,16 @@ class TextDecoder {
 // no converter handles it, and (kExitReaderFailure) for an encoding number it does not know.
 std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage);
 
-// Whether the decoders use their SSE2 block loops (the default where the build has them) or
-// only the plain scalar loops, which are the portable path; the output is the same. For tests
-// and measurements that compare the two. SimdLoopsBuilt says whether the build has them.
-void UseSimdLoops(bool on);
-bool SimdLoopsBuilt();
+// The loops the decoders run, narrowest first. The output is the same with each: the scalar
+// loops are the portable path; SSE2 (the x86-64 baseline) and AVX2 take runs of ASCII a block
+// at a time.
+enum class DecoderLoops { kScalar, kSse2, kAvx2 };
+
+// The widest loops that this build and processor have; the decoders use them unless told.
+DecoderLoops BestDecoderLoops();
+// Makes the decoders use `loops`, or the best there are when those are not available. For
+// tests and measurements that compare them.
+void UseDecoderLoops(DecoderLoops loops);
 
 }  // namespace cvhost
 

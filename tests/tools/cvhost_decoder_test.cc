@@ -1,0 +1,501 @@
+// cvhost's text decoders against plain references: UTF-16 little-endian, UTF-8 and
+// single-byte code pages on random inputs of every length up to a few hundred units, fed whole
+// and in random pieces at odd addresses, with every line-end mode and every set of loops the
+// processor has; multi-byte code pages through ICU; and inputs longer than the decoders'
+// internal pieces and the sink's buffer.
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/cvhost/output_sink.h"
+#include "tools/cvhost/text_decoder.h"
+
+namespace cvtest {
+namespace {
+
+using cvhost::DecoderLoops;
+using cvhost::LineEnds;
+
+constexpr LineEnds kModes[] = {LineEnds::kLf, LineEnds::kCr, LineEnds::kCrLf};
+
+const char* Name(LineEnds mode) {
+  switch (mode) {
+    case LineEnds::kLf:
+      return "lf";
+    case LineEnds::kCr:
+      return "cr";
+    case LineEnds::kCrLf:
+      return "crlf";
+  }
+  return "?";
+}
+
+std::vector<DecoderLoops> AvailableLoops() {
+  std::vector<DecoderLoops> loops = {DecoderLoops::kScalar};
+  if (cvhost::BestDecoderLoops() >= DecoderLoops::kSse2) loops.push_back(DecoderLoops::kSse2);
+  if (cvhost::BestDecoderLoops() >= DecoderLoops::kAvx2) loops.push_back(DecoderLoops::kAvx2);
+  return loops;
+}
+
+const char* Name(DecoderLoops loops) {
+  switch (loops) {
+    case DecoderLoops::kScalar:
+      return "scalar";
+    case DecoderLoops::kSse2:
+      return "sse2";
+    case DecoderLoops::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+// Runs a decoder over pieces of an input and returns what reached the sink, through a
+// temporary file.
+class Capture {
+ public:
+  Capture() : file_(std::tmpfile()) {}
+  ~Capture() {
+    cvhost::UseDecoderLoops(cvhost::BestDecoderLoops());
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  // Decodes `input` cut at `cuts` (ascending offsets), each piece copied to an address
+  // `shift` bytes past a 64-byte boundary.
+  std::string Decode(int encoding, int codePage, const std::string& input,
+                     const std::vector<std::size_t>& cuts, LineEnds mode, DecoderLoops loops,
+                     std::size_t shift = 0) {
+    int fd = fileno(file_);
+    EXPECT_EQ(ftruncate(fd, 0), 0);
+    EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    cvhost::UseDecoderLoops(loops);
+    {
+      cvhost::OutputSink sink(fd, "the capture");
+      cvhost::Utf8Output out(sink, mode);
+      std::unique_ptr<cvhost::TextDecoder> decoder = cvhost::MakeTextDecoder(encoding, codePage);
+      std::size_t from = 0;
+      for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        std::size_t to = k < cuts.size() ? cuts[k] : input.size();
+        staging_.assign(to - from + 128, 0);
+        std::uint8_t* at =
+            staging_.data() + (64 - reinterpret_cast<std::uintptr_t>(staging_.data()) % 64) + shift;
+        std::copy(input.begin() + static_cast<long>(from), input.begin() + static_cast<long>(to),
+                  at);
+        decoder->Decode(at, to - from, out);
+        from = to;
+      }
+      decoder->Finish(out);
+      sink.Finish();
+    }
+    std::string result(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(fd, result.data(), result.size(), 0), static_cast<ssize_t>(result.size()));
+    return result;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<std::uint8_t> staging_;
+};
+
+// Equal outputs, or where the first difference is, with a little of each around it (whole
+// outputs can be megabytes long).
+::testing::AssertionResult Same(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+    ++at;
+  auto around = [at](const std::string& text) {
+    std::size_t from = at < 16 ? 0 : at - 16;
+    return ::testing::PrintToString(text.substr(std::min(from, text.size()), 48));
+  };
+  return ::testing::AssertionFailure()
+         << "output differs from byte " << at << " on (sizes " << actual.size() << " and "
+         << expected.size() << "): got " << around(actual) << " where " << around(expected)
+         << " was expected";
+}
+
+std::string LineEnd(LineEnds mode) {
+  return mode == LineEnds::kLf ? "\n" : mode == LineEnds::kCr ? "\r" : "\r\n";
+}
+
+// The plain UTF-8 of a code point, CR as the line end, a surrogate as U+FFFD.
+std::string Utf8Of(std::uint32_t cp, LineEnds mode) {
+  if (cp == '\r') return LineEnd(mode);
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// UTF-16 little-endian, one unit at a time: a surrogate without its partner is U+FFFD, and so
+// is an odd byte at the end (after the U+FFFD of a high surrogate before it).
+std::string ReferenceUtf16(const std::string& bytes, LineEnds mode) {
+  std::string out;
+  std::uint32_t high = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t unit = static_cast<std::uint8_t>(bytes[i]) |
+                         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
+    if (high != 0) {
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        out += Utf8Of(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), mode);
+        high = 0;
+        continue;
+      }
+      out += Utf8Of(0xFFFD, mode);
+      high = 0;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      high = unit;
+    } else {
+      out += Utf8Of(unit, mode);
+    }
+  }
+  if (high != 0) out += Utf8Of(0xFFFD, mode);
+  if (bytes.size() % 2 != 0) out += Utf8Of(0xFFFD, mode);
+  return out;
+}
+
+std::string ReferenceUtf8(const std::string& bytes, LineEnds mode) {
+  std::string out;
+  for (char c : bytes)
+    out += c == '\r' ? LineEnd(mode) : std::string(1, c);
+  return out;
+}
+
+// Random text as UTF-16 units: runs of each kind, ASCII runs long enough to fill blocks, and
+// units whose low byte is CR or whose value is negative as a signed 16-bit number.
+std::vector<std::uint16_t> RandomUnits(std::mt19937& random, std::size_t count) {
+  auto pick = [&random](std::uint32_t low, std::uint32_t high) {
+    return std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+  };
+  const std::uint16_t kEdges[] = {0x007F, 0x0080, 0x010D, 0x07FF, 0x0800, 0x0D00, 0x0D0D,
+                                  0x7FFF, 0x8000, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF,
+                                  0xE000, 0xFF0D, 0xFF80, 0xFFFD, 0xFFFF};
+  std::vector<std::uint16_t> units;
+  while (units.size() < count) {
+    std::uint32_t kind = pick(0, 9);
+    std::uint32_t run = kind <= 1 ? pick(1, 40) : pick(1, 3);
+    for (std::uint32_t k = 0; k < run; ++k) {
+      switch (kind) {
+        case 0:
+        case 1:
+          units.push_back(static_cast<std::uint16_t>(pick(0x20, 0x7E)));
+          break;
+        case 2:
+          units.push_back(pick(0, 1) == 0 ? '\r' : '\n');
+          break;
+        case 3:
+          units.push_back(static_cast<std::uint16_t>(pick(0x80, 0x7FF)));
+          break;
+        case 4: {
+          std::uint32_t unit = pick(0x800, 0xF7FF);
+          units.push_back(static_cast<std::uint16_t>(unit < 0xD800 ? unit : unit + 0x800));
+          break;
+        }
+        case 5:
+          units.push_back(static_cast<std::uint16_t>(pick(0xD800, 0xDBFF)));
+          units.push_back(static_cast<std::uint16_t>(pick(0xDC00, 0xDFFF)));
+          break;
+        case 6:
+          units.push_back(static_cast<std::uint16_t>(pick(0xD800, 0xDBFF)));
+          break;
+        case 7:
+          units.push_back(static_cast<std::uint16_t>(pick(0xDC00, 0xDFFF)));
+          break;
+        default:
+          units.push_back(kEdges[pick(0, std::size(kEdges) - 1)]);
+          break;
+      }
+    }
+  }
+  units.resize(count);
+  return units;
+}
+
+std::string LittleEndian(const std::vector<std::uint16_t>& units) {
+  std::string bytes;
+  for (std::uint16_t unit : units) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// Random bytes for 8-bit text: ASCII runs, CRs, LFs, bytes with the high bit (among them 8D,
+// a CR with its high bit set) and UTF-8 sequences.
+std::string RandomBytes(std::mt19937& random, std::size_t size) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::string bytes;
+  while (bytes.size() < size) {
+    switch (pick(0, 5)) {
+      case 0:
+      case 1:
+        for (int k = pick(1, 40); k > 0; --k)
+          bytes += static_cast<char>(pick(0x20, 0x7E));
+        break;
+      case 2:
+        bytes += pick(0, 2) == 0 ? '\n' : '\r';
+        break;
+      case 3:
+        bytes += static_cast<char>(pick(0, 3) == 0 ? 0x8D : pick(0x80, 0xFF));
+        break;
+      case 4:
+        bytes += pick(0, 1) == 0 ? "\xc3\xa9" : "\xe6\x9d\xb1";
+        break;
+      default:
+        bytes += static_cast<char>(pick(0, 0x1F));
+        break;
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Up to four random cut points in [0, size].
+std::vector<std::size_t> RandomCuts(std::mt19937& random, std::size_t size) {
+  std::vector<std::size_t> cuts(std::uniform_int_distribution<std::size_t>(1, 4)(random));
+  for (std::size_t& cut : cuts)
+    cut = std::uniform_int_distribution<std::size_t>(0, size)(random);
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+// Every length from 0 to 300 (plus an odd byte for UTF-16), whole and in pieces, against
+// `reference`, with every line-end mode and set of loops.
+template <typename Make, typename Reference>
+void CheckEveryLength(int encoding, int codePage, Make make, Reference reference) {
+  std::mt19937 random(20261222);
+  Capture capture;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string input = make(random, length);
+    std::vector<std::size_t> cuts = RandomCuts(random, input.size());
+    std::size_t shift = std::uniform_int_distribution<std::size_t>(0, 63)(random);
+    for (LineEnds mode : kModes) {
+      std::string expected = reference(input, mode);
+      for (DecoderLoops loops : AvailableLoops()) {
+        SCOPED_TRACE("length " + std::to_string(length) + ", " + Name(mode) + ", " + Name(loops));
+        EXPECT_TRUE(
+            Same(capture.Decode(encoding, codePage, input, {}, mode, loops, shift), expected));
+        EXPECT_TRUE(
+            Same(capture.Decode(encoding, codePage, input, cuts, mode, loops, 1), expected));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(CvhostDecoders, Utf16MatchesThePlainReference) {
+  CheckEveryLength(
+      1, 0,
+      [](std::mt19937& random, std::size_t length) {
+        std::string bytes = LittleEndian(RandomUnits(random, length));
+        if (random() % 4 == 0) bytes += static_cast<char>(random() % 256);
+        return bytes;
+      },
+      ReferenceUtf16);
+}
+
+TEST(CvhostDecoders, Utf16StateCarriesAcrossEveryCut) {
+  // Each text cut into two pieces at every byte: pairs with the edge values of both halves, a
+  // high surrogate before a unit that is not its partner, and odd bytes left at the end.
+  const std::vector<std::string> texts = {
+      std::string("a\0\x00\xd8\x00\xdc"
+                  "b\0",
+                  8),  // U+10000
+      std::string("a\0\xff\xdb\xff\xdf"
+                  "b\0",
+                  8),                              // U+10FFFF
+      std::string("a\0\x3d\xd8\x42\xde\r\0", 8),   // U+1F642, CR
+      std::string("\x00\xd8\r\0\x00\xdc", 6),      // high, CR, lone low
+      std::string("\x00\xd8\x00\xd8\x00\xdc", 6),  // high, pair
+      std::string("\xff\xdb", 2),                  // high at the end
+      std::string("a\0\x00", 3),                   // odd zero byte at the end
+      std::string("\x00\xd8\r", 3),                // high, odd CR byte
+  };
+  Capture capture;
+  for (const std::string& text : texts) {
+    for (LineEnds mode : kModes) {
+      std::string expected = ReferenceUtf16(text, mode);
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(::testing::PrintToString(text) + " cut at " + std::to_string(cut) + ", " +
+                     Name(mode));
+        EXPECT_TRUE(
+            Same(capture.Decode(1, 0, text, {cut}, mode, cvhost::BestDecoderLoops()), expected));
+      }
+    }
+  }
+  // The reference itself, for the first text and the last two.
+  EXPECT_EQ(ReferenceUtf16(texts[0], LineEnds::kLf),
+            "a\xf0\x90\x80\x80"
+            "b");
+  EXPECT_EQ(ReferenceUtf16(texts[6], LineEnds::kLf), "a\xef\xbf\xbd");
+  EXPECT_EQ(ReferenceUtf16(texts[7], LineEnds::kLf), "\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(CvhostDecoders, Utf8KeepsEveryByteButTheCarriageReturns) {
+  CheckEveryLength(
+      0, 0, [](std::mt19937& random, std::size_t length) { return RandomBytes(random, length); },
+      ReferenceUtf8);
+}
+
+// A code page's UTF-8 for each byte on its own, through the scalar loops.
+std::vector<std::string> BytesOneByOne(int codePage, LineEnds mode) {
+  Capture capture;
+  std::vector<std::string> table(256);
+  for (int b = 0; b < 256; ++b) {
+    table[static_cast<std::size_t>(b)] = capture.Decode(
+        2, codePage, std::string(1, static_cast<char>(b)), {}, mode, DecoderLoops::kScalar);
+  }
+  return table;
+}
+
+TEST(CvhostDecoders, SingleByteCodePagesMatchTheirBytesOneByOne) {
+  // ANSI, KOI8-R, ASCII, Macintosh Roman, Macintosh Icelandic (iconv only), and DOS Latin 2,
+  // whose bytes 1A, 1C and 7F do not stand for themselves.
+  for (int codePage : {27, 21, 28, 13, 17, 4}) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    std::map<LineEnds, std::vector<std::string>> tables;
+    for (LineEnds mode : kModes)
+      tables[mode] = BytesOneByOne(codePage, mode);
+    for (LineEnds mode : kModes) {
+      const std::vector<std::string>& table = tables[mode];
+      EXPECT_EQ(table['\r'], LineEnd(mode));
+      EXPECT_EQ(table['\n'], "\n");
+      EXPECT_EQ(table['A'], "A");
+    }
+    struct Known {
+      int codePage;
+      int byte;
+      const char* utf8;
+    };
+    for (const Known& known : {Known{27, 0x80, "€"},
+                               {21, 0xC1, "а"},
+                               {28, 0xE9, "\xef\xbf\xbd"},
+                               {13, 0x8E, "é"},
+                               {4, 0x1A, "\x1c"}}) {
+      if (known.codePage == codePage) {
+        EXPECT_EQ(tables[LineEnds::kLf][static_cast<std::size_t>(known.byte)], known.utf8);
+      }
+    }
+
+    CheckEveryLength(
+        2, codePage,
+        [](std::mt19937& random, std::size_t length) { return RandomBytes(random, length); },
+        [&tables](const std::string& input, LineEnds mode) {
+          std::string out;
+          for (char c : input)
+            out += tables[mode][static_cast<std::uint8_t>(c)];
+          return out;
+        });
+  }
+}
+
+// `text` (UTF-16) in the ICU converter `name`.
+std::string Encode(const char* name, const std::u16string& text) {
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name, &error);
+  EXPECT_TRUE(U_SUCCESS(error)) << name;
+  std::string bytes(text.size() * 4 + 16, '\0');
+  int32_t size = ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()),
+                                 text.data(), static_cast<int32_t>(text.size()), &error);
+  EXPECT_TRUE(U_SUCCESS(error)) << u_errorName(error);
+  ucnv_close(converter);
+  bytes.resize(static_cast<std::size_t>(size));
+  return bytes;
+}
+
+TEST(CvhostDecoders, MultiByteCodePagesDecodeWholeCharactersAcrossPieces) {
+  struct Page {
+    int number;
+    const char* icuName;
+    std::vector<std::u16string> repertoire;
+  };
+  const std::vector<Page> pages = {
+      {31, "Shift_JIS", {u"a", u"Z", u"7", u" ", u"\r", u"\n", u"日", u"本", u"語", u"ｱ", u"　"}},
+      {36,
+       "gb18030",
+       {u"a", u"Z", u"7", u" ", u"\r", u"\n", u"é", u"東", u"京", u"\U0001F642", u"\U0010FFFD"}}};
+  std::mt19937 random(7);
+  Capture capture;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.icuName);
+    // A few hundred characters, and one long text that fills ICU's and the sink's blocks.
+    for (std::size_t length : {0, 1, 2, 3, 17, 64, 255, 300, 120000}) {
+      std::u16string text;
+      for (std::size_t k = 0; k < length; ++k)
+        text += page.repertoire[random() % page.repertoire.size()];
+      std::string input = Encode(page.icuName, text);
+      std::vector<std::size_t> cuts = RandomCuts(random, input.size());
+      for (LineEnds mode : kModes) {
+        std::string expected;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+          std::uint32_t cp = text[k];
+          if (cp >= 0xD800 && cp <= 0xDBFF)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++k] - 0xDC00);
+          expected += Utf8Of(cp, mode);
+        }
+        for (DecoderLoops loops : AvailableLoops()) {
+          SCOPED_TRACE("length " + std::to_string(length) + ", " + Name(mode) + ", " + Name(loops));
+          EXPECT_TRUE(Same(capture.Decode(2, page.number, input, cuts, mode, loops, 3), expected));
+        }
+      }
+    }
+  }
+}
+
+TEST(CvhostDecoders, LongInputsCrossEveryInternalBoundary) {
+  // Longer than a piece of the decoders (64 KiB) and than the sink's buffer (1 MiB), with a
+  // surrogate pair straddling the first piece boundary of UTF-16 (unit 32768).
+  std::mt19937 random(11);
+  std::vector<std::uint16_t> units = RandomUnits(random, 700000);
+  units[32767] = 0xD83D;
+  units[32768] = 0xDE42;
+  units[65535] = 0xD800;  // a high surrogate before a piece boundary, without its partner
+  units[65536] = 'x';
+  std::string utf16 = LittleEndian(units);
+  std::string bytes = RandomBytes(random, 1500000);
+  Capture capture;
+  for (LineEnds mode : kModes) {
+    std::string expected16 = ReferenceUtf16(utf16, mode);
+    std::string expected8 = ReferenceUtf8(bytes, mode);
+    std::vector<std::string> ansi = BytesOneByOne(27, mode);
+    std::string expectedAnsi;
+    for (char c : bytes)
+      expectedAnsi += ansi[static_cast<std::uint8_t>(c)];
+    for (DecoderLoops loops : AvailableLoops()) {
+      SCOPED_TRACE(std::string(Name(mode)) + ", " + Name(loops));
+      EXPECT_TRUE(Same(capture.Decode(1, 0, utf16, {}, mode, loops), expected16));
+      EXPECT_TRUE(Same(capture.Decode(1, 0, utf16, {1, 200001}, mode, loops), expected16));
+      EXPECT_TRUE(Same(capture.Decode(0, 0, bytes, {}, mode, loops), expected8));
+      EXPECT_TRUE(Same(capture.Decode(2, 27, bytes, {}, mode, loops), expectedAnsi));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cvtest
