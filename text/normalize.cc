@@ -32,7 +32,10 @@ bool PathAvailable(NormalizePath path) noexcept {
   if constexpr (kX86) {
     __builtin_cpu_init();
     if (path == NormalizePath::kSse2) return __builtin_cpu_supports("sse2");
-    if (path == NormalizePath::kAvx2) return __builtin_cpu_supports("avx2");
+    if (path == NormalizePath::kAvx2) {
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    }
   }
   return false;
 }

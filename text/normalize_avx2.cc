@@ -1,12 +1,13 @@
 // The normaliser's AVX2 kernel: the block kernel of text/normalize_kernel.h on 256-bit
-// registers, 32 bytes or 16 units per block. Runs only where the processor has AVX2.
+// registers, 32 bytes or 16 units per block. Runs only where the processor has AVX2 and the bit
+// instructions that come with it (BMI1, BMI2, POPCNT).
 #include "text/normalize_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
-#define CV_NORMALIZE_TARGET __attribute__((target("avx2")))
+#define CV_NORMALIZE_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #include "text/normalize_kernel.h"
 
 namespace plaintext::normalize_detail {
@@ -14,6 +15,7 @@ namespace {
 
 struct Avx2Common {
   using V = __m256i;
+  static constexpr bool kBitInstructions = true;  // BMI1, BMI2 and POPCNT
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
@@ -22,6 +24,9 @@ struct Avx2Common {
   }
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
+  }
   CV_NORMALIZE_TARGET static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
   // The high half moved to the low half, zeros above.
   CV_NORMALIZE_TARGET static V HighDown(V v) { return _mm256_permute2x128_si256(v, v, 0x81); }

@@ -19,6 +19,7 @@
 //   Blend(a, b, mask)       b where mask is set, else a
 //   Down(v)                 unit i takes unit i + 1, the top unit gets 0
 //   Bits(mask)              bit i set when unit i of mask is set
+//   ByteBits(mask)          bit i set when byte i of mask is set (a unit of 2 bytes sets 2 bits)
 #ifndef PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
 #define PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
 
@@ -60,6 +61,12 @@ template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V At(unsigned p) {
   constexpr std::size_t kSize = sizeof(typename Ops::Unit);
   return Ops::Load(kSpot[kSize - 1] + kMaskBytes - p * kSize);
+}
+
+// All-ones bytes at byte offsets p and above; none for p = the vector's size (or 32).
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V FromByte(unsigned p) {
+  return Ops::Load(kRamp + kMaskBytes - p);
 }
 
 // Bits 0 to n - 1.
@@ -313,6 +320,131 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   return true;
 }
 
+// The line-end window: 64 bytes of text, as many vectors as that takes. Used only with the
+// default options (no pass 3 or 4) and the standard control mask, where text with CR LF line
+// ends needs about one unit removed per line. The window takes the dominant case without a
+// branch that depends on the text: the LFs that follow a CR are taken out (at most two per
+// vector), every other LF becomes a CR, and each vector is stored at the write index. A unit
+// is taken out by blending in, from its position up, the text as loaded one unit further on
+// (two units for the second one), so the window reads up to two units past its end. A window
+// with a dropped control, a separator or more removals per vector is refused (false, nothing
+// changed) and goes to FastBlock.
+template <typename Ops>
+inline constexpr unsigned kWindowVectors = 64 / sizeof(typename Ops::V);
+
+// Units the line-end window reads: its own and two more.
+template <typename Ops>
+inline constexpr std::size_t kWindowReach = kWindowVectors<Ops>* Ops::kUnits + 2;
+
+// The position of the lowest set bit of the byte mask d, or the vector's size when d is 0.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned LowestOrSize(std::uint32_t d) {
+  constexpr unsigned kBytes = sizeof(typename Ops::V);
+  if constexpr (Ops::kBitInstructions || kBytes == 32) {
+    return static_cast<unsigned>(std::countr_zero(d));  // TZCNT gives 32 for 0
+  } else {
+    // A bit above the vector, so that the count never sees 0 and needs no test for it.
+    return static_cast<unsigned>(std::countr_zero(d | (1u << kBytes)));
+  }
+}
+
+// One unit below the position of the lowest set bit of the byte mask rest, or the vector's size
+// when rest is 0.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned SecondOrSize(
+    std::uint32_t rest) {
+  constexpr unsigned kNone = sizeof(typename Ops::V) + sizeof(typename Ops::Unit);
+  if constexpr (kNone < 32) {
+    return static_cast<unsigned>(std::countr_zero(rest | (1u << kNone))) -
+           sizeof(typename Ops::Unit);
+  } else {
+    return static_cast<unsigned>(
+               std::countr_zero(std::uint64_t{rest} | (std::uint64_t{1} << kNone))) -
+           sizeof(typename Ops::Unit);
+  }
+}
+
+// The number of set bits of d, which has at most two.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned CountOfTwo(std::uint32_t d) {
+  if constexpr (Ops::kBitInstructions) {
+    return static_cast<unsigned>(std::popcount(d));
+  } else {
+    // Without POPCNT, std::popcount is a library call; (x | -x) has its top bit set when x != 0.
+    const std::uint32_t rest = d & (d - 1);
+    return ((d | (0u - d)) >> 31) + ((rest | (0u - rest)) >> 31);
+  }
+}
+
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
+    typename Ops::Unit* text, FastState& state, std::size_t read) {
+  using Unit = typename Ops::Unit;
+  using V = typename Ops::V;
+  constexpr unsigned kVectors = kWindowVectors<Ops>;
+  constexpr unsigned kBytes = sizeof(V);
+  constexpr unsigned kSize = sizeof(Unit);
+  // The lowest bit of each unit in a byte mask.
+  constexpr std::uint32_t kUnitBits = kSize == 1 ? ~0u : 0x55555555u;
+
+  const Unit* in = text + read;
+  V v[kVectors];
+  std::uint32_t dropped[kVectors];
+  V odd = Ops::Splat(0);  // units that the window does not handle
+  std::uint32_t many = 0;
+  std::uint32_t previousCr = state.previousCr ? (kSize == 1 ? 1u : 3u) : 0u;
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < kVectors; ++i) {
+    v[i] = Ops::Load(in + i * Ops::kUnits);
+    const V crs = Ops::Equal(v[i], Ops::Splat(kCr));
+    const V lfs = Ops::Equal(v[i], Ops::Splat(kLf));
+    odd = Ops::Or(odd, Ops::AndNot(Ops::Or(crs, lfs), Ops::Controls(v[i])));
+    if constexpr (kSize == 2) {
+      odd = Ops::Or(odd, Ops::Or(Ops::Equal(v[i], Ops::Splat(kLineSeparator)),
+                                 Ops::Equal(v[i], Ops::Splat(kParagraphSeparator))));
+    }
+    const std::uint32_t cr = Ops::ByteBits(crs);
+    // An LF right after a CR is taken out (for the first unit, the CR ends the vector before).
+    dropped[i] = Ops::ByteBits(lfs) & ((cr << kSize) | previousCr) & kUnitBits;
+    previousCr = cr >> (kBytes - kSize);
+    const std::uint32_t rest = dropped[i] & (dropped[i] - 1);
+    many |= rest & (rest - 1);
+  }
+  if (Ops::ByteBits(odd) != 0) {
+    // Controls that stay (tab, NUL, 28) are ordinary units here; a separator or a dropped
+    // control is not.
+    if constexpr (kSize == 2) return false;
+    V dropping = Ops::Splat(0);
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < kVectors; ++i) {
+      const V stays = Ops::Or(
+          Ops::Or(Ops::Equal(v[i], Ops::Splat(kTab)), Ops::Equal(v[i], Ops::Splat(0))),
+          Ops::Or(Ops::Equal(v[i], Ops::Splat(28)),
+                  Ops::Or(Ops::Equal(v[i], Ops::Splat(kCr)), Ops::Equal(v[i], Ops::Splat(kLf)))));
+      dropping = Ops::Or(dropping, Ops::AndNot(stays, Ops::Controls(v[i])));
+    }
+    if (Ops::ByteBits(dropping) != 0) return false;
+  }
+  if (many != 0) return false;
+  state.previousCr = previousCr != 0;
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < kVectors; ++i) {
+    const std::uint32_t d = dropped[i];
+    const std::uint32_t rest = d & (d - 1);
+    // The second removal blends from one unit below its position; with none, from the
+    // vector's end.
+    const unsigned first = LowestOrSize<Ops>(d);
+    const unsigned second = SecondOrSize<Ops>(rest);
+    const Unit* at = in + i * Ops::kUnits;
+    V x = Ops::Blend(v[i], Ops::Load(at + 1), FromByte<Ops>(first));
+    x = Ops::Blend(x, Ops::Load(at + 2), FromByte<Ops>(second));
+    x = Ops::Blend(x, Ops::Splat(kCr), Ops::Equal(x, Ops::Splat(kLf)));
+    Ops::Store(text + state.written, x);
+    state.written += Ops::kUnits - CountOfTwo<Ops>(d);
+  }
+  return true;
+}
+
 // The whole buffer, block by block. While no CR run or lead byte is open, blocks go to the
 // fast path with the state in locals; a block it refuses goes through the machine, which
 // then also takes the units that close what the block left open.
@@ -326,9 +458,19 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
   while (count - read >= kUnits) {
     if (m.returnRun == 0 && !m.pendingLead) {
       FastState state{m.written, m.previousCr, m.spaceCount, m.runLength};
-      while (count - read >= kUnits &&
-             FastBlock<Ops, kReturns, kTabs>(fast, text, count, state, read))
+      for (;;) {
+        if constexpr (!kReturns && !kTabs) {
+          if (fast.dropsOtherControls) {
+            while (count - read >= kWindowReach<Ops> && LineEndWindow<Ops>(text, state, read))
+              read += kWindowVectors<Ops> * kUnits;
+          }
+        }
+        if (count - read < kUnits ||
+            !FastBlock<Ops, kReturns, kTabs>(fast, text, count, state, read)) {
+          break;
+        }
         read += kUnits;
+      }
       m.written = state.written;
       m.previousCr = state.previousCr;
       m.spaceCount = state.spaceCount;

@@ -14,6 +14,7 @@ namespace {
 
 struct Sse2Common {
   using V = __m128i;
+  static constexpr bool kBitInstructions = false;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
   }
@@ -22,6 +23,9 @@ struct Sse2Common {
   }
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm_or_si128(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+  CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
+  }
   CV_NORMALIZE_TARGET static V Blend(V a, V b, V mask) {
     return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
   }

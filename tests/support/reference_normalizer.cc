@@ -225,6 +225,95 @@ std::vector<Unit> Document(std::mt19937& random, std::size_t length) {
   return text;
 }
 
+template <typename Unit>
+std::vector<Unit> Prose(std::mt19937& random, std::size_t length, ProseLineEnd lineEnd,
+                        unsigned oddOneIn) {
+  const auto below = [&](unsigned n) {
+    return std::uniform_int_distribution<unsigned>(0, n - 1)(random);
+  };
+  std::vector<Unit> text;
+  const auto put = [&](std::initializer_list<unsigned> units) {
+    for (const unsigned u : units)
+      text.push_back(static_cast<Unit>(u));
+  };
+  const auto endLine = [&](ProseLineEnd kind) {
+    switch (kind) {
+      case ProseLineEnd::kCrLf:
+        put({'\r', '\n'});
+        break;
+      case ProseLineEnd::kLf:
+        put({'\n'});
+        break;
+      case ProseLineEnd::kCr:
+        put({'\r'});
+        break;
+    }
+  };
+  while (text.size() < length) {
+    const unsigned lines = 1 + below(6);
+    for (unsigned line = 0; line < lines; ++line) {
+      if (line == 0) {
+        const unsigned indent = below(4);
+        if (indent == 1) text.insert(text.end(), 4, static_cast<Unit>(' '));
+        if (indent == 2) text.insert(text.end(), 1 + below(9), static_cast<Unit>(' '));
+        if (indent == 3 && below(2) == 0) put({'\t'});
+      }
+      const bool odd = oddOneIn != 0 && below(oddOneIn) == 0;
+      const std::size_t end = text.size() + 40 + below(61);
+      const std::size_t oddAt = text.size() + below(61);
+      for (bool first = true; text.size() < end; first = false) {
+        if (!first) put({' '});
+        const bool high = below(20) == 0;
+        for (unsigned letters = 1 + below(9); letters > 0; --letters) {
+          if (!high) {
+            put({'a' + below(26)});
+          } else if (sizeof(Unit) == 1) {
+            put({0xc3, 0xa0 + below(0x20)});
+          } else {
+            put({0xe0 + below(0x20)});
+          }
+        }
+        if (odd && text.size() >= oddAt && text.size() < oddAt + 10) {
+          switch (below(sizeof(Unit) == 2 ? 9 : 7)) {
+            case 0:
+              text.insert(text.end(), 2 + below(7), static_cast<Unit>(' '));
+              break;
+            case 1:
+              put({'\t'});
+              break;
+            case 2:
+              put({below(2) == 0 ? 0x0cu : 0x1bu});
+              break;
+            case 3:
+              put({below(2) == 0 ? 0u : 28u});
+              break;
+            case 4:
+              put({0x81, 0x40});
+              break;
+            case 5:
+              endLine(static_cast<ProseLineEnd>(below(3)));
+              break;
+            case 6:
+              put({'\n', '\r'});
+              break;
+            case 7:
+              put({0x2028});
+              break;
+            default:
+              put({0x2029});
+              break;
+          }
+        }
+      }
+      if (odd && below(3) == 0) text.insert(text.end(), 1 + below(5), static_cast<Unit>(' '));
+      endLine(lineEnd);
+    }
+    endLine(lineEnd);
+  }
+  text.resize(length);
+  return text;
+}
+
 }  // namespace
 
 std::vector<NormalizeOptions> NormalizerOptionSets() {
@@ -263,6 +352,16 @@ std::vector<std::uint8_t> DocumentBytes(std::mt19937& random, std::size_t length
 
 std::vector<std::uint16_t> DocumentUnits(std::mt19937& random, std::size_t length) {
   return Document<std::uint16_t>(random, length);
+}
+
+std::vector<std::uint8_t> ProseBytes(std::mt19937& random, std::size_t length, ProseLineEnd lineEnd,
+                                     unsigned oddOneIn) {
+  return Prose<std::uint8_t>(random, length, lineEnd, oddOneIn);
+}
+
+std::vector<std::uint16_t> ProseUnits(std::mt19937& random, std::size_t length,
+                                      ProseLineEnd lineEnd, unsigned oddOneIn) {
+  return Prose<std::uint16_t>(random, length, lineEnd, oddOneIn);
 }
 
 std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& text,

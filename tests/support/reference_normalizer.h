@@ -34,6 +34,18 @@ std::vector<std::uint16_t> RandomUnits(std::mt19937& random, std::size_t length)
 std::vector<std::uint8_t> DocumentBytes(std::mt19937& random, std::size_t length);
 std::vector<std::uint16_t> DocumentUnits(std::mt19937& random, std::size_t length);
 
+// Prose as an import meets it: lines of 40 to 100 units (words of ASCII letters or now and then
+// of high units, single spaces), blank lines between paragraphs, some paragraphs indented by
+// spaces or a tab, every line ended as lineEnd says. Now and then (about one line in
+// oddOneIn, none for 0) a line holds something else: a trailing space run, a tab, a dropped
+// control, a NUL or 28, a full-width space, a separator in 16-bit text, or a line end of
+// another kind.
+enum class ProseLineEnd { kCrLf, kLf, kCr };
+std::vector<std::uint8_t> ProseBytes(std::mt19937& random, std::size_t length, ProseLineEnd lineEnd,
+                                     unsigned oddOneIn);
+std::vector<std::uint16_t> ProseUnits(std::mt19937& random, std::size_t length,
+                                      ProseLineEnd lineEnd, unsigned oddOneIn);
+
 }  // namespace plaintext::testing
 
 #endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_

@@ -182,6 +182,61 @@ void LongInputs(std::uint32_t seed) {
   }
 }
 
+// Prose shaped like real imports, where the vector paths take their fastest routes: every
+// line-end kind, clean and with odd lines, every option set, and lengths that end the text at
+// every point of a 64-byte window.
+template <typename Unit>
+void ProseInputs(std::uint32_t seed) {
+  using plaintext::testing::ProseLineEnd;
+  std::mt19937 random(seed);
+  const std::vector<NormalizeOptions> sets = NormalizerOptionSets();
+  const std::vector<NormalizePath> paths = AvailablePaths();
+  const auto prose = [&](std::size_t length, ProseLineEnd lineEnd, unsigned oddOneIn) {
+    if constexpr (sizeof(Unit) == 1) {
+      return plaintext::testing::ProseBytes(random, length, lineEnd, oddOneIn);
+    } else {
+      return plaintext::testing::ProseUnits(random, length, lineEnd, oddOneIn);
+    }
+  };
+  for (const ProseLineEnd lineEnd : {ProseLineEnd::kCrLf, ProseLineEnd::kLf, ProseLineEnd::kCr}) {
+    for (const unsigned oddOneIn : {0u, 3u}) {
+      const std::vector<Unit> input = prose(2500, lineEnd, oddOneIn);
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::vector<Unit> expected = ReferenceNormalize(input, sets[s]);
+        for (const NormalizePath path : paths) {
+          SCOPED_TRACE(testing::Message() << Name(path) << ", line ends " << int(lineEnd)
+                                          << ", odd one in " << oddOneIn << ", option set " << s);
+          CheckOne(path, input, (s * sizeof(Unit)) % 64, sets[s], expected);
+          if (testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  NormalizeOptions cleanUp;
+  cleanUp.removeLineEndReturns = true;
+  cleanUp.removeParagraphReturns = true;
+  cleanUp.spacesToTab = true;
+  cleanUp.spacesToTabCount = 4;
+  for (std::size_t length = 600; length < 600 + 64 / sizeof(Unit) + 3; ++length) {
+    const std::vector<Unit> input = prose(length, ProseLineEnd::kCrLf, 0);
+    for (const NormalizeOptions& options : {NormalizeOptions{}, cleanUp}) {
+      const std::vector<Unit> expected = ReferenceNormalize(input, options);
+      for (const NormalizePath path : paths) {
+        SCOPED_TRACE(testing::Message() << Name(path) << ", length " << length);
+        CheckOne(path, input, 0, options, expected);
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(NormalizePaths, ProseBytes) {
+  ProseInputs<std::uint8_t>(17);
+}
+TEST(NormalizePaths, ProseUnits) {
+  ProseInputs<std::uint16_t>(18);
+}
+
 TEST(NormalizePaths, ShortBytes) {
   ShortInputs<std::uint8_t>(11);
 }
