@@ -31,7 +31,7 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 // piece's longest possible output in the sink's buffer.
 constexpr std::size_t kPiece = 1 << 16;
 // Room beyond that for whole-vector and whole-word stores past the last byte written.
-constexpr std::size_t kSlack = 32;
+constexpr std::size_t kSlack = 96;
 
 // Which loops the decoders run: chosen once from what the processor has, or set by a test.
 DecoderLoops& LoopsInUse() {
@@ -120,12 +120,12 @@ char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out) {
 }
 
 // The kernels below share one shape: a block loop over 16 (SSE2) or 32 (AVX2) units at a time
-// while they need nothing but packing and CR conversion, and a step function for the unit it
-// stopped at and the ones after it, up to the next unit the block loop takes. A block that
-// stops early is still stored whole; only the bytes before its first stop count, the rest is
-// overwritten. So every kernel writes up to a block's width past its output, which kSlack
-// covers. The scalar kernels run the steps alone; they are the portable path and the
-// reference for the others.
+// while they need nothing but packing and CR conversion (for CR LF, an LF put after each CR),
+// and a step function for the unit it stopped at and the ones after it, up to the next unit
+// the block loop takes. A block that stops early is still stored whole; only the bytes before
+// its first stop count, the rest is overwritten. So a kernel writes up to three blocks' width
+// past its output, which kSlack covers. The scalar kernels run the steps alone; they are the
+// portable path and the reference for the others.
 constexpr std::size_t kNoBlocks = static_cast<std::size_t>(-1);
 
 // --- UTF-8 text: bytes as they are, CRs as the line end.
@@ -252,6 +252,64 @@ char* TableScalar(const ByteTable& table, const std::uint8_t* src, std::size_t s
 
 #if CVHOST_X86
 
+// Copies one block of kWidth bytes; whole-vector moves for the widths the kernels use.
+template <std::size_t kWidth>
+[[gnu::always_inline]] inline void CopyBlock(char* to, const char* from) {
+  if constexpr (kWidth == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  } else {
+    std::memcpy(to, from, kWidth);
+  }
+}
+
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void CopyBlock32(char* to, const char* from) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+}
+
+// Writes the kWidth ASCII bytes at `block`, whose CRs are the set bits of `crs`, with an LF
+// after each CR, and returns the new end. Each piece between CRs goes out as one whole-block
+// copy (`copy`), so it reads up to 2 * kWidth bytes at `block` and writes up to 3 * kWidth at
+// `out`.
+template <std::size_t kWidth, typename Copy>
+[[gnu::always_inline]] inline char* PutBlockWithCrLf(const char* block, unsigned crs, char* out,
+                                                     Copy copy) {
+  std::size_t from = 0;
+  while (crs != 0) {
+    std::size_t cr = static_cast<std::size_t>(std::countr_zero(crs));
+    crs &= crs - 1;
+    copy(out, block + from);
+    out += cr + 1 - from;
+    *out++ = '\n';
+    from = cr + 1;
+  }
+  copy(out, block + from);
+  return out + (kWidth - from);
+}
+
+// Where the first CR of a block is, or kWidth when there is none.
+template <std::size_t kWidth>
+[[gnu::always_inline]] inline std::size_t FirstCr(unsigned crs) {
+  return static_cast<std::size_t>(
+      std::countr_zero(static_cast<std::uint64_t>(crs) | (std::uint64_t{1} << kWidth)));
+}
+
+// As PutBlockWithCrLf, without a branch for a block with at most one CR (lines are longer than
+// a block, and a branch on whether a block has a CR would go wrong often): the block, an LF
+// after the CR (or past the block), and the bytes after the CR moved up by one. Reads up to
+// 2 * kWidth + 1 bytes at `block`.
+template <std::size_t kWidth, typename Copy>
+[[gnu::always_inline]] inline char* CopyBlockWithCrLf(const char* block, unsigned crs, char* out,
+                                                      Copy copy) {
+  if ((crs & (crs - 1)) != 0) return PutBlockWithCrLf<kWidth>(block, crs, out, copy);
+  std::size_t cr = FirstCr<kWidth>(crs);
+  copy(out, block);
+  out[cr + 1] = '\n';
+  copy(out + cr + 2, block + cr + 1);
+  return out + kWidth + (crs != 0);
+}
+
 // --- SSE2: sixteen bytes or units a block.
 
 template <LineEnds kMode>
@@ -263,25 +321,38 @@ char* CopySse2(const std::uint8_t* src, std::size_t size, char* out) {
     while (size - i >= 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
       __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-      if constexpr (kMode == LineEnds::kLf) {
+      if constexpr (kMode == LineEnds::kCrLf) {
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        if (size - i > 32) {
+          out = CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out,
+                                      CopyBlock<16>);
+          i += 16;
+          continue;
+        }
+        if (crs != 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+          std::size_t before = FirstCr<16>(crs);
+          i += before;
+          out += before;
+          break;
+        }
+      } else if constexpr (kMode == LineEnds::kLf) {
         bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      unsigned stop = kMode == LineEnds::kCrLf ? static_cast<unsigned>(_mm_movemask_epi8(isCr)) : 0;
-      if (stop == 0) {
-        i += 16;
-        out += 16;
-        continue;
-      }
-      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
-      i += before;
-      out += before;
-      break;
+      i += 16;
+      out += 16;
     }
     if (i == size) break;
     CopySteps<kMode>(src, i, size, out, 16);
   }
   return out;
+}
+
+// Sixteen units at `src` packed into bytes; exact for ASCII units.
+inline __m128i PackSse2(const std::uint8_t* src) {
+  return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)));
 }
 
 template <LineEnds kMode>
@@ -290,37 +361,64 @@ char* Utf16Sse2(const std::uint8_t* src, std::size_t count, char* out, std::size
   const __m128i zero = _mm_setzero_si128();
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i crToLf = _mm_set1_epi8('\r' ^ '\n');
+  alignas(16) char packed[32] = {};
   std::size_t i = 0;
   while (i < count) {
     while (count - i >= 16) {
       __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16));
-      unsigned stop = 0;
+      __m128i bytes = _mm_packus_epi16(a, b);
+      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
       __m128i asciiBoth = _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), highBits), zero);
       if (_mm_movemask_epi8(asciiBoth) != 0xFFFF) {
-        // Which units are not ASCII, in order.
+        // Which units are not ASCII, in order; the block counts up to the first of them (or
+        // an earlier CR, for CR LF).
         __m128i asciiA = _mm_cmpeq_epi16(_mm_and_si128(a, highBits), zero);
         __m128i asciiB = _mm_cmpeq_epi16(_mm_and_si128(b, highBits), zero);
-        stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
-      }
-      __m128i bytes = _mm_packus_epi16(a, b);  // exact for the ASCII units
-      __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-      if constexpr (kMode == LineEnds::kLf) {
-        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
+        unsigned stop =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiA, asciiB))) & 0xFFFF;
+        if constexpr (kMode == LineEnds::kCrLf) {
+          stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        } else if constexpr (kMode == LineEnds::kLf) {
+          bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
+        i += ascii;
+        out += ascii;
+        break;
       }
       if constexpr (kMode == LineEnds::kCrLf) {
-        stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        if (count - i > 32) {
+          if ((crs & (crs - 1)) != 0) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(packed), bytes);
+            out = PutBlockWithCrLf<16>(packed, crs, out, CopyBlock<16>);
+          } else {
+            // As CopyBlockWithCrLf, the units after the CR packed again from the input.
+            std::size_t at = FirstCr<16>(crs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            out[at + 1] = '\n';
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 2),
+                             PackSse2(src + 2 * (i + at + 1)));
+            out += 16 + (crs != 0);
+          }
+          i += 16;
+          continue;
+        }
+        if (crs != 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+          std::size_t before = FirstCr<16>(crs);
+          i += before;
+          out += before;
+          break;
+        }
+      } else if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-      if (stop == 0) {
-        i += 16;
-        out += 16;
-        continue;
-      }
-      unsigned ascii = static_cast<unsigned>(std::countr_zero(stop));
-      i += ascii;
-      out += ascii;
-      break;
+      i += 16;
+      out += 16;
     }
     if (i == count) break;
     if (!Utf16Steps<kMode>(src, i, count, out, 16)) {
@@ -342,12 +440,18 @@ char* TableSse2(const ByteTable& table, const std::uint8_t* src, std::size_t siz
     while (size - i >= 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
       __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-      if constexpr (kMode == LineEnds::kLf) {
-        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
-      }
+      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(bytes));  // bytes from 0x80
       if constexpr (kMode == LineEnds::kCrLf) {
-        stop |= static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        if (stop == 0 && size - i > 32) {
+          out = CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out,
+                                      CopyBlock<16>);
+          i += 16;
+          continue;
+        }
+        stop |= crs;
+      } else if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(isCr, crToLf));
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
       if (stop == 0) {
@@ -377,26 +481,43 @@ template <LineEnds kMode>
     while (size - i >= 32) {
       __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
       __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
-      if constexpr (kMode == LineEnds::kLf) {
+      if constexpr (kMode == LineEnds::kCrLf) {
+        unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        if (size - i > 64) {
+          out =
+              CopyBlockWithCrLf<32>(reinterpret_cast<const char*>(src + i), crs, out, CopyBlock32);
+          i += 32;
+          continue;
+        }
+        if (crs != 0) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+          std::size_t before = FirstCr<32>(crs);
+          i += before;
+          out += before;
+          break;
+        }
+      } else if constexpr (kMode == LineEnds::kLf) {
         bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      unsigned stop =
-          kMode == LineEnds::kCrLf ? static_cast<unsigned>(_mm256_movemask_epi8(isCr)) : 0;
-      if (stop == 0) {
-        i += 32;
-        out += 32;
-        continue;
-      }
-      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
-      i += before;
-      out += before;
-      break;
+      i += 32;
+      out += 32;
     }
     if (i == size) break;
     CopySteps<kMode>(src, i, size, out, 32);
   }
   return out;
+}
+
+// Thirty-two units at `src` packed into bytes in order; exact for ASCII units. The packs work
+// within each 128-bit lane; the permutation puts the units in order.
+[[gnu::target("avx2")]] inline __m256i PackAvx2(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+}
+
+[[gnu::target("avx2")]] inline __m256i PackAvx2(const std::uint8_t* src) {
+  return PackAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32)));
 }
 
 template <LineEnds kMode>
@@ -406,37 +527,60 @@ template <LineEnds kMode>
   const __m256i zero = _mm256_setzero_si256();
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i crToLf = _mm256_set1_epi8('\r' ^ '\n');
+  alignas(32) char packed[64] = {};
   std::size_t i = 0;
   while (i < count) {
     while (count - i >= 32) {
       __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
       __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i + 32));
-      unsigned stop = 0;
+      __m256i bytes = PackAvx2(a, b);
+      __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
       if (!_mm256_testz_si256(_mm256_or_si256(a, b), highBits)) {
         __m256i asciiA = _mm256_cmpeq_epi16(_mm256_and_si256(a, highBits), zero);
         __m256i asciiB = _mm256_cmpeq_epi16(_mm256_and_si256(b, highBits), zero);
-        // The packs work within each 128-bit lane; the permutation puts the units in order.
         __m256i ascii = _mm256_permute4x64_epi64(_mm256_packs_epi16(asciiA, asciiB), 0xD8);
-        stop = ~static_cast<unsigned>(_mm256_movemask_epi8(ascii));
-      }
-      __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-      __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
-      if constexpr (kMode == LineEnds::kLf) {
-        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
+        unsigned stop = ~static_cast<unsigned>(_mm256_movemask_epi8(ascii));
+        if constexpr (kMode == LineEnds::kCrLf) {
+          stop |= static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        } else if constexpr (kMode == LineEnds::kLf) {
+          bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+        unsigned before = static_cast<unsigned>(std::countr_zero(stop));
+        i += before;
+        out += before;
+        break;
       }
       if constexpr (kMode == LineEnds::kCrLf) {
-        stop |= static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        if (count - i > 64) {
+          if ((crs & (crs - 1)) != 0) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(packed), bytes);
+            out = PutBlockWithCrLf<32>(packed, crs, out, CopyBlock32);
+          } else {
+            std::size_t at = FirstCr<32>(crs);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+            out[at + 1] = '\n';
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + 2),
+                                PackAvx2(src + 2 * (i + at + 1)));
+            out += 32 + (crs != 0);
+          }
+          i += 32;
+          continue;
+        }
+        if (crs != 0) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+          std::size_t before = FirstCr<32>(crs);
+          i += before;
+          out += before;
+          break;
+        }
+      } else if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      if (stop == 0) {
-        i += 32;
-        out += 32;
-        continue;
-      }
-      unsigned before = static_cast<unsigned>(std::countr_zero(stop));
-      i += before;
-      out += before;
-      break;
+      i += 32;
+      out += 32;
     }
     if (i == count) break;
     if (!Utf16Steps<kMode>(src, i, count, out, 32)) {
@@ -459,12 +603,18 @@ template <LineEnds kMode>
     while (size - i >= 32) {
       __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
       __m256i isCr = _mm256_cmpeq_epi8(bytes, cr);
-      unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(bytes));
-      if constexpr (kMode == LineEnds::kLf) {
-        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
-      }
+      unsigned stop = static_cast<unsigned>(_mm256_movemask_epi8(bytes));  // bytes from 0x80
       if constexpr (kMode == LineEnds::kCrLf) {
-        stop |= static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        unsigned crs = static_cast<unsigned>(_mm256_movemask_epi8(isCr));
+        if (stop == 0 && size - i > 64) {
+          out =
+              CopyBlockWithCrLf<32>(reinterpret_cast<const char*>(src + i), crs, out, CopyBlock32);
+          i += 32;
+          continue;
+        }
+        stop |= crs;
+      } else if constexpr (kMode == LineEnds::kLf) {
+        bytes = _mm256_xor_si256(bytes, _mm256_and_si256(isCr, crToLf));
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
       if (stop == 0) {
