@@ -130,8 +130,7 @@ constexpr std::size_t kNoBlocks = static_cast<std::size_t>(-1);
 
 // --- UTF-8 text: bytes as they are, CRs as the line end.
 
-// Copies one byte; goes on while the rest is shorter than a block (`block`) or, for CR LF,
-// starts with a CR, where the block loop would stop at once.
+// Copies one byte; goes on while the rest is shorter than a block (`block`).
 template <LineEnds kMode>
 [[gnu::always_inline]] inline void CopySteps(const std::uint8_t* src, std::size_t& i,
                                              std::size_t size, char*& out, std::size_t block) {
@@ -142,7 +141,7 @@ template <LineEnds kMode>
     } else {
       *out++ = static_cast<char>(byte);
     }
-  } while (i < size && (size - i < block || (kMode == LineEnds::kCrLf && src[i] == '\r')));
+  } while (i < size && size - i < block);
 }
 
 // Copies `size` bytes from `src` to `out`, every CR as the line end. `out` has room for
@@ -196,8 +195,7 @@ template <LineEnds kMode>
       out = PutThree(kReplacement, out);
       ++i;
     }
-  } while (i < count && (count - i < block || UnitAt(src, i) >= 0x80 ||
-                         (kMode == LineEnds::kCrLf && UnitAt(src, i) == '\r')));
+  } while (i < count && (count - i < block || UnitAt(src, i) >= 0x80));
   return true;
 }
 
@@ -228,7 +226,7 @@ struct ByteTable {
 };
 
 // Decodes one byte, and goes on while the rest is shorter than a block or starts with a byte
-// that the block loop does not take.
+// from 0x80, which the block loop does not take.
 template <LineEnds kMode>
 [[gnu::always_inline]] inline void TableSteps(const ByteTable& table, const std::uint8_t* src,
                                               std::size_t& i, std::size_t size, char*& out,
@@ -237,8 +235,7 @@ template <LineEnds kMode>
     std::uint8_t byte = src[i++];
     std::memcpy(out, &table.utf8[byte], 8);
     out += table.length[byte];
-  } while (i < size &&
-           (size - i < block || src[i] >= 0x80 || (kMode == LineEnds::kCrLf && src[i] == '\r')));
+  } while (i < size && (size - i < block || src[i] >= 0x80));
 }
 
 // Decodes `size` bytes at `src` through `table` into `out`, which has room for
@@ -252,15 +249,10 @@ char* TableScalar(const ByteTable& table, const std::uint8_t* src, std::size_t s
 
 #if CVHOST_X86
 
-// Copies one block of kWidth bytes; whole-vector moves for the widths the kernels use.
-template <std::size_t kWidth>
-[[gnu::always_inline]] inline void CopyBlock(char* to, const char* from) {
-  if constexpr (kWidth == 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  } else {
-    std::memcpy(to, from, kWidth);
-  }
+// One block of bytes copied with a whole-vector load and store.
+[[gnu::always_inline]] inline void CopyBlock16(char* to, const char* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline void CopyBlock32(char* to, const char* from) {
@@ -324,8 +316,8 @@ char* CopySse2(const std::uint8_t* src, std::size_t size, char* out) {
       if constexpr (kMode == LineEnds::kCrLf) {
         unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
         if (size - i > 32) {
-          out = CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out,
-                                      CopyBlock<16>);
+          out =
+              CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out, CopyBlock16);
           i += 16;
           continue;
         }
@@ -393,7 +385,7 @@ char* Utf16Sse2(const std::uint8_t* src, std::size_t count, char* out, std::size
         if (count - i > 32) {
           if ((crs & (crs - 1)) != 0) {
             _mm_store_si128(reinterpret_cast<__m128i*>(packed), bytes);
-            out = PutBlockWithCrLf<16>(packed, crs, out, CopyBlock<16>);
+            out = PutBlockWithCrLf<16>(packed, crs, out, CopyBlock16);
           } else {
             // As CopyBlockWithCrLf, the units after the CR packed again from the input.
             std::size_t at = FirstCr<16>(crs);
@@ -444,8 +436,8 @@ char* TableSse2(const ByteTable& table, const std::uint8_t* src, std::size_t siz
       if constexpr (kMode == LineEnds::kCrLf) {
         unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
         if (stop == 0 && size - i > 32) {
-          out = CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out,
-                                      CopyBlock<16>);
+          out =
+              CopyBlockWithCrLf<16>(reinterpret_cast<const char*>(src + i), crs, out, CopyBlock16);
           i += 16;
           continue;
         }
