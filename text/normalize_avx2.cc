@@ -7,15 +7,62 @@
 
 #include <immintrin.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #define CV_NORMALIZE_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #include "text/normalize_kernel.h"
 
 namespace plaintext::normalize_detail {
 namespace {
 
+// Compaction by a mask of units to drop, one 128-bit lane at a time. Bytes: each group of 8
+// bytes is packed by a shuffle from kPack8 (index: the group's mask), the second group's
+// bytes are then moved up against the first's by one from kJoin (index: bytes kept in the
+// first group). Units: each lane of 8 units is packed by one shuffle from kPack16.
+constexpr auto kPack8 = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((mask >> i & 1u) == 0) table[mask] |= std::uint64_t{i} << (8 * kept++);
+    }
+  }
+  return table;
+}();
+
+struct Lane {
+  alignas(16) std::uint8_t bytes[16];
+};
+
+constexpr auto kJoin = [] {
+  std::array<Lane, 9> table{};
+  for (unsigned first = 0; first <= 8; ++first) {
+    for (unsigned i = 0; i < 16; ++i)
+      table[first].bytes[i] = static_cast<std::uint8_t>(i < first ? i : (i - first + 8) & 15);
+  }
+  return table;
+}();
+
+constexpr auto kPack16 = [] {
+  std::array<Lane, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((mask >> i & 1u) != 0) continue;
+      table[mask].bytes[2 * kept] = static_cast<std::uint8_t>(2 * i);
+      table[mask].bytes[2 * kept + 1] = static_cast<std::uint8_t>(2 * i + 1);
+      ++kept;
+    }
+  }
+  return table;
+}();
+
 struct Avx2Common {
   using V = __m256i;
   static constexpr bool kBitInstructions = true;  // BMI1, BMI2 and POPCNT
+  static constexpr bool kCompaction = true;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
@@ -23,6 +70,7 @@ struct Avx2Common {
     _mm256_storeu_si256(static_cast<__m256i*>(p), v);
   }
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  CV_NORMALIZE_TARGET static V And(V a, V b) { return _mm256_and_si256(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
@@ -46,6 +94,33 @@ struct Avx2Bytes : Avx2Common {
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
+  // All-ones bytes where bits has its bit set.
+  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+    const V spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const V select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+  }
+  // Stores the bytes of v whose bits in drop are clear at out, in order; returns how many.
+  // Writes 32 bytes at out.
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+    const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFFFu);
+    return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), drop >> 16);
+  }
+  CV_NORMALIZE_TARGET static unsigned PackLane(Unit* out, __m128i lane, std::uint32_t drop) {
+    const std::uint32_t first = drop & 0xFFu;
+    const __m128i order =
+        _mm_set_epi64x(static_cast<long long>(kPack8[drop >> 8] + 0x0808080808080808ull),
+                       static_cast<long long>(kPack8[first]));
+    const auto keptFirst = 8u - static_cast<unsigned>(std::popcount(first));
+    const __m128i packed =
+        _mm_shuffle_epi8(_mm_shuffle_epi8(lane, order),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kJoin[keptFirst].bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    return 16u - static_cast<unsigned>(std::popcount(drop));
+  }
 };
 
 struct Avx2Units : Avx2Common {
@@ -64,6 +139,28 @@ struct Avx2Units : Avx2Common {
     const auto bytes =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(mask, mask)));
     return (bytes & 0xFFu) | ((bytes >> 8) & 0xFF00u);
+  }
+  // All-ones units where bits has its bit set.
+  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+    const V spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
+                                             1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1));
+    const V select = _mm256_setr_epi8(1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64, -128, -128, 1,
+                                      1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64, -128, -128);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+  }
+  // Stores the units of v whose bits in drop are clear at out, in order; returns how many.
+  // Writes 16 units at out.
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+    const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFu);
+    return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), (drop >> 8) & 0xFFu);
+  }
+  CV_NORMALIZE_TARGET static unsigned PackLane(Unit* out, __m128i lane, std::uint32_t drop) {
+    const __m128i packed = _mm_shuffle_epi8(
+        lane, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack16[drop].bytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    return 8u - static_cast<unsigned>(std::popcount(drop));
   }
 };
 

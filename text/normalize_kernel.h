@@ -83,10 +83,10 @@ struct FastSettings {
   bool paragraphReturns;
   bool shiftJisSpaces;
   std::size_t threshold;
-  // For a threshold up to 32: the shifts that turn a bit mask of spaces into one of the units
+  // For a threshold up to 64: the shifts that turn a bit mask of spaces into one of the units
   // that end threshold spaces in a row (run &= run << shift, doubling the length covered).
   unsigned runSteps;
-  unsigned runShifts[5];
+  unsigned runShifts[6];
 };
 
 CV_NORMALIZE_TARGET inline FastSettings MakeFastSettings(const Settings& settings) {
@@ -98,7 +98,7 @@ CV_NORMALIZE_TARGET inline FastSettings MakeFastSettings(const Settings& setting
   fast.paragraphReturns = settings.paragraphReturns;
   fast.shiftJisSpaces = settings.shiftJisSpaces;
   fast.threshold = settings.threshold;
-  for (std::size_t have = 1; have < settings.threshold && settings.threshold <= 32;) {
+  for (std::size_t have = 1; have < settings.threshold && settings.threshold <= 64;) {
     const std::size_t shift = have < settings.threshold - have ? have : settings.threshold - have;
     fast.runShifts[fast.runSteps++] = static_cast<unsigned>(shift);
     have += shift;
@@ -445,6 +445,164 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
   return true;
 }
 
+// The clean-up window: passes 3 and 4 (whichever run) on 64 bytes of text that passes 1 and 2
+// have already been through, so it holds no LF, separator or dropped control and its only
+// line ends are CRs. The extra-returns pass is worked out on vectors: a CR is a run of one when
+// the units before and after it (as loaded one unit either side) are no CR, and it continues a
+// run when the unit before it is one. A CR that continues a run is never inside a space run
+// (the run's first CR stays a CR), so the spaces-to-tab pass works on a bit mask of the spaces
+// in input positions: runs of at least threshold spaces that lie inside the window become one
+// tab where they begin and the rest of each is dropped; a run open at the window's start (the
+// state's space count) that ends in it takes back what it has written, as the scalar machine
+// does; a run open at its end is left to the next window. Each vector then has its new values
+// blended in and is stored at the write index, compacted where units are dropped.
+//
+// The units next to each unit are loaded from the text before anything is stored, except the
+// one before the window, which may lie under the tail of a compacted store: whether it was a CR
+// comes from the state. The window still loads from one unit before its start (read >= 1) and
+// reads one unit after its end. Refused (false, nothing
+// changed): a Shift-JIS lead byte when shiftJisSpaces is set, a CR run open at the window's
+// end (FastBlock and the machine expect none), and, on kernels that cannot compact by a mask
+// (Ops::kCompaction false), a tab to write or more than two units to drop in one vector.
+template <typename Ops, bool kReturns, bool kTabs>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
+    const FastSettings& settings, typename Ops::Unit* text, FastState& state, std::size_t read) {
+  using Unit = typename Ops::Unit;
+  using V = typename Ops::V;
+  constexpr unsigned kVectors = kWindowVectors<Ops>;
+  constexpr unsigned kUnits = Ops::kUnits;
+  constexpr unsigned kWidth = kVectors * kUnits;  // units in the window
+  constexpr std::uint64_t kVectorBits = (std::uint64_t{1} << kUnits) - 1;
+
+  const Unit* in = text + read;
+  const V lineEnds = Ops::Splat(settings.lineEndReturns ? ~0u : 0u);
+  const V paragraphs = Ops::Splat(settings.paragraphReturns ? ~0u : 0u);
+  V x[kVectors];  // the units with CRs made spaces
+  std::uint64_t spaces = 0;
+  std::uint64_t drop = 0;
+  V leads = Ops::Splat(0);
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < kVectors; ++i) {
+    const Unit* at = in + i * kUnits;
+    const V v = Ops::Load(at);
+    V toSpace = Ops::Splat(0);
+    if constexpr (kReturns) {
+      const V crs = Ops::Equal(v, Ops::Splat(kCr));
+      V before = Ops::Equal(Ops::Load(at - 1), Ops::Splat(kCr));
+      if (i == 0) {
+        // What lies in front of the window may be the tail of a compacted store, so the unit
+        // before it comes from the state.
+        before = Ops::Blend(before, Ops::Splat(state.previousCr ? ~0u : 0u), At<Ops>(0));
+      }
+      const V after = Ops::Equal(Ops::Load(at + 1), Ops::Splat(kCr));
+      toSpace = Ops::And(Ops::AndNot(Ops::Or(before, after), crs), lineEnds);
+      drop |= std::uint64_t{Ops::Bits(Ops::And(Ops::And(crs, before), paragraphs))} << (i * kUnits);
+      x[i] = Ops::Blend(v, Ops::Splat(kSpace), toSpace);
+    } else {
+      x[i] = v;
+    }
+    if constexpr (kTabs) {
+      spaces |= std::uint64_t{Ops::Bits(Ops::Or(Ops::Equal(v, Ops::Splat(kSpace)), toSpace))}
+                << (i * kUnits);
+      leads = Ops::Or(leads, Ops::Equal(v, Ops::Splat(kWideLead)));
+    }
+  }
+  if constexpr (kReturns) {
+    if (in[kWidth - 1] == kCr && in[kWidth] == kCr) return false;
+  }
+
+  // Pass 4.
+  std::uint64_t tabs = 0;
+  std::size_t spaceCount = 0;
+  std::size_t runLength = 0;
+  bool tabBefore = false;
+  if constexpr (kTabs) {
+    if (settings.shiftJisSpaces && Ops::ByteBits(leads) != 0) return false;
+    constexpr std::uint64_t kAll = kWidth == 64 ? ~0ull : (std::uint64_t{1} << kWidth) - 1;
+    const auto first = static_cast<unsigned>(std::countr_zero(~spaces));  // first unit no space
+    if (first >= kWidth) {
+      // Nothing but spaces: the open run goes on.
+      spaceCount = state.spaceCount + kWidth;
+      runLength = state.runLength + kWidth;
+    } else {
+      // The open run ends at first; a long one is taken back and its units here dropped.
+      const std::uint64_t leading = (std::uint64_t{1} << first) - 1;
+      tabBefore = (state.spaceCount != 0) & (state.spaceCount + first >= settings.threshold);
+      std::uint64_t gone = tabBefore ? leading : 0;
+      // The run at the end stays open (last: the last unit that is no space; there is one).
+      const auto last = 63u ^ static_cast<unsigned>(__builtin_clzll(~spaces & kAll));
+      spaceCount = kWidth - 1 - last;
+      runLength = spaceCount;
+      // The runs before last. A leading part of the open run counts among them only when it
+      // is long by itself, and then it is dropped as a whole anyway.
+      const std::uint64_t inside = spaces & ((std::uint64_t{1} << last) - 1);
+      if (settings.threshold <= 64 && inside != 0) {
+        std::uint64_t run = inside;
+        for (unsigned i = 0; i < settings.runSteps; ++i)
+          run &= run << settings.runShifts[i];
+        for (unsigned i = 0; i < settings.runSteps; ++i)
+          run |= run >> settings.runShifts[i];
+        tabs = run & ~(run << 1);
+        gone |= run & ~tabs;
+      }
+      drop |= gone;
+    }
+  }
+
+  if constexpr (!Ops::kCompaction) {
+    if (tabs != 0) return false;
+    for (unsigned i = 0; i < kVectors; ++i) {
+      auto d = static_cast<std::uint32_t>((drop >> (i * kUnits)) & kVectorBits);
+      d &= d - 1;
+      if ((d & (d - 1)) != 0) return false;
+    }
+  }
+
+  state.previousCr = in[kWidth - 1] == kCr;
+  if constexpr (kTabs) {
+    if (tabBefore) {
+      state.written -= state.runLength;
+      text[state.written++] = static_cast<Unit>(kTab);
+    }
+    state.spaceCount = spaceCount;
+    state.runLength = runLength;
+  }
+  if ((drop | tabs) == 0) {
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < kVectors; ++i)
+      Ops::Store(text + state.written + i * kUnits, x[i]);
+    state.written += kWidth;
+    return true;
+  }
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < kVectors; ++i) {
+    const auto shift = i * kUnits;
+    if constexpr (Ops::kCompaction) {
+      if (tabs != 0) {
+        x[i] = Ops::Blend(x[i], Ops::Splat(kTab),
+                          Ops::Expand(static_cast<std::uint32_t>(tabs >> shift)));
+      }
+    }
+    const auto d = static_cast<std::uint32_t>((drop >> shift) & kVectorBits);
+    const std::uint32_t rest = d & (d - 1);
+    if constexpr (Ops::kCompaction) {
+      if ((rest & (rest - 1)) != 0) {
+        state.written += Ops::StoreCompacted(text + state.written, x[i], d);
+        continue;
+      }
+    }
+    // Up to two units to take out: shift down what lies above each, the higher one first.
+    constexpr std::uint64_t kNone = std::uint64_t{1} << kUnits;
+    const auto first = static_cast<unsigned>(std::countr_zero(d | kNone));
+    const auto second = static_cast<unsigned>(std::countr_zero(rest | kNone));
+    V y = Ops::Blend(x[i], Ops::Down(x[i]), From<Ops>(second));
+    y = Ops::Blend(y, Ops::Down(y), From<Ops>(first));
+    Ops::Store(text + state.written, y);
+    state.written += kUnits - CountOfTwo<Ops>(d);
+  }
+  return true;
+}
+
 // The whole buffer, block by block. While no CR run or lead byte is open, blocks go to the
 // fast path with the state in locals; a block it refuses goes through the machine, which
 // then also takes the units that close what the block left open.
@@ -459,11 +617,16 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
     if (m.returnRun == 0 && !m.pendingLead) {
       FastState state{m.written, m.previousCr, m.spaceCount, m.runLength};
       for (;;) {
-        if constexpr (!kReturns && !kTabs) {
-          if (fast.dropsOtherControls) {
+        if (fast.dropsOtherControls) {
+          if constexpr (!kReturns && !kTabs) {
             while (count - read >= kWindowReach<Ops> && LineEndWindow<Ops>(text, state, read))
               read += kWindowVectors<Ops> * kUnits;
           }
+        }
+        if constexpr (kReturns || kTabs) {
+          while (read != 0 && count - read >= kWindowReach<Ops> &&
+                 ReturnsWindow<Ops, kReturns, kTabs>(fast, text, state, read))
+            read += kWindowVectors<Ops> * kUnits;
         }
         if (count - read < kUnits ||
             !FastBlock<Ops, kReturns, kTabs>(fast, text, count, state, read)) {
@@ -502,10 +665,12 @@ CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::s
     if (options.spacesToTab) return ScalarSweep<Unit, false, true>(text, count, settings);
     return ScalarSweep<Unit, false, false>(text, count, settings);
   }
+  // Passes 1 and 2, then passes 3 and 4 on their result.
+  count = KernelSweep<Ops, false, false>(text, count, settings);
   if (returns && options.spacesToTab) return KernelSweep<Ops, true, true>(text, count, settings);
   if (returns) return KernelSweep<Ops, true, false>(text, count, settings);
   if (options.spacesToTab) return KernelSweep<Ops, false, true>(text, count, settings);
-  return KernelSweep<Ops, false, false>(text, count, settings);
+  return count;
 }
 
 }  // namespace

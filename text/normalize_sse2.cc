@@ -15,6 +15,7 @@ namespace {
 struct Sse2Common {
   using V = __m128i;
   static constexpr bool kBitInstructions = false;
+  static constexpr bool kCompaction = false;  // no byte shuffle before SSSE3
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
   }
@@ -22,6 +23,7 @@ struct Sse2Common {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
   }
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  CV_NORMALIZE_TARGET static V And(V a, V b) { return _mm_and_si128(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
   CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));

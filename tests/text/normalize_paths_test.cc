@@ -287,6 +287,13 @@ void StraddlingEdges() {
   pieces.push_back({'\r'});
   pieces.back().insert(pieces.back().end(), 40, 0x01);
   pieces.back().push_back('\n');
+  // A paragraph break that is compacted away at the start of a 16-byte lane, then a lone CR
+  // a lane later: the compacted store leaves CRs behind it, in front of the CR.
+  for (const std::size_t gap : {4u, 12u}) {
+    pieces.push_back({'\r', '\r', '\r', '\r'});
+    pieces.back().insert(pieces.back().end(), gap, 'x');
+    pieces.back().push_back('\r');
+  }
   NormalizeOptions all;
   all.removeLineEndReturns = true;
   all.removeParagraphReturns = true;
@@ -300,8 +307,8 @@ void StraddlingEdges() {
   longRuns.spacesToTabCount = 40;
   for (const NormalizeOptions& options : {NormalizeOptions{}, all, lineEnds, longRuns}) {
     for (const std::vector<unsigned>& piece : pieces) {
-      for (std::size_t at = 0; at < 80; ++at) {
-        std::vector<Unit> input(140, static_cast<Unit>('x'));
+      for (std::size_t at = 0; at < 160; ++at) {
+        std::vector<Unit> input(260, static_cast<Unit>('x'));
         for (std::size_t i = 0; i < piece.size(); ++i)
           input[at + i] = static_cast<Unit>(piece[i]);
         const std::vector<Unit> expected = ReferenceNormalize(input, options);
