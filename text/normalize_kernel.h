@@ -376,6 +376,26 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned CountOfTwo(st
   }
 }
 
+// Whether the 64 bytes at in hold no control that pass 1 drops (under the standard mask) and no
+// separator: the 16-bit line-end window's check when its quick test has seen some control other
+// than CR and LF. Out of line, so that its constants take no registers from the window's loop.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((noinline)) bool OnlyKeptControls(const typename Ops::Unit* in) {
+  using V = typename Ops::V;
+  V refused = Ops::Splat(0);
+  for (unsigned i = 0; i < kWindowVectors<Ops>; ++i) {
+    const V v = Ops::Load(in + i * Ops::kUnits);
+    const V stays =
+        Ops::Or(Ops::Or(Ops::Equal(v, Ops::Splat(kTab)), Ops::Equal(v, Ops::Splat(0))),
+                Ops::Or(Ops::Equal(v, Ops::Splat(28)),
+                        Ops::Or(Ops::Equal(v, Ops::Splat(kCr)), Ops::Equal(v, Ops::Splat(kLf)))));
+    refused = Ops::Or(refused, Ops::AndNot(stays, Ops::Controls(v)));
+    refused = Ops::Or(refused, Ops::Or(Ops::Equal(v, Ops::Splat(kLineSeparator)),
+                                       Ops::Equal(v, Ops::Splat(kParagraphSeparator))));
+  }
+  return Ops::ByteBits(refused) == 0;
+}
+
 template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
     typename Ops::Unit* text, FastState& state, std::size_t read) {
@@ -413,17 +433,20 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
   if (Ops::ByteBits(odd) != 0) {
     // Controls that stay (tab, NUL, 28) are ordinary units here; a separator or a dropped
     // control is not.
-    if constexpr (kSize == 2) return false;
-    V dropping = Ops::Splat(0);
+    if constexpr (kSize == 1) {
+      V dropping = Ops::Splat(0);
 #pragma GCC unroll 4
-    for (unsigned i = 0; i < kVectors; ++i) {
-      const V stays = Ops::Or(
-          Ops::Or(Ops::Equal(v[i], Ops::Splat(kTab)), Ops::Equal(v[i], Ops::Splat(0))),
-          Ops::Or(Ops::Equal(v[i], Ops::Splat(28)),
-                  Ops::Or(Ops::Equal(v[i], Ops::Splat(kCr)), Ops::Equal(v[i], Ops::Splat(kLf)))));
-      dropping = Ops::Or(dropping, Ops::AndNot(stays, Ops::Controls(v[i])));
+      for (unsigned i = 0; i < kVectors; ++i) {
+        const V stays = Ops::Or(
+            Ops::Or(Ops::Equal(v[i], Ops::Splat(kTab)), Ops::Equal(v[i], Ops::Splat(0))),
+            Ops::Or(Ops::Equal(v[i], Ops::Splat(28)),
+                    Ops::Or(Ops::Equal(v[i], Ops::Splat(kCr)), Ops::Equal(v[i], Ops::Splat(kLf)))));
+        dropping = Ops::Or(dropping, Ops::AndNot(stays, Ops::Controls(v[i])));
+      }
+      if (Ops::ByteBits(dropping) != 0) return false;
+    } else if (!OnlyKeptControls<Ops>(in)) {
+      return false;
     }
-    if (Ops::ByteBits(dropping) != 0) return false;
   }
   if (many != 0) return false;
   state.previousCr = previousCr != 0;
@@ -447,28 +470,23 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
 
 // The clean-up window: passes 3 and 4 (whichever run) on 64 bytes of text that passes 1 and 2
 // have already been through, so it holds no LF, separator or dropped control and its only
-// line ends are CRs.
+// line ends are CRs. The extra-returns pass is worked out on vectors: a CR is a run of one when
+// the units before and after it (as loaded one unit either side) are no CR, and it continues a
+// run when the unit before it is one. A CR that continues a run is never inside a space run
+// (the run's first CR stays a CR), so the spaces-to-tab pass works on a bit mask of the spaces
+// in input positions: runs of at least threshold spaces that lie inside the window become one
+// tab where they begin and the rest of each is dropped; a run open at the window's start (the
+// state's space count) that ends in it takes back what it has written, as the scalar machine
+// does; a run open at its end is left to the next window. Each vector then has its new values
+// blended in and is stored at the write index, compacted where units are dropped.
 //
-// Pass 3 on vectors: in the common window no CR is next to another, and every CR is a run of
-// one. Otherwise a CR is a run of one when the units before and after it (as loaded one unit
-// either side) are no CR, and it continues a run when the unit before it is one. No CR run is
-// open where a window starts (a window, FastBlock and the machine each end on a CR only when
-// the unit after it is no CR), so the window's first unit continues none; the unit in front of
-// the window may lie under the tail of a compacted store and is not used.
-//
-// Pass 4 on a bit mask of the spaces in input positions. A CR that continues a run is never
-// inside a space run (the run's first CR stays a CR), so dropped units never split one. Runs
-// of at least threshold spaces that lie inside the window become one tab where they begin and
-// the rest of each is dropped; a run open at the window's start (the state's space count) that
-// ends in it takes back what it has written, as the scalar machine does; a run open at its end
-// is left to the next window.
-//
-// Each vector then has its new values blended in and is stored at the write index, compacted
-// where units are dropped. Everything is loaded before anything is stored; the window loads
-// from one unit before its start (read >= 1) and reads one unit after its end. Refused (false,
-// nothing changed): a Shift-JIS lead byte when shiftJisSpaces is set, a CR run open at the
-// window's end (FastBlock and the machine expect none), and, on kernels that cannot compact by
-// a mask (Ops::kCompaction false), a tab to write or more than two units to drop in one vector.
+// The units next to each unit are loaded from the text before anything is stored, except the
+// one before the window, which may lie under the tail of a compacted store: whether it was a CR
+// comes from the state. The window still loads from one unit before its start (read >= 1) and
+// reads one unit after its end. Refused (false, nothing
+// changed): a Shift-JIS lead byte when shiftJisSpaces is set, a CR run open at the window's
+// end (FastBlock and the machine expect none), and, on kernels that cannot compact by a mask
+// (Ops::kCompaction false), a tab to write or more than two units to drop in one vector.
 template <typename Ops, bool kReturns, bool kTabs>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     const FastSettings& settings, typename Ops::Unit* text, FastState& state, std::size_t read) {
@@ -507,7 +525,8 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   if constexpr (kReturns) {
     const std::uint64_t nextCr = in[kWidth] == kCr ? 1u : 0u;
     if (((cr >> (kWidth - 1)) & nextCr) != 0) return false;
-    const std::uint64_t beside = (cr << 1) | (cr >> 1) | (nextCr << (kWidth - 1));
+    const std::uint64_t beside =
+        (cr << 1) | (cr >> 1) | (state.previousCr ? 1u : 0u) | (nextCr << (kWidth - 1));
     if ((cr & beside) == 0) {
       // The common case: every CR is a run of one.
       if (settings.lineEndReturns) {
@@ -522,9 +541,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
       for (unsigned i = 0; i < kVectors; ++i) {
         const Unit* at = in + i * kUnits;
         V before = Ops::Equal(Ops::Load(at - 1), Ops::Splat(kCr));
-        // What lies in front of the window may be the tail of a compacted store; the window's
-        // first unit continues no run anyway.
-        if (i == 0) before = Ops::AndNot(At<Ops>(0), before);
+        if (i == 0) {
+          // What lies in front of the window may be the tail of a compacted store, so the unit
+          // before it comes from the state.
+          before = Ops::Blend(before, Ops::Splat(state.previousCr ? ~0u : 0u), At<Ops>(0));
+        }
         const V after = Ops::Equal(Ops::Load(at + 1), Ops::Splat(kCr));
         const V toSpace = Ops::And(Ops::AndNot(Ops::Or(before, after), crs[i]), lineEnds);
         drop |= std::uint64_t{Ops::Bits(Ops::And(Ops::And(crs[i], before), paragraphs))}
@@ -544,10 +565,10 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     if (settings.shiftJisSpaces && Ops::ByteBits(leads) != 0) return false;
     constexpr std::uint64_t kAll = kWidth == 64 ? ~0ull : (std::uint64_t{1} << kWidth) - 1;
     const auto first = static_cast<unsigned>(std::countr_zero(~spaces));  // first unit no space
-    if ((spaces & (spaces << 1)) == 0 && state.spaceCount + 1 < settings.threshold) {
+    if (settings.threshold >= 2 && (spaces & (spaces << 1)) == 0 &&
+        state.spaceCount + 1 < settings.threshold) {
       // The common case, where no run gets long: no space is next to another, and the open run
-      // gains at most one (so the threshold is 2 or more). A space at the end is an open run of
-      // one.
+      // gains at most one. A space at the end is an open run of one.
       spaceCount = static_cast<std::size_t>(spaces >> (kWidth - 1));
       runLength = spaceCount;
     } else if (first >= kWidth) {
