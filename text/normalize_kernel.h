@@ -320,33 +320,22 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   return true;
 }
 
-// The line-end window: 64 bytes of text, as many vectors as that takes. Used only with the
-// default options (no pass 3 or 4) and the standard control mask, where text with CR LF line
-// ends needs about one unit removed per line. The window takes the dominant case without a
-// branch that depends on the text: the LFs that follow a CR are taken out (at most two per
-// vector), every other LF becomes a CR, and each vector is stored at the write index. A unit
+// The line-end window: passes 1 and 2 on 64 bytes of text, as many vectors as that takes. Used
+// with the standard control mask, on kernels with TZCNT and POPCNT (elsewhere FastBlock is
+// quicker), for the default options and as the first of the two sweeps of the others. Text with
+// CR LF line ends needs about one unit removed per line. The window takes the dominant case
+// without a branch that depends on the text: the LFs that follow a CR are taken out (at most two
+// per vector), every other LF becomes a CR, and each vector is stored at the write index. A unit
 // is taken out by blending in, from its position up, the text as loaded one unit further on
-// (two units for the second one), so the window reads up to two units past its end. A window
-// with a dropped control, a separator or more removals per vector is refused (false, nothing
-// changed) and goes to FastBlock.
+// (two units for the second one), so the window reads up to two units past its end. Tabs, NUL
+// and 28 are ordinary units. A window with a dropped control, a separator or more removals per
+// vector is refused (false, nothing changed) and goes to FastBlock.
 template <typename Ops>
 inline constexpr unsigned kWindowVectors = 64 / sizeof(typename Ops::V);
 
 // Units the line-end window reads: its own and two more.
 template <typename Ops>
 inline constexpr std::size_t kWindowReach = kWindowVectors<Ops>* Ops::kUnits + 2;
-
-// The position of the lowest set bit of the byte mask d, or the vector's size when d is 0.
-template <typename Ops>
-CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned LowestOrSize(std::uint32_t d) {
-  constexpr unsigned kBytes = sizeof(typename Ops::V);
-  if constexpr (Ops::kBitInstructions || kBytes == 32) {
-    return static_cast<unsigned>(std::countr_zero(d));  // TZCNT gives 32 for 0
-  } else {
-    // A bit above the vector, so that the count never sees 0 and needs no test for it.
-    return static_cast<unsigned>(std::countr_zero(d | (1u << kBytes)));
-  }
-}
 
 // One unit below the position of the lowest set bit of the byte mask rest, or the vector's size
 // when rest is 0.
@@ -456,7 +445,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
     const std::uint32_t rest = d & (d - 1);
     // The second removal blends from one unit below its position; with none, from the
     // vector's end.
-    const unsigned first = LowestOrSize<Ops>(d);
+    const auto first = static_cast<unsigned>(std::countr_zero(d));  // 32 for none
     const unsigned second = SecondOrSize<Ops>(rest);
     const Unit* at = in + i * Ops::kUnits;
     V x = Ops::Blend(v[i], Ops::Load(at + 1), FromByte<Ops>(first));
@@ -669,7 +658,8 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
       FastState state{m.written, m.previousCr, m.spaceCount, m.runLength};
       for (;;) {
         if (fast.dropsOtherControls) {
-          if constexpr (!kReturns && !kTabs) {
+          // Without TZCNT and POPCNT (the SSE2 kernel) the window is slower than FastBlock.
+          if constexpr (!kReturns && !kTabs && Ops::kBitInstructions) {
             while (count - read >= kWindowReach<Ops> && LineEndWindow<Ops>(text, state, read))
               read += kWindowVectors<Ops> * kUnits;
           }
