@@ -457,25 +457,61 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
   return true;
 }
 
+// The quiet window: 64 bytes without any unit of 31 or below (and in 16-bit text without a
+// separator) pass passes 1 and 2 unchanged; they are stored at the write index unless nothing
+// has moved yet. False, with nothing changed, for any other window.
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool QuietWindow(typename Ops::Unit* text,
+                                                                           FastState& state,
+                                                                           std::size_t read) {
+  using V = typename Ops::V;
+  constexpr unsigned kVectors = kWindowVectors<Ops>;
+  V v[kVectors];
+  V odd = Ops::Splat(0);
+#pragma GCC unroll 4
+  for (unsigned i = 0; i < kVectors; ++i) {
+    v[i] = Ops::Load(text + read + i * Ops::kUnits);
+    odd = Ops::Or(odd, Ops::Controls(v[i]));
+    if constexpr (sizeof(typename Ops::Unit) == 2) {
+      odd = Ops::Or(odd, Ops::Or(Ops::Equal(v[i], Ops::Splat(kLineSeparator)),
+                                 Ops::Equal(v[i], Ops::Splat(kParagraphSeparator))));
+    }
+  }
+  if (Ops::ByteBits(odd) != 0) return false;
+  if (state.written != read) {
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < kVectors; ++i)
+      Ops::Store(text + state.written + i * Ops::kUnits, v[i]);
+  }
+  state.written += kVectors * Ops::kUnits;
+  state.previousCr = false;
+  return true;
+}
+
 // The clean-up window: passes 3 and 4 (whichever run) on 64 bytes of text that passes 1 and 2
 // have already been through, so it holds no LF, separator or dropped control and its only
-// line ends are CRs. The extra-returns pass is worked out on vectors: a CR is a run of one when
-// the units before and after it (as loaded one unit either side) are no CR, and it continues a
-// run when the unit before it is one. A CR that continues a run is never inside a space run
-// (the run's first CR stays a CR), so the spaces-to-tab pass works on a bit mask of the spaces
-// in input positions: runs of at least threshold spaces that lie inside the window become one
-// tab where they begin and the rest of each is dropped; a run open at the window's start (the
-// state's space count) that ends in it takes back what it has written, as the scalar machine
-// does; a run open at its end is left to the next window. Each vector then has its new values
-// blended in and is stored at the write index, compacted where units are dropped.
+// line ends are CRs.
 //
-// The units next to each unit are loaded from the text before anything is stored, except the
-// one before the window, which may lie under the tail of a compacted store: whether it was a CR
-// comes from the state. The window still loads from one unit before its start (read >= 1) and
-// reads one unit after its end. Refused (false, nothing
-// changed): a Shift-JIS lead byte when shiftJisSpaces is set, a CR run open at the window's
-// end (FastBlock and the machine expect none), and, on kernels that cannot compact by a mask
-// (Ops::kCompaction false), a tab to write or more than two units to drop in one vector.
+// Pass 3 on vectors: in the common window no CR is next to another, and every CR is a run of
+// one. Otherwise a CR is a run of one when the units before and after it (as loaded one unit
+// either side) are no CR, and it continues a run when the unit before it is one. No CR run is
+// open where a window starts (a window, FastBlock and the machine each end on a CR only when
+// the unit after it is no CR), so the window's first unit continues none; the unit in front of
+// the window may lie under the tail of a compacted store and is not used.
+//
+// Pass 4 on a bit mask of the spaces in input positions. A CR that continues a run is never
+// inside a space run (the run's first CR stays a CR), so dropped units never split one. Runs
+// of at least threshold spaces that lie inside the window become one tab where they begin and
+// the rest of each is dropped; a run open at the window's start (the state's space count) that
+// ends in it takes back what it has written, as the scalar machine does; a run open at its end
+// is left to the next window.
+//
+// Each vector then has its new values blended in and is stored at the write index, compacted
+// where units are dropped. Everything is loaded before anything is stored; the window loads
+// from one unit before its start (read >= 1) and reads one unit after its end. Refused (false,
+// nothing changed): a Shift-JIS lead byte when shiftJisSpaces is set, a CR run open at the
+// window's end (FastBlock and the machine expect none), and, on kernels that cannot compact by
+// a mask (Ops::kCompaction false), a tab to write or more than two units to drop in one vector.
 template <typename Ops, bool kReturns, bool kTabs>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     const FastSettings& settings, typename Ops::Unit* text, FastState& state, std::size_t read) {
@@ -495,6 +531,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   std::uint64_t cr = 0;
   std::uint64_t spaces = 0;
   std::uint64_t drop = 0;
+  bool changed = false;  // some CR became a space
   V leads = Ops::Splat(0);
 #pragma GCC unroll 4
   for (unsigned i = 0; i < kVectors; ++i) {
@@ -514,11 +551,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   if constexpr (kReturns) {
     const std::uint64_t nextCr = in[kWidth] == kCr ? 1u : 0u;
     if (((cr >> (kWidth - 1)) & nextCr) != 0) return false;
-    const std::uint64_t beside =
-        (cr << 1) | (cr >> 1) | (state.previousCr ? 1u : 0u) | (nextCr << (kWidth - 1));
+    const std::uint64_t beside = (cr << 1) | (cr >> 1) | (nextCr << (kWidth - 1));
     if ((cr & beside) == 0) {
       // The common case: every CR is a run of one.
       if (settings.lineEndReturns) {
+        changed = cr != 0;
         spaces |= cr;
 #pragma GCC unroll 4
         for (unsigned i = 0; i < kVectors; ++i)
@@ -526,15 +563,14 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
       }
     } else {
       // Runs of two or more: each CR is compared with the units loaded one unit either side.
+      changed = true;
 #pragma GCC unroll 4
       for (unsigned i = 0; i < kVectors; ++i) {
         const Unit* at = in + i * kUnits;
         V before = Ops::Equal(Ops::Load(at - 1), Ops::Splat(kCr));
-        if (i == 0) {
-          // What lies in front of the window may be the tail of a compacted store, so the unit
-          // before it comes from the state.
-          before = Ops::Blend(before, Ops::Splat(state.previousCr ? ~0u : 0u), At<Ops>(0));
-        }
+        // What lies in front of the window may be the tail of a compacted store; the window's
+        // first unit continues no run anyway.
+        if (i == 0) before = Ops::AndNot(At<Ops>(0), before);
         const V after = Ops::Equal(Ops::Load(at + 1), Ops::Splat(kCr));
         const V toSpace = Ops::And(Ops::AndNot(Ops::Or(before, after), crs[i]), lineEnds);
         drop |= std::uint64_t{Ops::Bits(Ops::And(Ops::And(crs[i], before), paragraphs))}
@@ -554,10 +590,10 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     if (settings.shiftJisSpaces && Ops::ByteBits(leads) != 0) return false;
     constexpr std::uint64_t kAll = kWidth == 64 ? ~0ull : (std::uint64_t{1} << kWidth) - 1;
     const auto first = static_cast<unsigned>(std::countr_zero(~spaces));  // first unit no space
-    if (settings.threshold >= 2 && (spaces & (spaces << 1)) == 0 &&
-        state.spaceCount + 1 < settings.threshold) {
+    if ((spaces & (spaces << 1)) == 0 && state.spaceCount + 1 < settings.threshold) {
       // The common case, where no run gets long: no space is next to another, and the open run
-      // gains at most one. A space at the end is an open run of one.
+      // gains at most one (so the threshold is 2 or more). A space at the end is an open run of
+      // one.
       spaceCount = static_cast<std::size_t>(spaces >> (kWidth - 1));
       runLength = spaceCount;
     } else if (first >= kWidth) {
@@ -608,9 +644,13 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     state.runLength = runLength;
   }
   if ((drop | tabs) == 0) {
+    // Nothing is dropped; nothing changes either when there was no CR to make a space and
+    // nothing has moved yet.
+    if (changed || state.written != read) {
 #pragma GCC unroll 4
-    for (unsigned i = 0; i < kVectors; ++i)
-      Ops::Store(text + state.written + i * kUnits, x[i]);
+      for (unsigned i = 0; i < kVectors; ++i)
+        Ops::Store(text + state.written + i * kUnits, x[i]);
+    }
     state.written += kWidth;
     return true;
   }
@@ -652,22 +692,45 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
   constexpr std::size_t kUnits = Ops::kUnits;
   const FastSettings fast = MakeFastSettings(settings);
   Machine<typename Ops::Unit, kReturns, kTabs> m(text, settings);
+  constexpr std::size_t kWindowUnits = kWindowVectors<Ops> * kUnits;
+  // The windows: the line-end window for passes 1 and 2 (without TZCNT and POPCNT, on the SSE2
+  // kernel, it is slower than FastBlock), the clean-up window for passes 3 and 4.
+  constexpr bool kLineEnds = !kReturns && !kTabs && Ops::kBitInstructions;
+  const bool windows = kLineEnds ? fast.dropsOtherControls : (kReturns || kTabs);
+  // After a refused window, blocks go to FastBlock for a while before a window is tried again,
+  // the longer the more windows are refused in a row: in text full of dropped controls every
+  // window would be refused.
+  std::size_t pause = 0;  // blocks before the next window
+  std::size_t backoff = 1;
   std::size_t read = 0;
+  if constexpr (kLineEnds) {
+    // Text that starts without any control (a slice of text without line ends, say) is passed
+    // over at the speed of a load. Only here: a test in the window loop would cost every window.
+    FastState state{0, false, 0, 0};
+    while (count - read >= kWindowUnits && QuietWindow<Ops>(text, state, read))
+      read += kWindowUnits;
+    m.written = state.written;
+  }
   while (count - read >= kUnits) {
     if (m.returnRun == 0 && !m.pendingLead) {
       FastState state{m.written, m.previousCr, m.spaceCount, m.runLength};
       for (;;) {
-        if (fast.dropsOtherControls) {
-          // Without TZCNT and POPCNT (the SSE2 kernel) the window is slower than FastBlock.
-          if constexpr (!kReturns && !kTabs && Ops::kBitInstructions) {
+        if (windows && pause == 0) {
+          const std::size_t start = read;
+          if constexpr (kLineEnds) {
             while (count - read >= kWindowReach<Ops> && LineEndWindow<Ops>(text, state, read))
-              read += kWindowVectors<Ops> * kUnits;
+              read += kWindowUnits;
+          } else if constexpr (kReturns || kTabs) {
+            while (read != 0 && count - read >= kWindowReach<Ops> &&
+                   ReturnsWindow<Ops, kReturns, kTabs>(fast, text, state, read))
+              read += kWindowUnits;
           }
-        }
-        if constexpr (kReturns || kTabs) {
-          while (read != 0 && count - read >= kWindowReach<Ops> &&
-                 ReturnsWindow<Ops, kReturns, kTabs>(fast, text, state, read))
-            read += kWindowVectors<Ops> * kUnits;
+          if (read != 0 && count - read >= kWindowReach<Ops>) {
+            backoff = read != start ? 1 : (backoff < 64 ? 2 * backoff : backoff);
+            pause = backoff;
+          }
+        } else if (pause != 0) {
+          --pause;
         }
         if (count - read < kUnits ||
             !FastBlock<Ops, kReturns, kTabs>(fast, text, count, state, read)) {
