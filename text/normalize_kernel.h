@@ -1,25 +1,35 @@
 // The normaliser's block kernel, shared by the vector paths (text/normalize_sse2.cc and
 // text/normalize_avx2.cc). Each of them defines CV_NORMALIZE_TARGET (its target attribute)
-// and a set of vector operations for each unit size, then instantiates KernelSweep with them.
-// Everything here is internal to the including file, so the two instruction sets never mix.
+// and a set of vector operations for each unit size, then instantiates KernelNormalize with
+// them. Everything here is internal to the including file, so the instruction sets never mix.
 //
-// The kernel reads the text a register-sized block at a time. A block that needs only what
-// the fast path can do (dropped controls and line ends, CR runs and space runs that start and
-// end inside it, all in moderate numbers) is cleaned in registers and stored with one unaligned
-// store at the write index; any other block goes through the scalar machine
-// (text/normalize_machine.h), which shares the state, so the two alternate freely. The store of a
-// block covers at most the units just read, since the write index never passes the block's start.
+// With the default options one sweep runs passes 1 and 2; with either return option or spaces
+// to tab a second sweep then runs passes 3 and 4 on that result, which has no LF, separator or
+// dropped control left. Each sweep takes the text in 64-byte windows where it can (the line-end
+// window for the first, the clean-up window for the second), without branches that depend on
+// the text in the common cases. A window that meets what it does not handle is refused, and
+// the text goes on a register-sized block at a time through FastBlock, which cleans a block in
+// registers when it needs only moderate work; any other block goes through the scalar machine
+// (text/normalize_machine.h). All three share the machine's state, so they alternate freely.
+// Every store lands at the write index, which never passes the start of what is being read, and
+// covers at most the units already loaded.
 //
 // Operations required of Ops (all on the unit size Ops::Unit, Ops::kUnits units per V):
 //   Load(p), Store(p, v)    unaligned
 //   Splat(value)            every unit set to value
 //   Equal(a, b)             all-ones units where a == b
 //   Controls(v)             all-ones units where the unit is 31 or less
-//   Or(a, b), AndNot(a, b)  a | b, ~a & b
+//   Or(a, b), And(a, b)     a | b, a & b
+//   AndNot(a, b)            ~a & b
 //   Blend(a, b, mask)       b where mask is set, else a
 //   Down(v)                 unit i takes unit i + 1, the top unit gets 0
 //   Bits(mask)              bit i set when unit i of mask is set
 //   ByteBits(mask)          bit i set when byte i of mask is set (a unit of 2 bytes sets 2 bits)
+//   kBitInstructions        whether TZCNT, POPCNT and BMI2 may be used
+//   kCompaction             whether the kernel has, besides:
+//     Expand(bits)                 all-ones units where bit i of bits is set
+//     StoreCompacted(p, v, drop)   stores the units of v whose bits in drop are clear at p, in
+//                                  order, writing a whole vector; returns how many
 #ifndef PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
 #define PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
 

@@ -26,7 +26,8 @@ std::size_t NormalizeUnitsOn(NormalizePath path, std::uint16_t* text, std::size_
                              const NormalizeOptions& options) noexcept;
 
 // The vector kernels (text/normalize_sse2.cc, text/normalize_avx2.cc). Each runs the
-// processor instructions its name says; call only when PathAvailable says so.
+// processor instructions its name says (the AVX2 kernel also BMI1, BMI2 and POPCNT); call
+// only when PathAvailable says so.
 std::size_t Sse2NormalizeBytes(std::uint8_t* text, std::size_t count,
                                const NormalizeOptions& options) noexcept;
 std::size_t Sse2NormalizeUnits(std::uint16_t* text, std::size_t count,
