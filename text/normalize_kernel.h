@@ -693,9 +693,10 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   return true;
 }
 
-// The whole buffer, block by block. While no CR run or lead byte is open, blocks go to the
-// fast path with the state in locals; a block it refuses goes through the machine, which
-// then also takes the units that close what the block left open.
+// One sweep over the whole buffer: passes 1 and 2 (kReturns and kTabs false), or passes 3 and 4
+// on the result of such a sweep. While no CR run or lead byte is open, the text goes to the
+// windows and FastBlock with the state in locals; a block FastBlock refuses goes through the
+// machine, which then also takes the units that close what the block left open.
 template <typename Ops, bool kReturns, bool kTabs>
 CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_t count,
                                             const Settings& settings) {
