@@ -94,6 +94,9 @@ struct Avx2Bytes : Avx2Common {
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
+  CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
+    return std::uint64_t{Bits(a)} | std::uint64_t{Bits(b)} << 32;
+  }
   // All-ones bytes where bits has its bit set.
   CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
     const V spread =
@@ -139,6 +142,12 @@ struct Avx2Units : Avx2Common {
     const auto bytes =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(mask, mask)));
     return (bytes & 0xFFu) | ((bytes >> 8) & 0xFF00u);
+  }
+  // Packing a and b gives the units 0-7 of a, 0-7 of b, 8-15 of a, 8-15 of b; the permutation
+  // puts the quarters in order.
+  CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
   }
   // All-ones units where bits has its bit set.
   CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {

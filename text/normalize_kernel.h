@@ -24,6 +24,7 @@
 //   Blend(a, b, mask)       b where mask is set, else a
 //   Down(v)                 unit i takes unit i + 1, the top unit gets 0
 //   Bits(mask)              bit i set when unit i of mask is set
+//   PairBits(a, b)          Bits(a), then Bits(b) in the next kUnits bits
 //   ByteBits(mask)          bit i set when byte i of mask is set (a unit of 2 bytes sets 2 bits)
 //   kBitInstructions        whether TZCNT, POPCNT and BMI2 may be used
 //   kCompaction             whether the kernel has, besides:
@@ -498,6 +499,17 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool QuietWindow(typen
   return true;
 }
 
+// Bit i set when unit i of the window is set in masks (one mask per vector of the window).
+template <typename Ops>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline std::uint64_t WindowBits(
+    const typename Ops::V* masks) {
+  constexpr unsigned kVectors = kWindowVectors<Ops>;
+  static_assert(kVectors == 2 || kVectors == 4);
+  std::uint64_t bits = Ops::PairBits(masks[0], masks[1]);
+  if constexpr (kVectors == 4) bits |= Ops::PairBits(masks[2], masks[3]) << (2 * Ops::kUnits);
+  return bits;
+}
+
 // The clean-up window: passes 3 and 4 (whichever run) on 64 bytes of text that passes 1 and 2
 // have already been through, so it holds no LF, separator or dropped control and its only
 // line ends are CRs.
@@ -538,6 +550,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   V v[kVectors];
   V crs[kVectors];
   V x[kVectors];  // the units with CRs made spaces
+  V masks[kVectors];
   std::uint64_t cr = 0;
   std::uint64_t spaces = 0;
   std::uint64_t drop = 0;
@@ -547,15 +560,14 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   for (unsigned i = 0; i < kVectors; ++i) {
     v[i] = Ops::Load(in + i * kUnits);
     x[i] = v[i];
-    if constexpr (kReturns) {
-      crs[i] = Ops::Equal(v[i], Ops::Splat(kCr));
-      cr |= std::uint64_t{Ops::Bits(crs[i])} << (i * kUnits);
-    }
+    if constexpr (kReturns) crs[i] = Ops::Equal(v[i], Ops::Splat(kCr));
     if constexpr (kTabs) {
-      spaces |= std::uint64_t{Ops::Bits(Ops::Equal(v[i], Ops::Splat(kSpace)))} << (i * kUnits);
+      masks[i] = Ops::Equal(v[i], Ops::Splat(kSpace));
       leads = Ops::Or(leads, Ops::Equal(v[i], Ops::Splat(kWideLead)));
     }
   }
+  if constexpr (kReturns) cr = WindowBits<Ops>(crs);
+  if constexpr (kTabs) spaces = WindowBits<Ops>(masks);
 
   // Pass 3.
   if constexpr (kReturns) {
@@ -574,6 +586,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     } else {
       // Runs of two or more: each CR is compared with the units loaded one unit either side.
       changed = true;
+      V toSpace[kVectors];
 #pragma GCC unroll 4
       for (unsigned i = 0; i < kVectors; ++i) {
         const Unit* at = in + i * kUnits;
@@ -582,12 +595,12 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
         // first unit continues no run anyway.
         if (i == 0) before = Ops::AndNot(At<Ops>(0), before);
         const V after = Ops::Equal(Ops::Load(at + 1), Ops::Splat(kCr));
-        const V toSpace = Ops::And(Ops::AndNot(Ops::Or(before, after), crs[i]), lineEnds);
-        drop |= std::uint64_t{Ops::Bits(Ops::And(Ops::And(crs[i], before), paragraphs))}
-                << (i * kUnits);
-        spaces |= std::uint64_t{Ops::Bits(toSpace)} << (i * kUnits);
-        x[i] = Ops::Blend(v[i], Ops::Splat(kSpace), toSpace);
+        toSpace[i] = Ops::And(Ops::AndNot(Ops::Or(before, after), crs[i]), lineEnds);
+        masks[i] = Ops::And(Ops::And(crs[i], before), paragraphs);
+        x[i] = Ops::Blend(v[i], Ops::Splat(kSpace), toSpace[i]);
       }
+      drop = WindowBits<Ops>(masks);
+      spaces |= WindowBits<Ops>(toSpace);
     }
   }
 

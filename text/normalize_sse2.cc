@@ -47,6 +47,9 @@ struct Sse2Bytes : Sse2Common {
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
   }
+  CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
+    return std::uint64_t{Bits(a)} | std::uint64_t{Bits(b)} << 16;
+  }
 };
 
 struct Sse2Units : Sse2Common {
@@ -63,6 +66,9 @@ struct Sse2Units : Sse2Common {
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     return static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())));
+  }
+  CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
   }
 };
 
