@@ -1,22 +1,37 @@
-// The in-place normaliser against the plain reference, 8-bit and 16-bit, on any input.
+// The in-place normaliser against the plain reference, 8-bit and 16-bit, on every path the
+// processor can run (scalar, SSE2, AVX2), on any input.
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
+#include "text/normalize_paths.h"
+
+namespace {
+
+using plaintext::normalize_detail::NormalizePath;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const cvfuzz::FuzzInput input(data, size);
   const plaintext::NormalizeOptions options = input.Options();
+  const std::vector<std::uint8_t> expectedBytes =
+      plaintext::testing::ReferenceNormalize(input.bytes, options);
+  const std::vector<std::uint16_t> originalUnits = input.Units(false);
+  const std::vector<std::uint16_t> expectedUnits =
+      plaintext::testing::ReferenceNormalize(originalUnits, options);
 
-  std::vector<std::uint8_t> bytes = input.bytes;
-  const std::size_t kept = plaintext::NormalizeBytes(bytes.data(), bytes.size(), options);
-  bytes.resize(kept);
-  if (bytes != plaintext::testing::ReferenceNormalize(input.bytes, options)) std::abort();
-
-  const std::vector<std::uint16_t> original = input.Units(false);
-  std::vector<std::uint16_t> units = original;
-  units.resize(plaintext::NormalizeUnits(units.data(), units.size(), options));
-  if (units != plaintext::testing::ReferenceNormalize(original, options)) std::abort();
+  for (NormalizePath path : {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
+    if (!plaintext::normalize_detail::PathAvailable(path)) continue;
+    std::vector<std::uint8_t> bytes = input.bytes;
+    bytes.resize(
+        plaintext::normalize_detail::NormalizeBytesOn(path, bytes.data(), bytes.size(), options));
+    if (bytes != expectedBytes) std::abort();
+    std::vector<std::uint16_t> units = originalUnits;
+    units.resize(
+        plaintext::normalize_detail::NormalizeUnitsOn(path, units.data(), units.size(), options));
+    if (units != expectedUnits) std::abort();
+  }
   return 0;
 }
