@@ -17,13 +17,13 @@ enum CommandMask : unsigned {
   kForAll = kForCheck | kForOptions | kForImport,
 };
 
-struct OptionSpec {
+struct OptionInfo {
   const char* name;
   bool takesValue;
   unsigned commands;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"--module", true, kForAll},
     {"--json", false, kForOptions},
     {"--force", false, kForImport},
@@ -47,9 +47,9 @@ constexpr OptionSpec kOptions[] = {
   throw ToolError(kExitUsage, message + "\nTry 'cvhost --help' for more information.");
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& option : kOptions) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
@@ -159,7 +159,7 @@ bool HasPreferenceSettings(const PreferenceSettings& p) {
 Invocation ParseCommandLine(int argc, char** argv) {
   Invocation inv;
   std::vector<std::string> positional;
-  std::vector<std::pair<const OptionSpec*, std::string>> given;
+  std::vector<std::pair<const OptionInfo*, std::string>> given;
   bool endOfOptions = false;
 
   for (int i = 1; i < argc; ++i) {
@@ -188,15 +188,15 @@ Invocation ParseCommandLine(int argc, char** argv) {
       name = "-o";
       value = arg.substr(2);
     }
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) Usage("unknown option '" + name + "'");
-    if (spec->takesValue && !value) {
+    const OptionInfo* option = FindOption(name);
+    if (option == nullptr) Usage("unknown option '" + name + "'");
+    if (option->takesValue && !value) {
       if (i + 1 >= argc) Usage("option '" + name + "' needs a value");
       value = argv[++i];
-    } else if (!spec->takesValue && value) {
+    } else if (!option->takesValue && value) {
       Usage("option '" + name + "' takes no value");
     }
-    given.emplace_back(spec, value.value_or(""));
+    given.emplace_back(option, value.value_or(""));
   }
 
   if (positional.empty()) Usage("no command given");
@@ -220,12 +220,12 @@ Invocation ParseCommandLine(int argc, char** argv) {
   inv.files.assign(positional.begin() + 1, positional.end());
 
   bool lineEndsGiven = false;
-  for (const auto& [spec, value] : given) {
-    if ((spec->commands & mask) == 0) {
-      Usage("option '" + std::string(spec->name) + "' does not apply to '" + command + "'");
+  for (const auto& [option, value] : given) {
+    if ((option->commands & mask) == 0) {
+      Usage("option '" + std::string(option->name) + "' does not apply to '" + command + "'");
     }
-    if (std::strcmp(spec->name, "--line-ends") == 0) lineEndsGiven = true;
-    ApplyOption(inv, spec->name, value);
+    if (std::strcmp(option->name, "--line-ends") == 0) lineEndsGiven = true;
+    ApplyOption(inv, option->name, value);
   }
 
   switch (inv.command) {
