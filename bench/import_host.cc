@@ -13,6 +13,7 @@
 #include "host/standin/resources.h"
 #include "host/stream.h"
 #include "host/value.h"
+#include "tests/support/module_harness.h"
 
 namespace cvbench {
 namespace {
@@ -124,25 +125,9 @@ std::vector<unsigned char> Mark(TextKind kind) {
   return {};
 }
 
-CVPreference* FindPreference(CVPreferenceList* list, unsigned id) {
-  if (list == nullptr) return nullptr;
-  for (int n = 0; n < list->GetCount(); ++n) {
-    CVPreference* preference = nullptr;
-    list->GetNthPreference(n, &preference);
-    if (preference == nullptr) continue;
-    if (preference->GetId() == id) return preference;
-    if (auto* group = dynamic_cast<CVGroupPreference*>(preference)) {
-      CVPreferenceList* members = nullptr;
-      group->GetConstituentPreferenceList(&members);
-      if (CVPreference* found = FindPreference(members, id)) return found;
-    }
-  }
-  return nullptr;
-}
-
 // Sets a Boolean (as 0 or 1) or an integer preference; false when the list has none with `id`.
 bool SetNumber(CVPreferenceList* list, unsigned id, int number, bool boolean) {
-  CVPreference* preference = FindPreference(list, id);
+  CVPreference* preference = cvtest::FindPreference(list, id);
   if (preference == nullptr) return false;
   Value* value = nullptr;
   if (boolean) {

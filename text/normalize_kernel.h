@@ -125,6 +125,20 @@ struct FastState {
   std::size_t runLength;
 };
 
+// Hands the space run on at the end of a block or window: a run that closed at its start
+// becomes one tab where the run began (it lies wholly in what is already written), and the run
+// still open at its end is carried.
+template <typename Unit>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline void CloseSpaceRun(
+    Unit* text, FastState& state, bool tabBefore, std::size_t spaceCount, std::size_t runLength) {
+  if (tabBefore) {
+    state.written -= state.runLength;
+    text[state.written++] = static_cast<Unit>(kTab);
+  }
+  state.spaceCount = spaceCount;
+  state.runLength = runLength;
+}
+
 // Whether unit u passes passes 1 to 3 unchanged and closes a CR run: no CR, LF, separator or
 // dropped control.
 template <typename Unit>
@@ -318,14 +332,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   }
 
   state.previousCr = previousCr;
-  if constexpr (kTabs) {
-    if (tabBefore) {
-      state.written -= state.runLength;
-      text[state.written++] = static_cast<Unit>(kTab);
-    }
-    state.spaceCount = spaceCount;
-    state.runLength = runLength;
-  }
+  if constexpr (kTabs) CloseSpaceRun(text, state, tabBefore, spaceCount, runLength);
   if (changed || state.written != read) Ops::Store(text + state.written, v);
   state.written += length;
   return true;
@@ -658,14 +665,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   }
 
   state.previousCr = in[kWidth - 1] == kCr;
-  if constexpr (kTabs) {
-    if (tabBefore) {
-      state.written -= state.runLength;
-      text[state.written++] = static_cast<Unit>(kTab);
-    }
-    state.spaceCount = spaceCount;
-    state.runLength = runLength;
-  }
+  if constexpr (kTabs) CloseSpaceRun(text, state, tabBefore, spaceCount, runLength);
   if ((drop | tabs) == 0) {
     // Nothing is dropped; nothing changes either when there was no CR to make a space and
     // nothing has moved yet.
