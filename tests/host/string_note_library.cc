@@ -67,7 +67,7 @@ constexpr NoteBytes<kTableNote> MakeTable() {
   for (std::size_t i = 0; i < kOwner; ++i)
     at[kHeader + i] = static_cast<unsigned char>(kCVResourceNoteOwner[i]);
   at += kHeader + kOwner;
-  std::size_t left = TableSize();
+  [[maybe_unused]] std::size_t left = TableSize();
   for (const Entry& entry : kEntries) {
     const std::size_t length = Length(entry.text);
     left -= sizeof(CVStringResourceHeader);

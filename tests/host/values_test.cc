@@ -126,7 +126,8 @@ TEST(Strings, CCVStringCopiesItsBytes) {
   EXPECT_STREQ(copy.GetCString(), "PC");
   copy = text;
   EXPECT_STREQ(copy.GetCString(), "Macintosh");
-  copy = copy;
+  const CCVString& itself = copy;
+  copy = itself;
   EXPECT_STREQ(copy.GetCString(), "Macintosh");
   copy.SetCString(copy.GetCString());
   EXPECT_STREQ(copy.GetCString(), "Macintosh");
@@ -164,7 +165,8 @@ TEST(Strings, StringPointerCopiesAndCompares) {
   copy.CopyString(CCVString("ANSI", kCVWritingScriptJapanese));
   EXPECT_TRUE(copy == held);  // texts compare, not scripts
 
-  copy = copy;
+  const ICVStringPtr& itself = copy;
+  copy = itself;
   EXPECT_STREQ(copy->GetCString(), "ANSI");
   copy = static_cast<const ICVString*>(nullptr);
   EXPECT_EQ(copy.GetPtr(), nullptr);
