@@ -1,0 +1,53 @@
+// CanRead through the loaded module on any bytes: the answer is the recognition of the first
+// 64 KiB, whether the stream hands them over at once or in short reads, whatever lies behind
+// them; a byte-order mark always reads, an empty stream never; the stream is left at its start.
+#include <algorithm>
+
+#include "fuzz/fuzz_support.h"
+#include "host/reader.h"
+#include "host/standin/streams.h"
+#include "text/recognition.h"
+
+namespace {
+
+bool CanRead(CVStream* stream) {
+  const bool answer = cvfuzz::Reader()->CanRead(stream);
+  if (stream->Tell() != 0) cvfuzz::Fail("CanRead left the stream away from its start");
+  return answer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const unsigned maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 7u)
+                                                  : provider.ConsumeIntegralInRange(1u, 70000u);
+  const std::string body = cvfuzz::PickBody(provider);
+
+  cvstandin::MemoryStream whole(body);
+  const bool answer = CanRead(&whole);
+  cvstandin::StreamScript script;
+  script.maxRead = maxRead;
+  cvstandin::ScriptedStream trickle(std::vector<unsigned char>(body.begin(), body.end()), script);
+  if (CanRead(&trickle) != answer) cvfuzz::Fail("short reads change the answer");
+
+  const std::size_t sample = std::min(body.size(), plaintext::kSampleSize);
+  std::vector<std::uint8_t> bytes(body.begin(), body.begin() + static_cast<long>(sample));
+  const bool core = !bytes.empty() && plaintext::IsPlainTextSample(
+                                          bytes.data(), bytes.size(), plaintext::kTextControlMask,
+                                          plaintext::kToleratedControlMask);
+  if (answer != core) cvfuzz::Fail("CanRead differs from the recognition of the sample");
+  if (body.empty() && answer) cvfuzz::Fail("an empty stream reads");
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
+  const bool mark = (body.size() >= 2 &&
+                     ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) ||
+                    (body.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF);
+  if (mark && !answer) cvfuzz::Fail("a byte-order mark does not read");
+
+  // A refused control byte right behind the sample takes no part.
+  if (body.size() >= plaintext::kSampleSize) {
+    cvstandin::MemoryStream longer(body.substr(0, plaintext::kSampleSize) + "\x01");
+    if (CanRead(&longer) != answer) cvfuzz::Fail("a byte behind the sample changes the answer");
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+// A whole import while the input scripts the stream and the memory service to misbehave: short
+// reads of a chosen size, a read or a seek that fails at call k (once or from then on), a Tell
+// that fails, an early end, the k-th allocation failing once or from then on. The outcome is the
+// document of a sound run of the same (possibly early-ended) stream, or null with error code 4
+// after a true prefix of it; with nothing but short reads it is the sound document exactly;
+// nothing leaks either way.
+#include "fuzz/fuzz_support.h"
+#include "host/standin/control.h"
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  const bool withOptions = provider.ConsumeBool();
+  cvfuzz::Settings settings;
+  if (withOptions) settings = cvfuzz::PickSettings(provider);
+
+  cvstandin::StreamScript script;
+  script.maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 9u)
+                                          : provider.ConsumeIntegralInRange(0u, 600000u);
+  if (provider.ConsumeBool()) script.failReadAt = provider.ConsumeIntegralInRange(1, 40);
+  if (provider.ConsumeBool()) script.failSeekAt = provider.ConsumeIntegralInRange(1, 12);
+  script.failTell = provider.ConsumeIntegralInRange(0, 7) == 0;
+  script.failAllAfter = provider.ConsumeBool();
+  const bool earlyEnd = provider.ConsumeBool();
+  const long endAt = provider.ConsumeIntegralInRange<long>(0, 3 * cvfuzz::kSliceBytes);
+  unsigned long failAllocation = 0;
+  if (provider.ConsumeBool()) failAllocation = provider.ConsumeIntegralInRange(1ul, 60ul);
+  const cvstandin::FailureMode mode = provider.ConsumeBool() ? cvstandin::FailureMode::kPersistent
+                                                             : cvstandin::FailureMode::kTransient;
+
+  cvtest::ImportRequest request;
+  request.input = cvfuzz::PickBody(provider);
+  if (earlyEnd) script.endAt = endAt % static_cast<long>(request.input.size() + 1);
+  request.withOptions = withOptions;
+  request.editOptions = [&](CVPreferenceList* list) { cvfuzz::Apply(list, settings); };
+  request.textInDump = false;
+  request.getPublication = false;
+
+  CVReader* reader = cvfuzz::Reader();
+  const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
+  cvtest::ImportRequest soundRequest = request;
+  soundRequest.script = cvstandin::StreamScript();
+  soundRequest.script.endAt = script.endAt;
+  const cvtest::ImportOutcome sound = cvtest::RunImport(reader, soundRequest);
+  if (sound.errorCode != 0) cvfuzz::Fail("a sound import fails");
+
+  // The allocations are counted from Init on: the offered list is the host's, made in full.
+  request.script = script;
+  request.editOptions = [&](CVPreferenceList* list) {
+    cvfuzz::Apply(list, settings);
+    cvstandin::FailAllocation(failAllocation, mode);
+  };
+  if (!withOptions) cvstandin::FailAllocation(failAllocation, mode);
+  const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+  cvstandin::ClearAllocationFailure();
+  if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
+
+  const bool onlyShortReads =
+      script.failReadAt == 0 && script.failSeekAt == 0 && !script.failTell && failAllocation == 0;
+  if (outcome.errorCode == 0) {
+    if (outcome.dump != sound.dump || outcome.stories != sound.stories)
+      cvfuzz::Fail("a run without an error differs from the sound run:\n" + outcome.dump);
+    return 0;
+  }
+  if (onlyShortReads) cvfuzz::Fail("short reads fail the import:\n" + outcome.dump);
+  if (outcome.errorCode != 4) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
+  const std::string last = "null err=4\n";
+  if (outcome.dump.size() < last.size() ||
+      outcome.dump.compare(outcome.dump.size() - last.size(), last.size(), last) != 0)
+    cvfuzz::Fail("a failed import does not end with the failing null:\n" + outcome.dump);
+  const std::string delivered = outcome.dump.substr(0, outcome.dump.size() - last.size());
+  if (!StartsWith(sound.dump, delivered))
+    cvfuzz::Fail("a failed import delivered what a sound one does not:\n" + outcome.dump);
+  if (outcome.stories.size() > sound.stories.size()) cvfuzz::Fail("too many stories delivered");
+  for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
+    if (outcome.stories[i] != sound.stories[i])
+      cvfuzz::Fail("story " + std::to_string(i) + " of a failed import differs");
+  }
+  return 0;
+}
