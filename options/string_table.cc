@@ -86,9 +86,17 @@ constexpr StringTableNote MakeNote() {
   return note;
 }
 
+// Clang's AddressSanitizer would put a red zone behind the note inside its section, where the
+// framework expects the next note; the note is left uninstrumented.
+#if defined(__clang__)
+#define CV_NOTE_NOT_INSTRUMENTED __attribute__((no_sanitize("address")))
+#else
+#define CV_NOTE_NOT_INSTRUMENTED
+#endif
+
 // Built entirely at compile time; `used` keeps the otherwise unreferenced note in the module.
-__attribute__((section(".note.corvane.strings"), used,
-               aligned(4))) constexpr StringTableNote kStringTableNote = MakeNote();
+__attribute__((section(".note.corvane.strings"), used, aligned(4)))
+CV_NOTE_NOT_INSTRUMENTED constexpr StringTableNote kStringTableNote = MakeNote();
 
 }  // namespace
 }  // namespace plaintext
