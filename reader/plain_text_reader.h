@@ -68,7 +68,7 @@ class PlainTextReader : public CVReader, public ModuleObject {
   // publicationSettings. Null when the record cannot be allocated.
   ImportOptions* ReadImportOptions(CVPreferenceList* list);
   // Chooses encoding and swapBytes from the byte-order mark and the options and leaves the
-  // stream after the mark. False when the stream could not be positioned.
+  // stream after the mark. False when the stream could not be positioned or read.
   bool SelectEncoding();
 
   // One slice: ClearSliceState, ReadSlice, FinishSlice. Throws on failure.

@@ -8,9 +8,10 @@ namespace plaintext {
 
 bool PlainTextReader::CanRead(CVStream* stream) {
   if (stream == nullptr) return false;
-  stream->Seek(0, kCVSeekFromStart);
+  // A stream that cannot be put at its start is neither sampled from there nor left there.
+  if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
   const long n = ReadFully(stream, textBuffer, kSampleSize);
-  stream->Seek(0, kCVSeekFromStart);
+  if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
   if (n <= 0) return false;
   return IsPlainTextSample(textBuffer, static_cast<std::size_t>(n), textControlMask,
                            toleratedControlMask);

@@ -10,6 +10,8 @@ namespace plaintext {
 bool PlainTextReader::SelectEncoding() {
   if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
   const long n = ReadFully(stream, textBuffer, 3);
+  // A stream that cannot be read here would be imported without its mark.
+  if (n < 0) return false;
   const std::uint8_t* mark = textBuffer;
 
   long skip = 0;
