@@ -3,6 +3,10 @@
 // tests and the host tool set through host/standin/control.h.
 #include "host/memory.h"
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +29,26 @@ struct alignas(16) BlockHeader {
   std::uint64_t tag;
 };
 static_assert(sizeof(BlockHeader) == 32);
-static_assert(alignof(std::max_align_t) >= 16, "malloc must return 16-byte aligned blocks");
+
+// C heap blocks aligned for the header: malloc's blocks are on 64-bit Linux; 32-bit Windows
+// gives 8-byte alignment unless asked. Null as well when the size with the header overflows.
+void* HeapAllocate(unsigned size) {
+  if (size > std::numeric_limits<std::size_t>::max() - sizeof(BlockHeader)) return nullptr;
+#ifdef _WIN32
+  return _aligned_malloc(sizeof(BlockHeader) + size, alignof(BlockHeader));
+#else
+  static_assert(alignof(std::max_align_t) >= 16, "malloc must return 16-byte aligned blocks");
+  return std::malloc(sizeof(BlockHeader) + size);
+#endif
+}
+
+void HeapRelease(void* block) {
+#ifdef _WIN32
+  _aligned_free(block);
+#else
+  std::free(block);
+#endif
+}
 
 constexpr std::uint64_t kLiveTag = 0x43564d454d4c4956;      // "CVMEMLIV"
 constexpr std::uint64_t kReleasedTag = 0x43564d454d46524d;  // "CVMEMFRM"
@@ -44,7 +67,7 @@ class CountingMemoryService final : public CVMemoryService {
       ++stats_.failures;
       return nullptr;
     }
-    void* raw = std::malloc(sizeof(BlockHeader) + size);
+    void* raw = HeapAllocate(size);
     if (raw == nullptr) {
       ++stats_.failures;
       return nullptr;
@@ -70,7 +93,7 @@ class CountingMemoryService final : public CVMemoryService {
       --stats_.liveBlocks;
       stats_.liveBytes -= header->size;
     }
-    std::free(header);
+    HeapRelease(header);
   }
 
   MemoryStats Stats() {

@@ -1,11 +1,20 @@
-// The string-table lookup of the stand-in framework. The table is an ELF note (owner
-// "Corvane", type kCVResourceStringTable, layout in host/resources.h) in a PT_NOTE segment of
-// the module's loaded image; the lookup finds the image through the dynamic loader, copies
-// the entries out and never calls into the module.
+// The string-table lookup of the stand-in framework. It copies the entries out of the loaded
+// module and never calls into the module.
+//
+// On Windows the table is the module's string-table resource (RT_STRING blocks of 16
+// counted UTF-16 strings, in any language), read as a host reads it; texts are handed out as
+// UTF-8. Elsewhere it is an ELF note (owner "Corvane", type kCVResourceStringTable, layout in
+// host/resources.h) in a PT_NOTE segment of the module's loaded image, found through the
+// dynamic loader.
 #include "host/standin/resources.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +36,98 @@ std::vector<StringEntry>& Table() {
   static std::vector<StringEntry> table;
   return table;
 }
+
+#ifdef _WIN32
+
+// The 16 strings of block `block` in `language`: a counted UTF-16 string for each id, where
+// length 0 means no entry. False when the block does not hold them exactly.
+bool ParseStringBlock(const WCHAR* at, std::size_t units, unsigned block, WORD language,
+                      std::vector<StringEntry>& entries) {
+  std::size_t offset = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (offset >= units) return false;
+    const std::size_t length = at[offset++];
+    if (length > units - offset) return false;
+    if (length != 0) {
+      const int size = static_cast<int>(length);
+      const int bytes =
+          WideCharToMultiByte(CP_UTF8, 0, at + offset, size, nullptr, 0, nullptr, nullptr);
+      std::string text(static_cast<std::size_t>(bytes), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, at + offset, size, text.data(), bytes, nullptr, nullptr);
+      entries.push_back({(block - 1) * 16 + i, language, std::move(text)});
+    }
+    offset += length;
+  }
+  return true;
+}
+
+struct Search {
+  bool wellFormed = true;
+  std::vector<StringEntry> entries;
+};
+
+BOOL CALLBACK VisitLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language,
+                            LONG_PTR data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  // Block names are numbers: block b holds the ids 16 (b - 1) to 16 b - 1.
+  if (!IS_INTRESOURCE(name) || reinterpret_cast<ULONG_PTR>(name) == 0) {
+    search->wellFormed = false;
+    return FALSE;
+  }
+  const unsigned block = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
+  HRSRC resource = FindResourceExW(module, type, name, language);
+  HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+  const void* at = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (at == nullptr ||
+      !ParseStringBlock(static_cast<const WCHAR*>(at), SizeofResource(module, resource) / 2, block,
+                        language, search->entries)) {
+    search->wellFormed = false;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK VisitBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR data) {
+  EnumResourceLanguagesW(module, type, name, VisitLanguage, data);
+  return reinterpret_cast<Search*>(data)->wellFormed;
+}
+
+// Makes the string table of `module` the current one. A malformed table counts as none.
+bool Adopt(HMODULE module) {
+  std::vector<StringEntry>& table = Table();
+  table.clear();
+  Search search;
+  // Fails (ERROR_RESOURCE_TYPE_NOT_FOUND) when the module has no string table.
+  if (!EnumResourceNamesW(module, MAKEINTRESOURCEW(6), VisitBlock,
+                          reinterpret_cast<LONG_PTR>(&search)) ||
+      !search.wellFormed || search.entries.empty())
+    return false;
+  table = std::move(search.entries);
+  return true;
+}
+
+}  // namespace
+
+bool SetResourceModule(void* dlHandle) {
+  if (dlHandle == nullptr) {
+    Table().clear();
+    return false;
+  }
+  return Adopt(static_cast<HMODULE>(dlHandle));
+}
+
+bool SetResourceModuleContaining(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                static_cast<LPCWSTR>(address), &module)) {
+    Table().clear();
+    return false;
+  }
+  return Adopt(module);
+}
+
+#else
 
 std::uint32_t Word(const unsigned char* at) {
   std::uint32_t word;
@@ -177,6 +278,8 @@ bool SetResourceModuleContaining(const void* address) {
   }
   return Adopt(search);
 }
+
+#endif
 
 const char* LookUpString(unsigned id, unsigned language) {
   for (const StringEntry& entry : Table())

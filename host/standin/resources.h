@@ -1,6 +1,7 @@
 // The stand-in framework's lookup of a reader module's string table (see host/resources.h).
 // The host names the loaded module whose texts the preferences show; the lookup reads the
-// module's notes from its loaded image and never calls into the module.
+// module's string table from its loaded image (its notes, or on Windows its string-table
+// resource) and never calls into the module.
 #ifndef CORVANE_HOST_STANDIN_RESOURCES_H_
 #define CORVANE_HOST_STANDIN_RESOURCES_H_
 
@@ -8,8 +9,10 @@
 
 namespace cvstandin {
 
-// Makes the module loaded as `dlHandle` (a dlopen handle) the one whose string table the
-// framework uses, or none for null. False when the module carries no string table.
+// Makes the module loaded as `dlHandle` (a handle from OpenLibrary in
+// host/standin/dynamic_library.h: a dlopen handle, or an HMODULE on Windows) the one whose
+// string table the framework uses, or none for null. False when the module carries no string
+// table or a malformed one.
 CV_API bool SetResourceModule(void* dlHandle);
 // Uses the string table of the loaded object that contains `address` (for a reader linked
 // into the host itself). False when it carries none.

@@ -39,7 +39,11 @@ FileStream::~FileStream() {
 }
 
 bool FileStream::Open(const std::string& path) {
+#ifdef _WIN32
+  const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);  // no CR LF translation
+#else
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
   if (fd < 0) return false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
