@@ -111,6 +111,17 @@ std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceC
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// The last `byte` among the first `size` at `data`, or null: memrchr where the C library has it.
+const void* FindLastByte(const std::uint8_t* data, int byte, std::size_t size) {
+#ifdef __GLIBC__
+  return memrchr(data, byte, size);
+#else
+  for (std::size_t i = size; i-- > 0;)
+    if (data[i] == byte) return data + i;
+  return nullptr;
+#endif
+}
+
 // Finds line ends from the back of a slice: in 8-bit text with memrchr (remembering where the
 // last CR and LF were, so that each is searched for once per stretch), in 16-bit text a unit
 // at a time.
@@ -138,7 +149,7 @@ class LineEnds {
   // The last `byte` before `end`, searched for again only when the one known is not before end.
   std::size_t Refresh(std::size_t known, int byte, std::size_t end) const {
     if (known == kUnsearched || (known != kNone && known >= end)) {
-      const void* found = memrchr(data_, byte, end);
+      const void* found = FindLastByte(data_, byte, end);
       return found == nullptr ? kNone : static_cast<const std::uint8_t*>(found) - data_;
     }
     return known;

@@ -85,11 +85,16 @@ TEST(FileStreamTest, OpenAndReadFailures) {
   errno = 0;
   EXPECT_FALSE(stream.Open("/nonexistent/cv_stream_test"));
   EXPECT_EQ(errno, ENOENT);
+#ifdef _WIN32
+  // Windows opens no directory as a file.
+  EXPECT_FALSE(stream.Open(CV_SOURCE_DIR));
+#else
   // A directory opens but cannot be read.
   ASSERT_TRUE(stream.Open("/tmp"));
   char buffer[8];
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), -1);
   EXPECT_EQ(stream.BytesRead(), 0u);
+#endif
 }
 
 TEST(MemoryStreamTest, ReadsLikeAFileAndCountsCalls) {

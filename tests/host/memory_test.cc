@@ -139,6 +139,13 @@ TEST_F(MemoryService, AbsentServiceStillTakesBackItsBlocks) {
 
 // Releasing a block twice, or one the service never handed out, stops the process at once
 // instead of corrupting the heap where the fault would surface much later.
+#ifdef _WIN32
+constexpr const char* kReleasedTwice = "released twice";  // no alternatives in its regexes
+#else
+// A sanitizer build reports the read of the freed header first.
+constexpr const char* kReleasedTwice = "released twice|use-after-free";
+#endif
+
 TEST_F(MemoryService, BadReleaseStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -147,8 +154,7 @@ TEST_F(MemoryService, BadReleaseStopsTheProcess) {
         service->DeAllocate(block);
         service->DeAllocate(block);
       },
-      // A sanitizer build reports the read of the freed header first.
-      "released twice|use-after-free");
+      kReleasedTwice);
   EXPECT_DEATH(
       {
         alignas(16) unsigned char foreign[128] = {};

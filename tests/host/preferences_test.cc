@@ -1,8 +1,6 @@
 // The framework's preferences and preference list: names and value texts from the module's
 // string table, values in and out, ownership of members and value ids, and the injected
 // faults (exhausted memory in Add, refused reads).
-#include <dlfcn.h>
-
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +10,7 @@
 #include "host/memory.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
+#include "host/standin/dynamic_library.h"
 #include "host/standin/resources.h"
 #include "host/strings.h"
 #include "host/value.h"
@@ -26,15 +25,15 @@ class Preferences : public testing::Test {
  protected:
   void SetUp() override {
     cvstandin::ResetFramework();
-    handle = dlopen(CV_STRING_NOTE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
+    handle = cvstandin::OpenLibrary(CV_STRING_NOTE_LIBRARY);
+    ASSERT_NE(handle, nullptr) << cvstandin::LibraryError();
     ASSERT_TRUE(cvstandin::SetResourceModule(handle));
     live = cvstandin::GetMemoryStats().liveBlocks;
   }
   void TearDown() override {
     cvstandin::ResetFramework();
     cvstandin::SetResourceModule(nullptr);
-    if (handle != nullptr) dlclose(handle);
+    cvstandin::CloseLibrary(handle);
   }
 
   unsigned long LiveBlocks() const { return cvstandin::GetMemoryStats().liveBlocks - live; }

@@ -1,8 +1,6 @@
 // The reader's lifecycle as a host sees it through the loaded module: one reader until the host
 // destroys it, Init and Reset, the supported formats, memory through the framework's service,
 // and the documented results when that service fails.
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "host/errors.h"
 #include "host/format.h"
 #include "host/standin/control.h"
+#include "host/standin/dynamic_library.h"
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 
@@ -163,7 +162,7 @@ namespace {
 TEST(ModuleLoad, WithoutMemoryServiceThenWithOne) {
   cvstandin::ResetFramework();
   // The module must really be loaded afresh for its load-time lookup to run.
-  ASSERT_EQ(dlopen(CV_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+  ASSERT_FALSE(cvstandin::IsLibraryLoaded(CV_MODULE_PATH))
       << "the module is still loaded from an earlier test";
   cvstandin::SetMemoryServiceAvailable(false);
   {

@@ -1,8 +1,6 @@
 // The host side of tests: module loading, import driving and the compact dump.
 #include "tests/support/module_harness.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 
 #include "host/document_model.h"
@@ -10,6 +8,7 @@
 #include "host/errors.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
+#include "host/standin/dynamic_library.h"
 #include "host/standin/resources.h"
 #include "host/stream.h"
 #include "host/value.h"
@@ -17,16 +16,17 @@
 namespace cvtest {
 
 LoadedModule::LoadedModule(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = cvstandin::OpenLibrary(path);
   if (handle_ == nullptr) return;
-  getReader_ = reinterpret_cast<CVGetReaderFunction>(dlsym(handle_, "GetReader"));
+  getReader_ =
+      reinterpret_cast<CVGetReaderFunction>(cvstandin::FindLibrarySymbol(handle_, "GetReader"));
   cvstandin::SetResourceModule(handle_);
 }
 
 LoadedModule::~LoadedModule() {
   if (handle_ == nullptr) return;
   cvstandin::SetResourceModule(nullptr);
-  dlclose(handle_);
+  cvstandin::CloseLibrary(handle_);
 }
 
 std::string Escape(const std::string& bytes) {

@@ -30,7 +30,8 @@ class Value;
 
 namespace cvtest {
 
-// The reader module loaded with dlopen, as the framework loads it.
+// The reader module loaded at run time (host/standin/dynamic_library.h), as the framework
+// loads it.
 class LoadedModule {
  public:
   explicit LoadedModule(const std::string& path = CV_MODULE_PATH);
