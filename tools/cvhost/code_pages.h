@@ -1,5 +1,6 @@
 // The host's table of the framework's code-page numbers (CodePageEnum values that the
-// catalogue's runs carry) with the converters that decode them. Used by the text output and
+// catalogue's runs carry) with the converters that decode them: ICU or iconv, and on Windows
+// the system's code pages. Used by the text output and
 // the summary.
 #ifndef CVHOST_CODE_PAGES_H_
 #define CVHOST_CODE_PAGES_H_
@@ -15,6 +16,7 @@ struct CodePage {
   const char* label;      // the catalogue's name for it
   const char* icuName;    // ICU converter name, or null when ICU has none
   const char* iconvName;  // iconv name, or null when the C library has none
+  int windowsCodePage;    // Windows code page that decodes it there, or 0 for none
   bool multiByte;         // decoded by a stateful stream converter, not by a byte table
 };
 

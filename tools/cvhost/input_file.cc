@@ -16,7 +16,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   if (S_ISDIR(info.st_mode)) {
     throw ToolError(kExitFile, WithReason("cannot read '" + path + "'", EISDIR));
   }
-  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
     throw ToolError(kExitFile, WithReason("cannot read '" + path +
                                               "' (the reader seeks in its "
                                               "input, so it needs a regular file)",

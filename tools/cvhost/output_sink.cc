@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +23,15 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
+#ifdef _WIN32
+// Windows has no hang-up or broken-pipe signal; its files have no mode bits to give.
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
+constexpr int kOpenFlags = O_BINARY;
+#else
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kOpenFlags = O_CLOEXEC;
+#endif
+
 // The temporary file to remove when a signal ends the process; only one sink writes a file.
 char pendingTemporary[4096];
 std::atomic<bool> pendingSet{false};
@@ -27,17 +42,44 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
   raise(signal);
 }
 
+#ifdef _WIN32
+constexpr const char* kDirectorySeparators = "\\/";
+
+std::wstring Wide(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// Renames `from` to `to`, replacing `to` when it exists; false with errno set when it cannot.
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
+}
+#else
+constexpr const char* kDirectorySeparators = "/";
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+#endif
+
 void WatchSignals(const std::string& temporary) {
   if (temporary.size() >= sizeof pendingTemporary) return;
   std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
   pendingSet.store(true);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+  for (int signal : kWatchedSignals)
     std::signal(signal, RemoveTemporaryAndDie);
 }
 
 void UnwatchSignals() {
   pendingSet.store(false);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+  for (int signal : kWatchedSignals)
     std::signal(signal, SIG_DFL);
 }
 
@@ -55,12 +97,12 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
   }
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     // A device or a pipe cannot be replaced by renaming; it is written as it is.
-    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = open(path.c_str(), O_WRONLY | kOpenFlags);
     if (fd_ < 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
     closeFd_ = true;
     return;
   }
-  std::size_t slash = path.find_last_of('/');
+  std::size_t slash = path.find_last_of(kDirectorySeparators);
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   temporaryPath_ = directory + "." + base + ".cvhost-XXXXXX";
@@ -70,6 +112,9 @@ OutputSink::OutputSink(const std::string& path) : path_(path), buffer_(kBufferSi
     temporaryPath_.clear();
     throw ToolError(kExitFile, WithReason("cannot write " + shownName_, error));
   }
+#ifdef _WIN32
+  _setmode(fd_, O_BINARY);
+#endif
   WatchSignals(temporaryPath_);
 }
 
@@ -138,15 +183,17 @@ void OutputSink::Finish() {
     }
     return;
   }
+  int error = 0;
+#ifndef _WIN32
   // mkstemp makes the file private; give it the mode a newly created file would have.
   mode_t mask = umask(0);
   umask(mask);
-  int error = 0;
   if (fchmod(fd_, 0666 & ~mask) != 0) error = errno;
+#endif
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   if (error != 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, error));
-  if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
+  if (!ReplaceFile(temporaryPath_, path_)) {
     throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
   }
   finished_ = true;

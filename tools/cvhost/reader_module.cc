@@ -1,22 +1,47 @@
 #include "tools/cvhost/reader_module.h"
 
-#include <dlfcn.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "host/reader.h"
+#include "host/standin/dynamic_library.h"
 #include "host/standin/resources.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
+namespace {
 
-std::string ResolveModulePath(const std::string& fromCommandLine) {
-  if (!fromCommandLine.empty()) return fromCommandLine;
-  const char* fromEnvironment = std::getenv("CVHOST_MODULE");
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+#ifdef _WIN32
+constexpr const char* kDirectorySeparators = "\\/:";
+#else
+constexpr const char* kDirectorySeparators = "/";
+#endif
+
+// The directory of the running executable, with its trailing separator.
+std::string ExecutableDirectory() {
+#ifdef _WIN32
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    throw ToolError(kExitFile,
+                    "cannot find the cvhost executable to locate plaintext.cvrd; "
+                    "use --module");
+  }
+  const int size = static_cast<int>(length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, self, size, nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, self, size, path.data(), bytes, nullptr, nullptr);
+  path.erase(path.find_last_of("\\/") + 1);
+  return path;
+#else
   char self[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) {
@@ -26,22 +51,31 @@ std::string ResolveModulePath(const std::string& fromCommandLine) {
   }
   std::string directory(self, static_cast<std::size_t>(length));
   directory.erase(directory.find_last_of('/') + 1);
-  return directory + "plaintext.cvrd";
+  return directory;
+#endif
+}
+
+}  // namespace
+
+std::string ResolveModulePath(const std::string& fromCommandLine) {
+  if (!fromCommandLine.empty()) return fromCommandLine;
+  const char* fromEnvironment = std::getenv("CVHOST_MODULE");
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+  return ExecutableDirectory() + "plaintext.cvrd";
 }
 
 ReaderModule::ReaderModule(const std::string& path) : path_(path) {
-  // A path without a slash would make dlopen search the library path; the user means a file.
-  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A path without a directory would make the loader search its library path; the user means
+  // a file.
+  std::string file =
+      path.find_first_of(kDirectorySeparators) == std::string::npos ? "./" + path : path;
+  handle_ = cvstandin::OpenLibrary(file);
   if (handle_ == nullptr) {
-    const char* reason = dlerror();
-    throw ToolError(kExitFile, "cannot load module '" + path +
-                                   "': " + (reason != nullptr ? reason : "unknown reason"));
+    throw ToolError(kExitFile, "cannot load module '" + path + "': " + cvstandin::LibraryError());
   }
-  dlerror();
-  void* symbol = dlsym(handle_, "GetReader");
+  void* symbol = cvstandin::FindLibrarySymbol(handle_, "GetReader");
   if (symbol == nullptr) {
-    dlclose(handle_);
+    cvstandin::CloseLibrary(handle_);
     handle_ = nullptr;
     throw ToolError(kExitFile, "module '" + path + "' has no GetReader entry point");
   }
@@ -53,7 +87,7 @@ ReaderModule::ReaderModule(const std::string& path) : path_(path) {
 ReaderModule::~ReaderModule() {
   if (handle_ != nullptr) {
     cvstandin::SetResourceModule(nullptr);
-    dlclose(handle_);
+    cvstandin::CloseLibrary(handle_);
   }
 }
 

@@ -1,6 +1,7 @@
-// A reader module loaded at run time, as the framework loads one: dlopen by path, GetReader
-// through dlsym, and the module's string table registered with the stand-in framework so that
-// preference names come from it. Used by every command.
+// A reader module loaded at run time, as the framework loads one: loaded by path, GetReader
+// looked up by name (host/standin/dynamic_library.h), and the module's string table
+// registered with the stand-in framework so that preference names come from it. Used by every
+// command.
 #ifndef CVHOST_READER_MODULE_H_
 #define CVHOST_READER_MODULE_H_
 

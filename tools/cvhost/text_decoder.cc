@@ -1,8 +1,13 @@
 #include "tools/cvhost/text_decoder.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -796,8 +801,10 @@ class ByteTableDecoder : public TextDecoder {
   std::optional<LineEnds> tableMode_;
 };
 
-// Fills `entry` with what `units` hold; false when they are not one or two code points.
-bool EntryFromUtf16(const UChar* units, int count, ByteTableDecoder::Entry& entry) {
+// Fills `entry` with what `units` (UTF-16) hold; false when they are not one or two code
+// points.
+template <typename Unit>
+bool EntryFromUtf16(const Unit* units, int count, ByteTableDecoder::Entry& entry) {
   entry.count = 0;
   for (int i = 0; i < count; ++i) {
     std::uint32_t cp = units[i];
@@ -811,6 +818,103 @@ bool EntryFromUtf16(const UChar* units, int count, ByteTableDecoder::Entry& entr
   }
   return entry.count > 0;
 }
+
+#ifdef _WIN32
+
+// The bytes of the character that starts at `bytes`: 1, 2 or 4; 0 when the `available` bytes
+// end before it does.
+std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_t available) {
+  const std::uint8_t lead = bytes[0];
+  if (codePage == 54936) {
+    // GB18030: one byte below 80, else a lead 81..FE with one more byte, or four bytes when
+    // the second is a digit 30..39.
+    if (lead < 0x80 || lead == 0x80 || lead == 0xFF) return 1;
+    if (available < 2) return 0;
+    if (bytes[1] < 0x30 || bytes[1] > 0x39) return 2;
+    return available < 4 ? 0 : 4;
+  }
+  if (!IsDBCSLeadByteEx(codePage, lead)) return 1;
+  return available < 2 ? 0 : 2;
+}
+
+// A multi-byte code page through the system's converter, which keeps no state between calls:
+// a character split between two calls waits in `carry_` until its last byte comes.
+class WindowsStreamDecoder : public TextDecoder {
+ public:
+  explicit WindowsStreamDecoder(UINT codePage) : codePage_(codePage) {}
+
+  void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
+    while (!carry_.empty() && size > 0) {
+      carry_.push_back(*data++);
+      --size;
+      if (CharacterLength(codePage_, carry_.data(), carry_.size()) != 0) {
+        Convert(carry_.data(), carry_.size(), out);
+        carry_.clear();
+      }
+    }
+    std::size_t whole = 0;
+    while (whole < size) {
+      const std::size_t length = CharacterLength(codePage_, data + whole, size - whole);
+      if (length == 0) break;
+      whole += length;
+    }
+    for (std::size_t done = 0; done < whole;) {
+      // Pieces end on character boundaries.
+      std::size_t end = done;
+      while (end < whole && end - done < kPiece)
+        end += CharacterLength(codePage_, data + end, whole - end);
+      Convert(data + done, end - done, out);
+      done = end;
+    }
+    carry_.assign(data + whole, data + size);
+  }
+  void Finish(Utf8Output& out) override {
+    if (!carry_.empty()) out.CodePoint(kReplacement);
+    carry_.clear();
+    units_.Finish(out);
+  }
+
+ private:
+  void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (size == 0) return;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const int count = static_cast<int>(size);
+    // A byte gives at most two units (a character outside the BMP takes four bytes).
+    unitBuffer_.resize(2 * size);
+    const int units = MultiByteToWideChar(codePage_, 0, bytes, count, unitBuffer_.data(),
+                                          static_cast<int>(unitBuffer_.size()));
+    if (units == 0) {
+      throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
+                                              std::to_string(GetLastError()));
+    }
+    units_.Units(reinterpret_cast<const std::uint8_t*>(unitBuffer_.data()),
+                 static_cast<std::size_t>(units), out);
+  }
+
+  UINT codePage_;
+  std::vector<std::uint8_t> carry_;
+  std::vector<wchar_t> unitBuffer_;
+  Utf16Converter units_;
+};
+
+bool BuildTableWithWindows(UINT codePage, std::vector<ByteTableDecoder::Entry>& table) {
+  if (!IsValidCodePage(codePage)) return false;
+  for (unsigned b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t units[8];
+    const int count = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, units, 8);
+    ByteTableDecoder::Entry& entry = table[b];
+    // The system's ASCII maps bytes above 7F to letters without their high bit; they are no
+    // ASCII, as for the other converters.
+    const bool notAscii = codePage == 20127 && b >= 0x80;
+    if (count <= 0 || notAscii || !EntryFromUtf16(units, count, entry)) {
+      entry = {{kReplacement, 0}, 1};
+    }
+  }
+  return true;
+}
+
+#else
 
 bool BuildTableWithIcu(const char* name, std::vector<ByteTableDecoder::Entry>& table) {
   UErrorCode error = U_ZERO_ERROR;
@@ -963,6 +1067,8 @@ class IconvStreamDecoder : public TextDecoder {
   std::vector<std::uint8_t> carry_;
 };
 
+#endif
+
 [[noreturn]] void NoConverter(int codePage) {
   throw ToolError(kExitUsage, "no converter for code page " + DescribeCodePage(codePage) +
                                   "; --raw writes the stored bytes unchanged");
@@ -972,6 +1078,17 @@ std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
   if (codePage == kCodePageUnicode) return std::make_unique<Utf8Decoder>();
   const CodePage* page = FindCodePage(codePage);
   if (page == nullptr) NoConverter(codePage);
+#ifdef _WIN32
+  const UINT system = static_cast<UINT>(page->windowsCodePage);
+  if (system == 0) NoConverter(codePage);
+  if (page->multiByte) {
+    if (!IsValidCodePage(system)) NoConverter(codePage);
+    return std::make_unique<WindowsStreamDecoder>(system);
+  }
+  std::vector<ByteTableDecoder::Entry> table(256);
+  if (BuildTableWithWindows(system, table)) return std::make_unique<ByteTableDecoder>(table);
+  NoConverter(codePage);
+#else
   if (page->multiByte) {
     if (page->icuName != nullptr) {
       UErrorCode error = U_ZERO_ERROR;
@@ -994,6 +1111,7 @@ std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
     return std::make_unique<ByteTableDecoder>(table);
   }
   NoConverter(codePage);
+#endif
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Decoding of stored story text into UTF-8 for the text output: UTF-8 as it is, UTF-16
-// little-endian, and code-page text through ICU or the C library's iconv. Stored carriage
-// returns become the chosen line end. Decoders keep state between calls, so a character split
-// between two child stories is decoded whole. They convert whole blocks straight into the
-// sink's buffer: SIMD loops over runs of ASCII (SSE2, or AVX2 where the processor has it),
-// scalar code for the rest. Used by the text output.
+// little-endian, and code-page text through ICU or the C library's iconv (on Windows, through
+// the system's code pages). Stored carriage returns become the chosen line end. Decoders keep
+// state between calls, so a character split between two child stories is decoded whole. They
+// convert whole blocks straight into the sink's buffer: SIMD loops over runs of ASCII (SSE2,
+// or AVX2 where the processor has it; x86-64 builds only), scalar code for the rest. Used by
+// the text output.
 #ifndef CVHOST_TEXT_DECODER_H_
 #define CVHOST_TEXT_DECODER_H_
 
