@@ -70,6 +70,7 @@ struct Case {
   std::size_t skip = 0;
   plaintext::NormalizeOptions clean;  // the options the import runs with, for the reference
   Edit edit;                          // the host's choices in the offered list; none: no list
+  bool positionsInUnits = false;      // UTF-16 positions counted in units, not bytes
 };
 
 Case Bytes(const char* name, std::string input, std::size_t skip = 0) {
@@ -109,8 +110,8 @@ std::string Reference(const Case& c) {
 }
 
 // Each child story of the dump ("child(#n)" with n its length in bytes) carries one run from
-// position 0 to its last byte, or no run list when it is empty.
-void ExpectPositions(const std::string& dump) {
+// position 0 to its last byte (or unit of `unitBytes` bytes), or no run list when it is empty.
+void ExpectPositions(const std::string& dump, long unitBytes = 1) {
   std::size_t children = 0;
   for (std::size_t at = dump.find("child(#"); at != std::string::npos;
        at = dump.find("child(#", at + 1)) {
@@ -121,7 +122,7 @@ void ExpectPositions(const std::string& dump) {
     if (length == 0) {
       EXPECT_EQ(line, "child(#0)");
     } else {
-      const std::string run = "{runs{run(0," + std::to_string(length - 1) + "){";
+      const std::string run = "{runs{run(0," + std::to_string(length / unitBytes - 1) + "){";
       EXPECT_NE(line.find(run), std::string::npos) << line;
     }
   }
@@ -173,6 +174,7 @@ class HostileInput : public cvtest::ReaderTest {
     request.textInDump = false;
     request.withOptions = static_cast<bool>(c.edit);
     request.editOptions = c.edit;
+    request.positionsInUnits = c.positionsInUnits;
     request.maxCalls = static_cast<int>(4 * (c.input.size() / kSlice) + 8);
     cvstandin::ResetMemoryPeak();
     const unsigned long base = cvstandin::GetMemoryStats().liveBytes;
@@ -182,7 +184,7 @@ class HostileInput : public cvtest::ReaderTest {
     const std::string expected = Reference(c);
     EXPECT_EQ(outcome.text.size(), expected.size());
     EXPECT_TRUE(outcome.text == expected) << "joined stories differ from the whole cleaned input";
-    ExpectPositions(outcome.dump);
+    ExpectPositions(outcome.dump, c.positionsInUnits ? 2 : 1);
     if (c.skip > 0) ExpectWholeCharacters(c.decode, outcome.stories);
     // No story outgrows its slice (a code-page slice extended while it ends inside a character
     // reaches twice a slice), and the reader holds about two stories at a time, whatever the
@@ -210,6 +212,9 @@ TEST_F(HostileInput, TenMiBLinesWithoutLineEnds) {
   Case shiftJis = Bytes("shift_jis", Repeat("\x88\xA0\x81\x40\x83\x41\x93\xFA", kLong));
   shiftJis.clean.shiftJisSpaces = true;
   shiftJis.edit = CharacterSet("ShiftJIS");
+  Case inUnits =
+      Wide("utf16le_positions_in_units", Repeat(Utf16(wide, false), kLong, kLeMark), false);
+  inUnits.positionsInUnits = true;
   const Case cases[] = {
       Bytes("utf8", Repeat("word \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80 ", kLong, kUtf8Mark), 3),
       Wide("utf16le", Repeat(Utf16(wide, false), kLong, kLeMark), false),
@@ -217,6 +222,7 @@ TEST_F(HostileInput, TenMiBLinesWithoutLineEnds) {
       Bytes("code_page", Repeat("caf\xE9 na\xEFve ", kLong)),
       Bytes("code_page_high_bytes_only", Repeat("\xE9\xFF\x81", kLong)),
       shiftJis,
+      inUnits,
   };
   for (const Case& c : cases) {
     const ImportOutcome outcome = Check(c);
