@@ -41,16 +41,23 @@ std::string Utf16Le(const std::string& ascii) {
 struct Input {
   const char* name;
   std::string bytes;
+  std::size_t stories;  // child stories of the import
+  int cuts;             // slices cut short, each with a Tell and a Seek back to the cut
 };
 
 const std::vector<Input>& Inputs() {
   static const std::vector<Input> inputs = {
-      {"crlf", Repeat("a line of text\tand  more\r\n\r\n", 2 * kSlice + 5000)},
-      {"utf16_mark", Repeat(Utf16Le("UTF-16 line\r\n") + std::string("\x2D\x4E\x3D\xD8\x00\xDE", 6),
-                            2 * kSlice + 5000, "\xFF\xFE")},
+      {"crlf", Repeat("a line of text\tand  more\r\n\r\n", 2 * kSlice + 5000), 3, 2},
+      {"utf16_mark",
+       Repeat(Utf16Le("UTF-16 line\r\n") + std::string("\x2D\x4E\x3D\xD8\x00\xDE", 6),
+              2 * kSlice + 5000, "\xFF\xFE"),
+       3, 2},
       {"utf8_mark",
-       Repeat("ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\r\n", 2 * kSlice + 5000, "\xEF\xBB\xBF")},
-      {"short", "a short file\r\nof two lines\r\n"},
+       Repeat("ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\r\n", 2 * kSlice + 5000, "\xEF\xBB\xBF"), 3, 2},
+      // No place to cut: the first slice is taken whole and extended in pieces while it ends
+      // inside a character.
+      {"code_page_no_cut", Repeat("\xE9\xFF\x81", 2 * kSlice + 5000), 2, 0},
+      {"short", "a short file\r\nof two lines\r\n", 1, 0},
   };
   return inputs;
 }
@@ -111,9 +118,9 @@ TEST_F(StreamFaults, ReadSizesByInputs) {
     const std::string& bytes = input.bytes;
     const ImportOutcome sound = Import(bytes);
     ASSERT_EQ(sound.errorCode, 0);
-    ASSERT_EQ(sound.stories.size(), bytes.size() / kSlice + 1);
-    // Every full slice is cut and the stream put back at the cut; Init seeks twice.
-    const int seeks = 2 + static_cast<int>(sound.stories.size()) - 1;
+    ASSERT_EQ(sound.stories.size(), input.stories);
+    // Init seeks twice, to the start and past the mark.
+    const int seeks = 2 + input.cuts;
     const bool soundText = CanRead(bytes, {}).text;
     ASSERT_TRUE(soundText);
 
@@ -161,7 +168,7 @@ TEST_F(StreamFaults, ReadSizesByInputs) {
       script.failSeekAt = 0;
 
       script.failTell = true;
-      if (sound.stories.size() > 1) {
+      if (input.cuts > 0) {
         ExpectFailure(Import(bytes, script), sound);
       } else {
         ExpectSame(Import(bytes, script), sound);
