@@ -185,7 +185,8 @@ class HostileInput : public cvtest::ReaderTest {
     EXPECT_EQ(outcome.text.size(), expected.size());
     EXPECT_TRUE(outcome.text == expected) << "joined stories differ from the whole cleaned input";
     ExpectPositions(outcome.dump, c.positionsInUnits ? 2 : 1);
-    if (c.skip > 0) ExpectWholeCharacters(c.decode, outcome.stories);
+    // Unicode text, read with or behind a mark.
+    if (c.decode != Decode::kBytes || c.skip > 0) ExpectWholeCharacters(c.decode, outcome.stories);
     // No story outgrows its slice (a code-page slice extended while it ends inside a character
     // reaches twice a slice), and the reader holds about two stories at a time, whatever the
     // length of the input.
@@ -282,6 +283,33 @@ TEST_F(HostileInput, BrokenCharactersAtSliceEdges) {
   };
   for (const Case& c : cases)
     Check(c);
+}
+
+// A mark of one encoding with the character set of another: the mark's bytes are skipped and
+// the rest is read as the option says, so UTF-16 slices start at an odd offset of the input.
+TEST_F(HostileInput, MarkAndCharacterSetDisagree) {
+  auto choose = [](const char* characterSet, const char* platform) -> Edit {
+    return [=](CVPreferenceList* list) {
+      cvtest::SetText(Nth(list, 0), characterSet);
+      cvtest::SetText(Nth(list, 1), platform);
+    };
+  };
+  const std::vector<unsigned> units = {'w', 'i', 'd', 'e', 0x4E2D, ' ', 0xD83D, 0xDE00, 13, 10};
+  Case utf16AfterUtf8Mark =
+      Wide("utf16_after_utf8_mark", kUtf8Mark + Repeat(Utf16(units, false), 3 * kSlice / 2), false);
+  utf16AfterUtf8Mark.skip = 3;
+  utf16AfterUtf8Mark.edit = choose("Unicode UTF16", "PC");
+  Case bigEndianWithoutMark =
+      Wide("utf16be_without_mark", Repeat(Utf16(units, true), 3 * kSlice / 2), true);
+  bigEndianWithoutMark.skip = 0;
+  bigEndianWithoutMark.edit = choose("Unicode UTF16", "Macintosh");
+  Case utf8AfterUtf16Mark = Bytes(
+      "utf8_after_utf16_mark", Repeat("s\xC3\xBBr \xE4\xB8\xAD\r\n", 3 * kSlice / 2, kBeMark), 2);
+  utf8AfterUtf16Mark.edit = choose("Unicode UTF8", "PC");
+  for (const Case& c : {utf16AfterUtf8Mark, bigEndianWithoutMark, utf8AfterUtf16Mark}) {
+    const ImportOutcome outcome = Check(c);
+    EXPECT_GE(outcome.stories.size(), 2u) << c.name;
+  }
 }
 
 TEST_F(HostileInput, OnlyControlCharactersOrNuls) {
