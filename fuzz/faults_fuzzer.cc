@@ -43,13 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.textInDump = false;
   request.getPublication = false;
 
+  const std::string scenario =
+      "maxRead=" + std::to_string(script.maxRead) +
+      " failReadAt=" + std::to_string(script.failReadAt) +
+      " failSeekAt=" + std::to_string(script.failSeekAt) +
+      " failTell=" + std::to_string(script.failTell) +
+      " failAllAfter=" + std::to_string(script.failAllAfter) +
+      " endAt=" + std::to_string(script.endAt) + " allocation=" + std::to_string(failAllocation) +
+      (mode == cvstandin::FailureMode::kPersistent ? " persistent" : " transient") +
+      " options=" + std::to_string(withOptions) + " input=" + std::to_string(request.input.size()) +
+      " bytes \"" + cvtest::Escape(request.input.substr(0, 40)) + "\"\n";
+  const auto fail = [&](const std::string& what) { cvfuzz::Fail(scenario + what); };
   CVReader* reader = cvfuzz::Reader();
   const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
   cvtest::ImportRequest soundRequest = request;
   soundRequest.script = cvstandin::StreamScript();
   soundRequest.script.endAt = script.endAt;
   const cvtest::ImportOutcome sound = cvtest::RunImport(reader, soundRequest);
-  if (sound.errorCode != 0) cvfuzz::Fail("a sound import fails");
+  if (sound.errorCode != 0) fail("a sound import fails");
 
   // The allocations are counted from Init on: the offered list is the host's, made in full.
   request.script = script;
@@ -60,28 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!withOptions) cvstandin::FailAllocation(failAllocation, mode);
   const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
   cvstandin::ClearAllocationFailure();
-  if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
+  if (cvstandin::GetMemoryStats().liveBlocks != live) fail("blocks leaked");
 
   const bool onlyShortReads =
       script.failReadAt == 0 && script.failSeekAt == 0 && !script.failTell && failAllocation == 0;
   if (outcome.errorCode == 0) {
     if (outcome.dump != sound.dump || outcome.stories != sound.stories)
-      cvfuzz::Fail("a run without an error differs from the sound run:\n" + outcome.dump);
+      fail("a run without an error differs from the sound run:\n" + outcome.dump);
     return 0;
   }
-  if (onlyShortReads) cvfuzz::Fail("short reads fail the import:\n" + outcome.dump);
-  if (outcome.errorCode != 4) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
+  if (onlyShortReads) fail("short reads fail the import:\n" + outcome.dump);
+  if (outcome.errorCode != 4) fail("error code " + std::to_string(outcome.errorCode));
   const std::string last = "null err=4\n";
   if (outcome.dump.size() < last.size() ||
       outcome.dump.compare(outcome.dump.size() - last.size(), last.size(), last) != 0)
-    cvfuzz::Fail("a failed import does not end with the failing null:\n" + outcome.dump);
+    fail("a failed import does not end with the failing null:\n" + outcome.dump);
   const std::string delivered = outcome.dump.substr(0, outcome.dump.size() - last.size());
   if (!StartsWith(sound.dump, delivered))
-    cvfuzz::Fail("a failed import delivered what a sound one does not:\n" + outcome.dump);
-  if (outcome.stories.size() > sound.stories.size()) cvfuzz::Fail("too many stories delivered");
+    fail("a failed import delivered what a sound one does not:\n" + outcome.dump);
+  if (outcome.stories.size() > sound.stories.size()) fail("too many stories delivered");
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
     if (outcome.stories[i] != sound.stories[i])
-      cvfuzz::Fail("story " + std::to_string(i) + " of a failed import differs");
+      fail("story " + std::to_string(i) + " of a failed import differs");
   }
   return 0;
 }

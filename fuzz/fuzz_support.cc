@@ -180,8 +180,8 @@ std::string PickBody(FuzzedDataProvider& provider) {
   const unsigned repeat = provider.ConsumeIntegral<std::uint8_t>();
   std::string body = provider.ConsumeRemainingBytesAsString();
   if (repeat < 0xF0 || body.empty()) return body;
-  // 0xF0 to 0xFF: up to 128 KiB to 2 MiB, cut anywhere.
-  const std::size_t length = (repeat - 0xEF) * kSliceBytes / 4 + (repeat & 3) * 4099;
+  // 0xF0 to 0xFF: 80 KiB to 1.25 MiB, cut anywhere; from 0xF7 on more than one slice.
+  const std::size_t length = (repeat - 0xEF) * (kSliceBytes * 10 / 64) + (repeat & 3) * 4099;
   const std::string unit = body;
   while (body.size() < length)
     body += unit;

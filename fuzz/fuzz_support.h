@@ -52,8 +52,8 @@ int PlatformOf(const std::string& text);
 // The clean-up the normaliser should do under these settings.
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings);
 
-// The rest of the input; now and then repeated up to a length of one to four slices, so that
-// slicing is reached without large inputs.
+// The rest of the input; now and then repeated up to a length of up to two and a half slices,
+// so that slicing is reached without large inputs.
 std::string PickBody(FuzzedDataProvider& provider);
 
 // What an import of `input` must deliver.
