@@ -83,9 +83,14 @@ ImportOptions* PlainTextReader::ReadImportOptions(CVPreferenceList* list) {
       if (ReadValue(returns, kParagraphReturnsMember, flag))
         options->removeParagraphReturns = flag != 0;
       if (ReadValue(returns, kTypographersQuotesMember, flag)) {
-        // Without memory for the settings, Init makes them as it does without a list.
         if (publicationSettings == nullptr) publicationSettings = new PublicationSettings;
-        if (publicationSettings != nullptr) publicationSettings->useTypographersQuotes = flag != 0;
+        // Without memory for the settings the choice would be lost: no record then, so that
+        // Init fails the import instead of running it with the other choice.
+        if (publicationSettings == nullptr) {
+          delete options;
+          return nullptr;
+        }
+        publicationSettings->useTypographersQuotes = flag != 0;
       }
     }
 

@@ -382,6 +382,8 @@ TEST_F(OptionRecord, FrameworkFaultKeepsWhatWasRead) {
 // When the settings cannot be made at member 5300 the reading goes on, and Init makes the
 // settings as it does without a list. Every other failed allocation gives either no record or
 // a record; none leaks.
+// Without memory for the settings the typographer's-quotes choice cannot be kept: there is
+// then no record at all, and an import through Init fails rather than run with quotes on.
 TEST_F(OptionRecord, NoMemoryForTheSettings) {
   CVPreferenceList* list = Offered([](CVPreferenceList* l) {
     cvtest::SetBoolean(Member(l, 3, 2), false);
@@ -394,39 +396,36 @@ TEST_F(OptionRecord, NoMemoryForTheSettings) {
   ASSERT_EQ(Read(list), Show(full));
   const unsigned long calls = cvstandin::GetMemoryStats().calls - before;
 
-  int settingsFailures = 0;
   for (unsigned long k = 1; k <= calls; ++k) {
     SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << calls);
     cvstandin::FailAllocation(k, cvstandin::FailureMode::kTransient);
     ImportOptions* options = reader->ReadImportOptions(list);
     cvstandin::ClearAllocationFailure();
-    if (options != nullptr && reader->Settings() == nullptr) {
-      // Only the settings were missing: everything after member 5300 was still read.
-      ++settingsFailures;
-      EXPECT_EQ(Show(options, nullptr), Show(Record{0, 0, 49, false, false, true, 7, -1}));
+    // All or nothing: never a record whose settings lost the choice.
+    if (options != nullptr) {
+      EXPECT_EQ(Show(options, reader->Settings()), Show(full));
     }
     delete options;
     reader->Reset();
   }
-  EXPECT_EQ(settingsFailures, 1);
 
-  // The same through Init: the record is complete and the settings are Init's own.
-  bool fellBack = false;
-  for (unsigned long k = 1; k <= calls + 8 && !fellBack; ++k) {
+  // The same through Init: a failed allocation fails the import, or the options are all there.
+  int failed = 0;
+  for (unsigned long k = 1; k <= calls + 8; ++k) {
+    SCOPED_TRACE(testing::Message() << "Init, allocation " << k);
     cvstandin::MemoryStream stream(std::string("text"));
     cvstandin::FailAllocation(k, cvstandin::FailureMode::kTransient);
     reader->Init(&stream, list);
     cvstandin::ClearAllocationFailure();
-    if (reader->Options() != nullptr && reader->Settings() != nullptr &&
-        reader->Options()->dictionaryLanguage == 49 && reader->Settings()->useTypographersQuotes) {
-      fellBack = true;
-      EXPECT_EQ(Show(reader->Options(), reader->Settings()),
-                Show(Record{0, 0, 49, false, false, true, 7, 1}));
+    if (reader->Options() == nullptr || reader->Settings() == nullptr) {
+      ++failed;
+    } else {
+      EXPECT_EQ(Show(reader->Options(), reader->Settings()), Show(full));
       EXPECT_EQ(reader->Settings()->filePlatform, 1);
     }
     reader->Reset();
   }
-  EXPECT_TRUE(fellBack);
+  EXPECT_GE(failed, 2);
   delete list;
 }
 
