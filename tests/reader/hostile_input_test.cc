@@ -250,6 +250,10 @@ TEST_F(HostileInput, BrokenCharactersAtSliceEdges) {
   lowAtStart.push_back(0xDC00);  // the second slice's first unit, after no high surrogate
   lowAtStart.insert(lowAtStart.end(), tail.begin(), tail.end());
   const std::vector<unsigned> onlyLow(kSlice, 0xDFFF);
+  std::vector<unsigned> pairAtEnd = letters(lastUnit - 1);
+  pairAtEnd.push_back(0xD83D);  // a whole pair as the first slice's last two units
+  pairAtEnd.push_back(0xDE00);
+  pairAtEnd.insert(pairAtEnd.end(), tail.begin(), tail.end());
   std::vector<unsigned> pairAcross = letters(lastUnit);
   pairAcross.push_back(0xD83D);
   pairAcross.push_back(0xDE00);
@@ -259,6 +263,8 @@ TEST_F(HostileInput, BrokenCharactersAtSliceEdges) {
   const std::string body = Repeat("text ", kSlice - 2);
   const std::string truncatedAtEnd =
       kUtf8Mark + body.substr(0, kSlice - 2) + "\xE4\xB8" + "after" + body.substr(0, 1000);
+  const std::string sequenceAtEnd =
+      kUtf8Mark + body.substr(0, kSlice - 4) + "\xF0\x9F\x98\x80" + body.substr(0, 1000);
   const std::string leadAtEnd = kUtf8Mark + body.substr(0, kSlice - 1) + "\xF0" + "\x9F\x98\x80";
   const std::string overlong =
       Repeat("\xC0\xAF\xE0\x80\xAF\xF8\x88\x80\x80\x80\xC1\xBF x", 3 * kSlice / 2, kUtf8Mark);
@@ -274,9 +280,11 @@ TEST_F(HostileInput, BrokenCharactersAtSliceEdges) {
       Wide("high_surrogate_ends_first_slice", kLeMark + Utf16(highAtEnd, false), false),
       Wide("high_surrogate_ends_first_slice_be", kBeMark + Utf16(highAtEnd, true), true),
       Wide("low_surrogate_starts_second_slice", kLeMark + Utf16(lowAtStart, false), false),
+      Wide("surrogate_pair_ends_first_slice", kLeMark + Utf16(pairAtEnd, false), false),
       Wide("surrogate_pair_across_slices", kLeMark + Utf16(pairAcross, false), false),
       Wide("only_low_surrogates", kLeMark + Utf16(onlyLow, false), false),
       Bytes("utf8_truncated_sequence_at_slice_end", truncatedAtEnd, 3),
+      Bytes("utf8_sequence_ends_slice", sequenceAtEnd, 3),
       Bytes("utf8_lead_byte_ends_slice", leadAtEnd, 3),
       Bytes("utf8_overlong_and_invalid", overlong, 3),
       Bytes("utf8_only_continuation_bytes", continuations, 3),
