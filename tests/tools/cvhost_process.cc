@@ -1,13 +1,21 @@
 #include "tests/tools/cvhost_process.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <random>
+#include <thread>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,9 +25,145 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace cvtest {
+
+std::string CvhostPath() {
+#ifdef _WIN32
+  return std::string(CV_BINARY_DIR) + "/cvhost.exe";
+#else
+  return std::string(CV_BINARY_DIR) + "/cvhost";
+#endif
+}
+
+std::string SamplePath(const std::string& name) {
+  return std::string(CV_SOURCE_DIR) + "/samples/" + name;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote is escaped.
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// Everything a pipe delivers until its writer has gone.
+void Drain(HANDLE pipe, std::string& into) {
+  char buffer[65536];
+  DWORD n = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    into.append(buffer, n);
+}
+
+}  // namespace
+
+RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options) {
+  RunResult result;
+  // Windows has no users to drop to and no terminals to hand over; 126 is what the POSIX
+  // version reports when it cannot drop privileges.
+  if (options.unprivileged) {
+    result.exitStatus = 126;
+    return result;
+  }
+  if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
+
+  std::wstring environment;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* at = block; at != nullptr && *at != L'\0'; at += std::wcslen(at) + 1) {
+    const std::wstring text = at;
+    // Names are compared without case, as Windows does; "=C:" entries keep their '='.
+    const std::wstring name = text.substr(0, text.find(L'=', 1));
+    bool replaced = _wcsicmp(name.c_str(), L"CVHOST_MODULE") == 0;
+    for (const auto& [variable, value] : options.environment)
+      replaced = replaced || _wcsicmp(name.c_str(), Wide(variable).c_str()) == 0;
+    if (!replaced) environment += text + L'\0';
+  }
+  if (block != nullptr) FreeEnvironmentStringsW(block);
+  for (const auto& [name, value] : options.environment) {
+    if (value) environment += Wide(name + "=" + *value) + L'\0';
+  }
+  environment += L'\0';
+
+  std::wstring commandLine = Quoted(Wide(CvhostPath()));
+  for (const std::string& argument : arguments)
+    commandLine += L" " + Quoted(Wide(argument));
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  HANDLE errRead = nullptr;
+  HANDLE errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process = {};
+  const BOOL started =
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    throw std::runtime_error("cannot start " + CvhostPath());
+  }
+  std::thread errors([&] { Drain(errRead, result.err); });
+  Drain(outRead, result.out);
+  errors.join();
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  if (GetExitCodeProcess(process.hProcess, &status)) result.exitStatus = static_cast<int>(status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+#else
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -36,14 +180,6 @@ void DrainInto(int fd, std::string& into, bool& open) {
 }
 
 }  // namespace
-
-std::string CvhostPath() {
-  return std::string(CV_BINARY_DIR) + "/cvhost";
-}
-
-std::string SamplePath(const std::string& name) {
-  return std::string(CV_SOURCE_DIR) + "/samples/" + name;
-}
 
 RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options) {
   std::vector<std::string> environment;
@@ -129,6 +265,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   return result;
 }
 
+#endif
+
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
@@ -148,11 +286,22 @@ bool FileExists(const std::string& path) {
 }
 
 TemporaryDirectory::TemporaryDirectory() {
+#ifdef _WIN32
+  std::random_device random;
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("cannot make a temporary directory");
+    std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("cvhost-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+  }
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "cvhost-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   // Readable by everyone, so that a test running unprivileged reaches its files.
   chmod(path_.c_str(), 0755);
+#endif
 }
 
 TemporaryDirectory::~TemporaryDirectory() {

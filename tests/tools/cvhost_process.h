@@ -16,9 +16,11 @@ struct RunOptions {
   // Variables set (or, with nullopt, removed) in the child's environment. CVHOST_MODULE is
   // removed unless named here.
   std::map<std::string, std::optional<std::string>> environment;
-  // Run as an unprivileged user (for permission tests when the tests run as root).
+  // Run as an unprivileged user (for permission tests when the tests run as root). The exit
+  // status is 126 when privileges cannot be dropped, as always on Windows, where nothing runs.
   bool unprivileged = false;
-  // Give the child a terminal as its standard error; what it writes there is captured.
+  // Give the child a terminal as its standard error; what it writes there is captured. Not on
+  // Windows: RunCvhost throws std::runtime_error there.
   bool terminalStderr = false;
 };
 

@@ -3,12 +3,22 @@
 #include <cstdio>
 #include <new>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "tools/cvhost/command_line.h"
 #include "tools/cvhost/commands.h"
 #include "tools/cvhost/exit_status.h"
 
 int main(int argc, char** argv) {
   using namespace cvhost;
+#ifdef _WIN32
+  // Output bytes go out as they are: no LF to CR LF translation on the standard streams.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
     Invocation invocation = ParseCommandLine(argc, argv);
     switch (invocation.command) {
