@@ -826,7 +826,7 @@ bool EntryFromUtf16(const Unit* units, int count, ByteTableDecoder::Entry& entry
 std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_t available) {
   const std::uint8_t lead = bytes[0];
   if (codePage == 54936) {
-    // GB18030: one byte below 80, else a lead 81..FE with one more byte, or four bytes when
+    // GB18030 (54936): one byte below 80, else a lead 81..FE with one more byte, or four bytes when
     // the second is a digit 30..39.
     if (lead < 0x80 || lead == 0x80 || lead == 0xFF) return 1;
     if (available < 2) return 0;
@@ -838,10 +838,13 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
 }
 
 // A multi-byte code page through the system's converter, which keeps no state between calls:
-// a character split between two calls waits in `carry_` until its last byte comes.
+// a character split between two calls waits in `carry_` until its last byte comes. Systems
+// without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
+// character then becomes U+FFFD.
 class WindowsStreamDecoder : public TextDecoder {
  public:
-  explicit WindowsStreamDecoder(UINT codePage) : codePage_(codePage) {}
+  WindowsStreamDecoder(UINT codePage, UINT converter)
+      : codePage_(codePage), converter_(converter) {}
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     while (!carry_.empty() && size > 0) {
@@ -876,12 +879,31 @@ class WindowsStreamDecoder : public TextDecoder {
 
  private:
   void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (converter_ != codePage_) {
+      // Runs of characters the converter knows, and U+FFFD for each four-byte one.
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < size;) {
+        const std::size_t length = CharacterLength(codePage_, data + at, size - at);
+        if (length == 4) {
+          ConvertRun(data + start, at - start, out);
+          units_.Unit(kReplacement, out);
+          start = at + length;
+        }
+        at += length;
+      }
+      ConvertRun(data + start, size - start, out);
+      return;
+    }
+    ConvertRun(data, size, out);
+  }
+
+  void ConvertRun(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
     if (size == 0) return;
     const char* bytes = reinterpret_cast<const char*>(data);
     const int count = static_cast<int>(size);
     // A byte gives at most two units (a character outside the BMP takes four bytes).
     unitBuffer_.resize(2 * size);
-    const int units = MultiByteToWideChar(codePage_, 0, bytes, count, unitBuffer_.data(),
+    const int units = MultiByteToWideChar(converter_, 0, bytes, count, unitBuffer_.data(),
                                           static_cast<int>(unitBuffer_.size()));
     if (units == 0) {
       throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
@@ -891,7 +913,8 @@ class WindowsStreamDecoder : public TextDecoder {
                  static_cast<std::size_t>(units), out);
   }
 
-  UINT codePage_;
+  UINT codePage_;   // how the bytes form characters
+  UINT converter_;  // the system's converter that decodes them
   std::vector<std::uint8_t> carry_;
   std::vector<wchar_t> unitBuffer_;
   Utf16Converter units_;
@@ -1082,8 +1105,13 @@ std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
   const UINT system = static_cast<UINT>(page->windowsCodePage);
   if (system == 0) NoConverter(codePage);
   if (page->multiByte) {
-    if (!IsValidCodePage(system)) NoConverter(codePage);
-    return std::make_unique<WindowsStreamDecoder>(system);
+    if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system);
+    constexpr UINT kGb18030 = 54936;
+    constexpr UINT kGbk = 936;
+    if (system == kGb18030 && IsValidCodePage(kGbk)) {
+      return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk);
+    }
+    NoConverter(codePage);
   }
   std::vector<ByteTableDecoder::Entry> table(256);
   if (BuildTableWithWindows(system, table)) return std::make_unique<ByteTableDecoder>(table);
