@@ -291,6 +291,9 @@ TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
       RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/nonexistent/dir/out.txt"});
   EXPECT_EQ(noDirectory.exitStatus, 2);
   EXPECT_THAT(noDirectory.err, HasSubstr("/nonexistent/dir/out.txt"));
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/null or /dev/full on Windows";
+#endif
   // A device is written as it is, never replaced.
   RunResult device = RunCvhost({"import", SamplePath("crlf.txt"), "-o", "/dev/null"});
   EXPECT_EQ(device.exitStatus, 0) << device.err;
@@ -328,6 +331,9 @@ TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
 }
 
 TEST(CvhostProgress, BarOnlyForLargeImportsOnATerminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no terminal to give cvhost on Windows";
+#endif
   TemporaryDirectory directory;
   std::string large = directory.File("large.txt");
   std::string line = "a line of text that repeats until the file passes eight mebibytes\r\n";
