@@ -3,7 +3,9 @@
 // from then on. Each run ends either with exactly the sound result or with the documented
 // failure after a true prefix of it (null and error code 4 for an import, no records for the
 // supported formats); nothing leaks and nothing crashes. A run that reports no failure must
-// equal the sound run, so a failure absorbed at the cost of text shows up as a difference.
+// equal the sound run, so a failure absorbed at the cost of text shows up as a difference. The
+// one difference let through is the option reading's fallback when the publication settings
+// cannot be made: the typographer's-quotes choice is then lost, the text is not.
 #include <functional>
 #include <iostream>
 #include <string>
