@@ -855,6 +855,7 @@ class WindowsStreamDecoder : public TextDecoder {
         carry_.clear();
       }
     }
+    if (!carry_.empty()) return;  // all of `data` went to a character still incomplete
     std::size_t whole = 0;
     while (whole < size) {
       const std::size_t length = CharacterLength(codePage_, data + whole, size - whole);
