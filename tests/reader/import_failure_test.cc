@@ -3,9 +3,8 @@
 // from then on. Each run ends either with exactly the sound result or with the documented
 // failure after a true prefix of it (null and error code 4 for an import, no records for the
 // supported formats); nothing leaks and nothing crashes. A run that reports no failure must
-// equal the sound run, so a failure absorbed at the cost of text shows up as a difference. The
-// one difference let through is the option reading's fallback when the publication settings
-// cannot be made: the typographer's-quotes choice is then lost, the text is not.
+// equal the sound run, so a failure absorbed at the cost of text or of a chosen option shows up
+// as a difference.
 #include <functional>
 #include <iostream>
 #include <string>
@@ -196,14 +195,6 @@ std::vector<Scenario> Scenarios() {
   };
 }
 
-// The dump with the delivered publication's typographer's-quotes flag at its initial value.
-std::string QuotesAtInitialValue(std::string dump) {
-  const std::string chosen = "\npub(platform=508,quotes=0,";
-  const std::size_t at = dump.find(chosen);
-  if (at != std::string::npos) dump.replace(at, chosen.size(), "\npub(platform=508,quotes=1,");
-  return dump;
-}
-
 using AllocationFailure = cvtest::ReaderTestBase<::testing::TestWithParam<Scenario>>;
 
 TEST_P(AllocationFailure, EveryAllocationInTurn) {
@@ -217,7 +208,6 @@ TEST_P(AllocationFailure, EveryAllocationInTurn) {
 
   unsigned long runs = 0;
   unsigned long failedRuns = 0;
-  unsigned long quotesFallbacks = 0;
   for (FailureMode mode : {FailureMode::kTransient, FailureMode::kPersistent}) {
     for (unsigned long k = 1; k <= allocations + 1; ++k) {
       SCOPED_TRACE((mode == FailureMode::kTransient ? "transient k=" : "persistent k=") +
@@ -232,13 +222,6 @@ TEST_P(AllocationFailure, EveryAllocationInTurn) {
         ASSERT_LE(observed.stories.size(), sound.stories.size());
         for (std::size_t i = 0; i < observed.stories.size(); ++i)
           EXPECT_TRUE(observed.stories[i] == sound.stories[i]) << "story " << i;
-      } else if (observed.shown != sound.shown &&
-                 observed.shown == QuotesAtInitialValue(sound.shown)) {
-        // Without memory for the publication settings while the list is read, the import
-        // goes on with the settings Init makes: the typographer's-quotes choice falls back
-        // to its initial value, the text is whole.
-        ++quotesFallbacks;
-        EXPECT_TRUE(observed.stories == sound.stories) << "stories differ";
       } else {
         EXPECT_EQ(observed.shown, sound.shown);
         EXPECT_TRUE(observed.stories == sound.stories) << "stories differ";
@@ -250,12 +233,10 @@ TEST_P(AllocationFailure, EveryAllocationInTurn) {
   if (allocations > 0) {
     EXPECT_GT(failedRuns, 0u);
   }
-  EXPECT_LE(quotesFallbacks, 1u);
   RecordProperty("allocations", static_cast<int>(allocations));
   RecordProperty("runs", static_cast<int>(runs));
   std::cout << "[ alloc    ] " << GetParam().name << ": " << allocations << " allocations, " << runs
-            << " runs, " << failedRuns << " reported a failure, " << quotesFallbacks
-            << " kept the initial quotes setting\n";
+            << " runs, " << failedRuns << " reported a failure\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, AllocationFailure, ::testing::ValuesIn(Scenarios()),
