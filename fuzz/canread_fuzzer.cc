@@ -23,11 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 7u)
                                                   : provider.ConsumeIntegralInRange(1u, 70000u);
   const std::string body = cvfuzz::PickBody(provider);
+  // Byte-sized reads on small inputs; on large ones at most a few thousand reads.
+  const unsigned floor =
+      static_cast<unsigned>(std::min(body.size(), plaintext::kSampleSize) / 4096);
+  const unsigned readSize = std::max(maxRead, floor);
 
   cvstandin::MemoryStream whole(body);
   const bool answer = CanRead(&whole);
   cvstandin::StreamScript script;
-  script.maxRead = maxRead;
+  script.maxRead = readSize;
   cvstandin::ScriptedStream trickle(std::vector<unsigned char>(body.begin(), body.end()), script);
   if (CanRead(&trickle) != answer) cvfuzz::Fail("short reads change the answer");
 

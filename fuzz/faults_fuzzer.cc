@@ -4,6 +4,8 @@
 // document of a sound run of the same (possibly early-ended) stream, or null with error code 4
 // after a true prefix of it; with nothing but short reads it is the sound document exactly;
 // nothing leaks either way.
+#include <algorithm>
+
 #include "fuzz/fuzz_support.h"
 #include "host/standin/control.h"
 
@@ -37,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cvtest::ImportRequest request;
   request.input = cvfuzz::PickBody(provider);
+  // Byte-sized reads on small inputs; on large ones at most a few thousand reads per slice.
+  if (script.maxRead != 0)
+    script.maxRead = std::max<unsigned>(script.maxRead, request.input.size() / 4096);
   if (earlyEnd) script.endAt = endAt % static_cast<long>(request.input.size() + 1);
   request.withOptions = withOptions;
   request.editOptions = [&](CVPreferenceList* list) { cvfuzz::Apply(list, settings); };

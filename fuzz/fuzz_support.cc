@@ -235,7 +235,10 @@ Expected ExpectImport(const std::string& input, int characterSet, int platform,
     }
     expected.stories.push_back(std::move(story));
   }
-  if (expected.joinsToWhole) expected.whole = Clean(body, encoding, bigEndian, options);
+  if (expected.joinsToWhole) {
+    expected.whole = expected.stories.size() == 1 ? expected.stories[0]
+                                                  : Clean(body, encoding, bigEndian, options);
+  }
   return expected;
 }
 
