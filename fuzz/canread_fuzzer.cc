@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider provider(data, size);
   const unsigned maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 7u)
                                                   : provider.ConsumeIntegralInRange(1u, 70000u);
-  const std::string body = cvfuzz::PickBody(provider);
+  // Nothing behind the first 64 KiB is read; a little more than that is enough.
+  std::string body = cvfuzz::PickBody(provider);
+  if (body.size() > plaintext::kSampleSize + 64) body.resize(plaintext::kSampleSize + 64);
   // Byte-sized reads on small inputs; on large ones at most a few thousand reads.
   const unsigned floor =
       static_cast<unsigned>(std::min(body.size(), plaintext::kSampleSize) / 4096);
