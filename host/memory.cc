@@ -33,12 +33,13 @@ static_assert(sizeof(BlockHeader) == 32);
 // C heap blocks aligned for the header: malloc's blocks are on 64-bit Linux; 32-bit Windows
 // gives 8-byte alignment unless asked. Null as well when the size with the header overflows.
 void* HeapAllocate(unsigned size) {
-  if (size > std::numeric_limits<std::size_t>::max() - sizeof(BlockHeader)) return nullptr;
+  const std::size_t total = sizeof(BlockHeader) + static_cast<std::size_t>(size);
+  if (total < sizeof(BlockHeader)) return nullptr;  // wrapped around (32-bit size_t)
 #ifdef _WIN32
-  return _aligned_malloc(sizeof(BlockHeader) + size, alignof(BlockHeader));
+  return _aligned_malloc(total, alignof(BlockHeader));
 #else
   static_assert(alignof(std::max_align_t) >= 16, "malloc must return 16-byte aligned blocks");
-  return std::malloc(sizeof(BlockHeader) + size);
+  return std::malloc(total);
 #endif
 }
 

@@ -78,6 +78,26 @@ TEST_F(HostMisuse, StreamThatCannotSeekToItsStart) {
   EXPECT_EQ(LiveBlocks(), 0u);
 }
 
+// A failure while the host's error code is already set leaves that code as it is.
+TEST_F(HostMisuse, FailureKeepsAnErrorCodeAlreadySet) {
+  cvtest::ImportRequest request;
+  request.input = "text\r\n";
+  request.script.failReadAt = 2;  // the first slice's read, after the mark's
+  request.getPublication = false;
+  ASSERT_EQ(cvtest::RunImport(reader, request).errorCode, 4);
+
+  cvstandin::ScriptedStream stream(
+      std::vector<unsigned char>(request.input.begin(), request.input.end()), request.script);
+  reader->Init(&stream, nullptr);
+  CVErrorUtils::CVSetGlobalErrorCode(9, 0);
+  EXPECT_EQ(reader->GetNextElement(), nullptr);
+  EXPECT_EQ(CVErrorUtils::CVGetGlobalErrorCode(), 9);
+  EXPECT_EQ(reader->GetNextElement(), nullptr);
+  EXPECT_EQ(CVErrorUtils::CVGetGlobalErrorCode(), 9);
+  reader->Reset();
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
 // Code-page text without any place to cut grows by further pieces; a file that ends during
 // that growth still gives all of its text in one story.
 TEST_F(HostMisuse, CodePageSliceWithoutCutEndsWithTheFile) {
