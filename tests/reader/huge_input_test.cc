@@ -91,6 +91,7 @@ class GeneratedStream : public CVStream {
     if (origin != kCVSeekFromStart || (!back && offset != 0)) ++badSeeks;
     if (offset < 0) return 1;
     position_ = target;
+    if (target > maxSeek) maxSeek = target;
     if (target > 0x80000000ull) ++seeksPast2G;
     if (target > 0x100000000ull) ++seeksPast4G;
     return 0;
@@ -101,6 +102,7 @@ class GeneratedStream : public CVStream {
   int badSeeks = 0;
   int seeksPast2G = 0;
   int seeksPast4G = 0;
+  std::uint64_t maxSeek = 0;
 
  private:
   std::uint64_t size_;
@@ -110,15 +112,20 @@ class GeneratedStream : public CVStream {
 
 using HugeInput = cvtest::ReaderTest;
 
-TEST_F(HugeInput, EverySliceOfMoreThanFourGiB) {
-  if (sizeof(long) < 8) GTEST_SKIP() << "stream positions are 32-bit here";
-  // Whole lines up to just past 4 GiB and a piece of one more, without its line end.
-  constexpr std::uint64_t kLinesCount = (std::uint64_t{1} << 32) / kLineLength + 20000;
-  constexpr std::uint64_t kTail = 17;
-  constexpr std::uint64_t kSize = kLinesCount * kLineLength + kTail;
-  constexpr std::uint64_t kCleanSize = kLinesCount * kCleanLineLength + kTail;
+// Imports `linesCount` generated lines and a piece of one more, without its line end; checks every
+// story against the cleaned input and counts the seeks past 2 GiB and 4 GiB.
+struct Seeks {
+  int past2G = 0;
+  int past4G = 0;
+  std::uint64_t furthest = 0;
+};
 
-  GeneratedStream stream(kSize);
+void ImportGenerated(CVReader* reader, std::uint64_t linesCount, Seeks& seeks) {
+  constexpr std::uint64_t kTail = 17;
+  const std::uint64_t size = linesCount * kLineLength + kTail;
+  const std::uint64_t cleanSize = linesCount * kCleanLineLength + kTail;
+
+  GeneratedStream stream(size);
   Lines cleaned(true);
   cvstandin::ResetMemoryPeak();
   const unsigned long base = cvstandin::GetMemoryStats().liveBytes;
@@ -140,7 +147,7 @@ TEST_F(HugeInput, EverySliceOfMoreThanFourGiB) {
       EXPECT_NE(runs.find(run), std::string::npos) << "story " << stories << ": " << runs;
       // The text, compared with the cleaned input at the same place.
       expected.resize(text.size());
-      if (delivered + text.size() <= kCleanSize) {
+      if (delivered + text.size() <= cleanSize) {
         cleaned.Copy(delivered, reinterpret_cast<unsigned char*>(expected.data()), text.size());
         if (text != expected && ++mismatches <= 3) {
           ADD_FAILURE() << "story " << stories << " at " << delivered << " differs";
@@ -156,16 +163,37 @@ TEST_F(HugeInput, EverySliceOfMoreThanFourGiB) {
   const unsigned long peak = cvstandin::GetMemoryStats().peakBytes - base;
 
   EXPECT_EQ(mismatches, 0u);
-  EXPECT_EQ(delivered, kCleanSize);
+  EXPECT_EQ(delivered, cleanSize);
   // Each slice holds at most one slice of input and gives up less than a line to the next.
-  EXPECT_GE(stories, (kSize + kSlice - 1) / kSlice);
-  EXPECT_LE(stories, kSize / (kSlice - kLineLength) + 1);
+  EXPECT_GE(stories, (size + kSlice - 1) / kSlice);
+  EXPECT_LE(stories, size / (kSlice - kLineLength) + 1);
   EXPECT_EQ(stream.badSeeks, 0);
-  EXPECT_GT(stream.seeksPast2G, 0);
-  EXPECT_GT(stream.seeksPast4G, 0);
   EXPECT_LT(peak, 3 * kSlice);
-  std::cout << "[ huge     ] " << kSize << " bytes in " << stories << " stories, "
-            << stream.seeksPast4G << " seeks past 4 GiB, peak " << peak << " bytes\n";
+  seeks = {stream.seeksPast2G, stream.seeksPast4G, stream.maxSeek};
+  std::cout << "[ huge     ] " << size << " bytes in " << stories << " stories, "
+            << stream.seeksPast2G << " seeks past 2 GiB, " << stream.seeksPast4G
+            << " past 4 GiB, peak " << peak << " bytes\n";
+}
+
+TEST_F(HugeInput, EverySliceOfMoreThanFourGiB) {
+  if (sizeof(long) < 8) GTEST_SKIP() << "stream positions are 32-bit here";
+  Seeks seeks;
+  // Whole lines up to just past 4 GiB.
+  ImportGenerated(reader, (std::uint64_t{1} << 32) / kLineLength + 20000, seeks);
+  EXPECT_GT(seeks.past2G, 0);
+  EXPECT_GT(seeks.past4G, 0);
+}
+
+// Where stream positions are 32-bit, inputs up to 2 GiB are read correctly: an input that ends
+// a few bytes short of 2^31 goes through every slice. (With 64-bit positions the test above
+// covers these sizes.)
+TEST_F(HugeInput, EverySliceUpToTheLimitOfThirtyTwoBitPositions) {
+  if (sizeof(long) >= 8) GTEST_SKIP() << "covered by the input of more than 4 GiB";
+  Seeks seeks;
+  const std::uint64_t lines = ((std::uint64_t{1} << 31) - 1 - 17) / kLineLength;
+  ImportGenerated(reader, lines, seeks);
+  // The last slices were cut and sought back to just below the limit.
+  EXPECT_GT(seeks.furthest, (std::uint64_t{1} << 31) - 2 * kSlice);
 }
 
 }  // namespace
