@@ -1,6 +1,7 @@
 // A main() for builds without libFuzzer: runs the target over every file in the directories
-// and files given (a seed corpus, past findings), in name order. A directory that does not
-// exist is skipped; files whose names start with '.' are not inputs. A failing input aborts.
+// and files given (a seed corpus, past findings), in name order. Files whose names start with
+// '.' are not inputs. A path that does not exist, or no input at all, is an error (so that a
+// replay cannot pass by finding nothing); a failing input aborts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +35,14 @@ int main(int argc, char** argv) {
       }
     } else if (IsInput(path)) {
       inputs.push_back(path);
-    } else if (std::filesystem::exists(path, error)) {
+    } else {
       std::cerr << "not a file or directory: " << path.string() << "\n";
       return 2;
     }
+  }
+  if (inputs.empty()) {
+    std::cerr << "no inputs\n";
+    return 2;
   }
   std::sort(inputs.begin(), inputs.end());
   for (const auto& path : inputs) {
