@@ -12,6 +12,7 @@
 #include "host/standin/resources.h"
 #include "host/standin/streams.h"
 #include "tests/options/option_lists.h"
+#include "tests/options/string_table_texts.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
 
@@ -47,31 +48,8 @@ const std::vector<std::string> kOfferedForPlainText = {
 using OfferedList = cvtest::ReaderTest;
 
 TEST_F(OfferedList, StringTableHoldsTheEighteenTexts) {
-  const struct {
-    unsigned id;
-    const char* text;
-  } entries[] = {
-      {1000, "Character Set:"},
-      {1050, "ANSI"},
-      {1100, "Unicode"},
-      {1150, "ShiftJis"},
-      {2000, "Platform:"},
-      {2050, "PC"},
-      {2100, "Macintosh"},
-      {2150, "MACTEL"},
-      {3000, "Set Dictionary to:"},
-      {3050, "English: USA"},
-      {3100, "English: UK"},
-      {5000, "Extra Carriage Returns"},
-      {5100, "Remove at End of Every Line"},
-      {5200, "Remove Between Paragraphs"},
-      {5300, "Use Typographer's Quotes"},
-      {6000, "Extra Spaces"},
-      {6100, "Replace"},
-      {6200, "or More Spaces with a Tab"},
-  };
   EXPECT_EQ(cvstandin::StringCount(), 18);
-  for (const auto& entry : entries) {
+  for (const cvtest::ExpectedString& entry : cvtest::kExpectedStrings) {
     const char* text = cvstandin::LookUpString(entry.id);
     ASSERT_NE(text, nullptr) << entry.id;
     EXPECT_STREQ(text, entry.text) << entry.id;

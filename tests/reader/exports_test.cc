@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/options/string_table_texts.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -179,36 +180,13 @@ BOOL CALLBACK CollectBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR d
 }
 
 TEST(ModuleImage, StringTableIsInEnglishUnitedStates) {
-  const struct {
-    unsigned id;
-    const char* text;
-  } kEntries[] = {
-      {1000, "Character Set:"},
-      {1050, "ANSI"},
-      {1100, "Unicode"},
-      {1150, "ShiftJis"},
-      {2000, "Platform:"},
-      {2050, "PC"},
-      {2100, "Macintosh"},
-      {2150, "MACTEL"},
-      {3000, "Set Dictionary to:"},
-      {3050, "English: USA"},
-      {3100, "English: UK"},
-      {5000, "Extra Carriage Returns"},
-      {5100, "Remove at End of Every Line"},
-      {5200, "Remove Between Paragraphs"},
-      {5300, "Use Typographer's Quotes"},
-      {6000, "Extra Spaces"},
-      {6100, "Replace"},
-      {6200, "or More Spaces with a Tab"},
-  };
   MappedImage image(CV_MODULE_PATH);
   ASSERT_NE(image.Module(), nullptr) << "cannot map " << CV_MODULE_PATH;
   const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
   ASSERT_EQ(kEnglishUs, 1033);
 
   std::set<unsigned> blocks;
-  for (const auto& entry : kEntries) {
+  for (const cvtest::ExpectedString& entry : cvtest::kExpectedStrings) {
     SCOPED_TRACE(entry.id);
     const unsigned block = entry.id / 16 + 1;
     blocks.insert(block);
