@@ -379,11 +379,9 @@ TEST_F(OptionRecord, FrameworkFaultKeepsWhatWasRead) {
   delete list;
 }
 
-// When the settings cannot be made at member 5300 the reading goes on, and Init makes the
-// settings as it does without a list. Every other failed allocation gives either no record or
-// a record; none leaks.
 // Without memory for the settings the typographer's-quotes choice cannot be kept: there is
 // then no record at all, and an import through Init fails rather than run with quotes on.
+// Every failed allocation gives either no record or a complete one; none leaks.
 TEST_F(OptionRecord, NoMemoryForTheSettings) {
   CVPreferenceList* list = Offered([](CVPreferenceList* l) {
     cvtest::SetBoolean(Member(l, 3, 2), false);
