@@ -100,10 +100,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-void RecordChunk(cvstandin::ChunkCall call, void* context) {
-  *static_cast<std::string*>(context) += call == cvstandin::ChunkCall::kBegin ? "begin\n" : "end\n";
-}
-
 }  // namespace
 
 void Fail(const std::string& what) {
@@ -307,29 +303,12 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
 
 cvtest::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
                                      CVPreferenceList* list) {
-  cvtest::ImportOutcome outcome;
-  CVErrorUtils::CVSetGlobalErrorCode(0, 0);
-  cvstandin::MemoryStream stream(input);
-  reader->Init(&stream, list);
-  cvstandin::SetChunkObserver(RecordChunk, &outcome.dump);
-  while (outcome.calls < (1 << 20)) {
-    ++outcome.calls;
-    Element* element = reader->GetNextElement();
-    if (element == nullptr) {
-      outcome.errorCode = CVErrorUtils::CVGetGlobalErrorCode();
-      outcome.dump += "null err=" + std::to_string(outcome.errorCode) + "\n";
-      break;
-    }
-    if (element->GetElementType() == kCVElementChildStory) {
-      outcome.stories.push_back(cvtest::StoryText(element));
-      outcome.text += outcome.stories.back();
-    }
-    outcome.dump += cvtest::DumpElement(element, false) + "\n";
-    delete element;
-  }
-  cvstandin::SetChunkObserver(nullptr, nullptr);
-  reader->Reset();
-  return outcome;
+  cvtest::ImportRequest request;
+  request.input = input;
+  request.hostList = list;
+  request.getPublication = false;
+  request.textInDump = false;
+  return cvtest::RunImport(reader, request);
 }
 
 }  // namespace cvfuzz

@@ -150,14 +150,14 @@ ImportOutcome RunImport(CVReader* reader, const ImportRequest& request) {
   cvstandin::ScriptedStream stream(bytes, request.script);
 
   CVPreferenceList* list = nullptr;
-  if (request.withOptions) {
+  if (request.withOptions && request.hostList == nullptr) {
     list = new CVPreferenceList;
     if (list != nullptr) {
       reader->GetImportPrefs(&stream, list);
       if (request.editOptions) request.editOptions(list);
     }
   }
-  reader->Init(&stream, list);
+  reader->Init(&stream, request.hostList != nullptr ? request.hostList : list);
   if (request.positionsInUnits) reader->SetPositionsInBytes(false);
 
   cvstandin::SetChunkObserver(RecordChunk, &outcome.dump);

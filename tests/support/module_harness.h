@@ -55,6 +55,9 @@ struct ImportRequest {
   // Init with the list GetImportPrefs offers (after `editOptions`), or with none.
   bool withOptions = false;
   std::function<void(CVPreferenceList*)> editOptions;
+  // Init with this list the host built itself instead (it stays the caller's); overrides
+  // withOptions.
+  CVPreferenceList* hostList = nullptr;
   // SetPositionsInBytes(false) after Init.
   bool positionsInUnits = false;
   // Ask GetPublication before the first GetNextElement.
