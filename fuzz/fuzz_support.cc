@@ -15,6 +15,7 @@
 #include "host/strings.h"
 #include "host/value.h"
 #include "options/catalogue.h"
+#include "tests/options/option_lists.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/slice_cut.h"
 
@@ -28,42 +29,16 @@ constexpr int kMaxExtraPieces = 16;
 
 const char* const kPlatformTexts[] = {"PC", "Macintosh", "MACTEL", "Mac", ""};
 
-CVPreference* Nth(CVPreferenceList* list, int n) {
-  CVPreference* preference = nullptr;
-  if (list != nullptr) list->GetNthPreference(n, &preference);
+// A preference of the offered list that must be there (and, for a text, be an enumeration).
+CVPreference* Need(CVPreference* preference, const char* what) {
+  if (preference == nullptr) Fail(std::string("offered list: ") + what + " is missing");
   return preference;
 }
 
-CVPreference* Member(CVPreferenceList* list, int n, int m) {
-  auto* group = dynamic_cast<CVGroupPreference*>(Nth(list, n));
-  if (group == nullptr) return nullptr;
-  CVPreferenceList* members = nullptr;
-  group->GetConstituentPreferenceList(&members);
-  return Nth(members, m);
-}
-
-void SetText(CVPreference* preference, const std::string& text) {
-  auto* enumeration = dynamic_cast<CVEnumPreference*>(preference);
-  if (enumeration == nullptr) Fail("offered list: no enumeration where one belongs");
-  enumeration->SetCurrentValue(CCVString(text.c_str(), kCVWritingScriptDefault));
-}
-
-void SetBoolean(CVPreference* preference, bool on) {
-  if (preference == nullptr) Fail("offered list: a Boolean is missing");
-  Value* value = nullptr;
-  const short content = on ? 1 : 0;
-  ValueUtil::CreateValueBool16(content, value);
-  preference->SetCurrentValue(value);
-  delete value;
-}
-
-void SetInteger(CVPreference* preference, std::int32_t number) {
-  if (preference == nullptr) Fail("offered list: an integer is missing");
-  Value* value = nullptr;
-  const int content = number;
-  ValueUtil::CreateValueInteger32(content, value);
-  preference->SetCurrentValue(value);
-  delete value;
+CVPreference* NeedEnumeration(CVPreference* preference) {
+  if (dynamic_cast<CVEnumPreference*>(preference) == nullptr)
+    Fail("offered list: no enumeration where one belongs");
+  return preference;
 }
 
 // `bytes` cleaned as the reader cleans one buffer, returned as a child story stores it
@@ -139,14 +114,16 @@ Settings PickSettings(FuzzedDataProvider& provider) {
 }
 
 void Apply(CVPreferenceList* list, const Settings& settings) {
-  SetText(Nth(list, 0), settings.characterSetText);
-  SetText(Nth(list, 1), settings.platformText);
-  SetBoolean(Member(list, 3, 0), settings.removeLineEndReturns);
-  SetBoolean(Member(list, 3, 1), settings.removeParagraphReturns);
-  SetBoolean(Member(list, 3, 2), settings.useTypographersQuotes);
-  SetBoolean(Member(list, 4, 0), settings.spacesToTab);
-  SetInteger(Member(list, 4, 1), settings.spacesToTabCount);
-  SetInteger(Nth(list, 5), settings.dictionaryLanguage);
+  using cvtest::Member;
+  using cvtest::Nth;
+  cvtest::SetText(NeedEnumeration(Nth(list, 0)), settings.characterSetText.c_str());
+  cvtest::SetText(NeedEnumeration(Nth(list, 1)), settings.platformText.c_str());
+  cvtest::SetBoolean(Need(Member(list, 3, 0), "a Boolean"), settings.removeLineEndReturns);
+  cvtest::SetBoolean(Need(Member(list, 3, 1), "a Boolean"), settings.removeParagraphReturns);
+  cvtest::SetBoolean(Need(Member(list, 3, 2), "a Boolean"), settings.useTypographersQuotes);
+  cvtest::SetBoolean(Need(Member(list, 4, 0), "a Boolean"), settings.spacesToTab);
+  cvtest::SetInteger(Need(Member(list, 4, 1), "an integer"), settings.spacesToTabCount);
+  cvtest::SetInteger(Need(Nth(list, 5), "an integer"), settings.dictionaryLanguage);
 }
 
 int CharacterSetOf(const std::string& text) {

@@ -16,6 +16,7 @@
 #include "host/strings.h"
 #include "host/value.h"
 #include "options/catalogue.h"
+#include "tests/options/option_lists.h"
 
 namespace {
 
@@ -25,18 +26,8 @@ const char* const kTexts[] = {"ANSI",         "Unicode", "ShiftJis",  "Unicode U
                               "Unicode UTF8", "PC",      "Macintosh", "MACTEL",
                               "English: UK",  "",        "ShiftJIS"};
 
-CVPreference* Nth(CVPreferenceList* list, int n) {
-  CVPreference* preference = nullptr;
-  if (list != nullptr) list->GetNthPreference(n, &preference);
-  return preference;
-}
-
-CVPreferenceList* Members(CVPreference* preference) {
-  auto* group = dynamic_cast<CVGroupPreference*>(preference);
-  CVPreferenceList* members = nullptr;
-  if (group != nullptr) group->GetConstituentPreferenceList(&members);
-  return members;
-}
+using cvtest::Members;
+using cvtest::Nth;
 
 std::string PickText(FuzzedDataProvider& provider) {
   const std::size_t pick = provider.ConsumeIntegralInRange<std::size_t>(0, std::size(kTexts));

@@ -20,10 +20,11 @@ inline CVPreference* Nth(CVPreferenceList* list, int n) {
   return preference;
 }
 
+// The members of a group; null for a preference that is no group.
 inline CVPreferenceList* Members(CVPreference* group) {
   CVPreferenceList* members = nullptr;
-  if (group != nullptr)
-    static_cast<CVGroupPreference*>(group)->GetConstituentPreferenceList(&members);
+  if (auto* asGroup = dynamic_cast<CVGroupPreference*>(group))
+    asGroup->GetConstituentPreferenceList(&members);
   return members;
 }
 
