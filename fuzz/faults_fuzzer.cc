@@ -1,9 +1,9 @@
 // A whole import while the input scripts the stream and the memory service to misbehave: short
-// reads of a chosen size, a read or a seek that fails at call k (once or from then on), a Tell
-// that fails, an early end, the k-th allocation failing once or from then on. The outcome is the
-// document of a sound run of the same (possibly early-ended) stream, or null with error code 4
-// after a true prefix of it; with nothing but short reads it is the sound document exactly;
-// nothing leaks either way.
+// reads of a chosen size, a read answering -1 or a seek that fails at call k (once or from then
+// on), a Tell that fails, an early end, the k-th allocation failing once or from then on. A read
+// answering -1 reads as one answering 0, so the outcome is the document of the same stream with
+// 0 in place of -1, or, when an allocation fails, null with error code 4 after a true prefix of
+// it; with nothing but short reads it is the sound document exactly; nothing leaks either way.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
@@ -67,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const cvtest::ImportOutcome sound = cvtest::RunImport(reader, soundRequest);
   if (sound.errorCode != 0) fail("a sound import fails");
 
+  // The same stream whose failing reads answer 0 instead of -1: a read below 1 is the end of
+  // that read, never an error, so the two must give the same document.
+  cvtest::ImportRequest endingRequest = request;
+  endingRequest.script = script;
+  endingRequest.script.failedReadResult = 0;
+  const cvtest::ImportOutcome ending = cvtest::RunImport(reader, endingRequest);
+  const bool streamFails = script.failSeekAt != 0 || script.failTell;
+  if (!streamFails && script.failReadAt == 0 && ending.dump != sound.dump)
+    fail("short reads change the document:\n" + ending.dump);
+
   // The allocations are counted from Init on: the offered list is the host's, made in full.
   request.script = script;
   request.editOptions = [&](CVPreferenceList* list) {
@@ -78,25 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cvstandin::ClearAllocationFailure();
   if (cvstandin::GetMemoryStats().liveBlocks != live) fail("blocks leaked");
 
-  const bool onlyShortReads =
-      script.failReadAt == 0 && script.failSeekAt == 0 && !script.failTell && failAllocation == 0;
-  if (outcome.errorCode == 0) {
-    if (outcome.dump != sound.dump || outcome.stories != sound.stories)
-      fail("a run without an error differs from the sound run:\n" + outcome.dump);
-    return 0;
-  }
-  if (onlyShortReads) fail("short reads fail the import:\n" + outcome.dump);
+  if (outcome.dump == ending.dump && outcome.stories == ending.stories) return 0;
+  if (failAllocation == 0)
+    fail("a read answering -1 differs from one answering 0:\n" + outcome.dump + "\n" + ending.dump);
   if (outcome.errorCode != 4) fail("error code " + std::to_string(outcome.errorCode));
   const std::string last = "null err=4\n";
   if (outcome.dump.size() < last.size() ||
       outcome.dump.compare(outcome.dump.size() - last.size(), last.size(), last) != 0)
     fail("a failed import does not end with the failing null:\n" + outcome.dump);
   const std::string delivered = outcome.dump.substr(0, outcome.dump.size() - last.size());
-  if (!StartsWith(sound.dump, delivered))
+  if (!StartsWith(ending.dump, delivered))
     fail("a failed import delivered what a sound one does not:\n" + outcome.dump);
-  if (outcome.stories.size() > sound.stories.size()) fail("too many stories delivered");
+  if (outcome.stories.size() > ending.stories.size()) fail("too many stories delivered");
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
-    if (outcome.stories[i] != sound.stories[i])
+    if (outcome.stories[i] != ending.stories[i])
       fail("story " + std::to_string(i) + " of a failed import differs");
   }
   return 0;

@@ -125,6 +125,24 @@ ScriptAndCodePage ScriptAndCodePageForCharacterSet(int index) {
   return kScriptAndCodePage[slot];
 }
 
+CodePageForm CodePageFormForCharacterSet(int index) {
+  switch (index) {
+    case kCharacterSetShiftJis:
+    case 4:  // ShiftJIS 83pv
+    case 5:  // ShiftJIS 90pv
+    case 6:  // ShiftJIS 90ms
+      return CodePageForm::kShiftJis;
+    case 7:   // GB2312
+    case 9:   // Chinese Big 5
+    case 21:  // KSC5601
+      return CodePageForm::kDoubleByte;
+    case 8:
+      return CodePageForm::kGb18030;
+    default:
+      return CodePageForm::kSingleByte;
+  }
+}
+
 std::optional<int> DictionaryLanguageForOption(std::int32_t option) {
   const auto value = static_cast<std::uint32_t>(option);
   if (value > 57) return std::nullopt;  // also -1, no dictionary chosen

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "text/code_page_characters.h"
+
 class CCVString;
 
 namespace plaintext {
@@ -27,6 +29,9 @@ struct ScriptAndCodePage {
 int CharacterSetIndexForName(const CCVString& name);
 // The writing script and code page of catalogue index `index`; (0, 54) outside 0 to 45.
 ScriptAndCodePage ScriptAndCodePageForCharacterSet(int index);
+// How the code-page text of catalogue index `index` is made of bytes: the double-byte sets
+// (Shift-JIS and its variants, GB2312, GB18030, Big 5, KSC5601) or single bytes.
+CodePageForm CodePageFormForCharacterSet(int index);
 // The dictionary language of a dictionary-language option; none outside 0 to 57 (so none
 // for -1).
 std::optional<int> DictionaryLanguageForOption(std::int32_t option);

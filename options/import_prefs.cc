@@ -109,7 +109,7 @@ enum class ByteOrderMark { kNone, kUtf16Little, kUtf16Big, kUtf8 };
 ByteOrderMark SniffByteOrderMark(CVStream* stream) {
   if (stream == nullptr) return ByteOrderMark::kNone;
   const bool atStart = stream->Seek(0, kCVSeekFromStart) == 0;
-  const long count = atStart ? ReadFully(stream, textBuffer, 3) : -1;
+  const unsigned count = atStart ? ReadFully(stream, textBuffer, 3) : 0;
   stream->Seek(0, kCVSeekFromStart);
   const std::uint8_t* bytes = textBuffer;
   if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return ByteOrderMark::kUtf16Little;

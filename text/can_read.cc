@@ -10,11 +10,10 @@ bool PlainTextReader::CanRead(CVStream* stream) {
   if (stream == nullptr) return false;
   // A stream that cannot be put at its start is neither sampled from there nor left there.
   if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
-  const long n = ReadFully(stream, textBuffer, kSampleSize);
+  const unsigned n = ReadFully(stream, textBuffer, kSampleSize);
   if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
-  if (n <= 0) return false;
-  return IsPlainTextSample(textBuffer, static_cast<std::size_t>(n), textControlMask,
-                           toleratedControlMask);
+  if (n == 0) return false;
+  return IsPlainTextSample(textBuffer, n, textControlMask, toleratedControlMask);
 }
 
 }  // namespace plaintext

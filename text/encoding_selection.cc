@@ -9,9 +9,8 @@ namespace plaintext {
 
 bool PlainTextReader::SelectEncoding() {
   if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
-  const long n = ReadFully(stream, textBuffer, 3);
-  // A stream that cannot be read here would be imported without its mark.
-  if (n < 0) return false;
+  // A stream that ends before three bytes shows what it holds: a two-byte mark, or none.
+  const unsigned n = ReadFully(stream, textBuffer, 3);
   const std::uint8_t* mark = textBuffer;
 
   long skip = 0;

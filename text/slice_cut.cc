@@ -58,13 +58,16 @@ class Units {
   std::size_t count_;
 };
 
+bool IsDroppedControl(std::uint32_t unit, const SliceCutRule& rule) {
+  return IsControl(unit) && (rule.textControlMask >> unit & 1) == 0;
+}
+
 // Whether the last unit before k that the control filter keeps is the first unit of a
 // full-width space.
 bool FollowsWideSpaceLead(const Units& units, std::size_t k, const SliceCutRule& rule) {
   for (std::size_t i = k; i-- > 0;) {
     const std::uint32_t unit = units[i];
-    const bool dropped = IsControl(unit) && (rule.textControlMask >> unit & 1) == 0;
-    if (!dropped) return unit == 0x81;
+    if (!IsDroppedControl(unit, rule)) return unit == 0x81;
   }
   return false;
 }
@@ -193,11 +196,22 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
     return {lastSafe * unitBytes, SliceCutKind::kSafe};
   }
 
-  // No safe cut: after the last carriage return when it is not the slice's last unit.
-  for (std::size_t k = count; k-- > 0;) {
-    if (units[k] != kCR) continue;
-    if (k + 1 == count) break;
-    return {(k + 1) * unitBytes, SliceCutKind::kFallback};
+  // No safe cut: after the last line feed, or after the last carriage return whose next kept
+  // unit is known and is no line feed, so that no CR LF pair is split. When only units the
+  // control filter drops follow the last line end, the slice is taken whole; if that line end
+  // is a CR, the caller looks at what follows the slice for its LF.
+  std::size_t nextKept = kNone;  // the first unit at or after k that the control filter keeps
+  for (std::size_t k = count; k > 0; --k) {
+    const std::uint32_t unit = units[k - 1];
+    if (nextKept == kNone && (unit == kLF || unit == kCR)) {
+      SliceCut whole{count * unitBytes, SliceCutKind::kWhole};
+      if (unit == kCR && k > 1) whole.bytesIfLineFeedFollows = (k - 1) * unitBytes;
+      return whole;
+    }
+    if (unit == kLF || (unit == kCR && units[nextKept] != kLF)) {
+      return {k * unitBytes, SliceCutKind::kFallback};
+    }
+    if (!IsDroppedControl(unit, rule)) nextKept = k - 1;
   }
   const std::size_t whole = KeepCharacterWhole(units, count, rule);
   if (whole == count || whole == 0) return {count * unitBytes, SliceCutKind::kWhole};

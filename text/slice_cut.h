@@ -13,8 +13,10 @@
 // split, also when dropped control characters stand between the two).
 //
 // The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
-// failing that, the last safe cut anywhere; failing that, the last carriage return (the slice
-// ends right after it), kept clear of splitting a UTF-8 sequence or a surrogate pair; failing
+// failing that, right after the last line feed, or after the last carriage return whose next
+// unit that the control filter keeps lies in the slice and is no line feed, so that no CR LF
+// pair is split; when that line end is followed only by units the filter drops, the whole slice
+// (before its last CR instead, when the input after the slice goes on with an LF); failing
 // that, the whole slice, shortened so that it does not end inside a UTF-8 sequence or between
 // the two halves of a surrogate pair.
 #ifndef PLAINTEXT_TEXT_SLICE_CUT_H_
@@ -42,6 +44,10 @@ enum class SliceCutKind {
 struct SliceCut {
   std::size_t bytes;  // length of the slice to keep, in bytes
   SliceCutKind kind;
+  // The length to keep instead when the first unit after the slice that the control filter
+  // keeps is a line feed: the slice then ends in a CR (and dropped controls) that would be
+  // parted from its LF. Equal to `bytes` when the slice cannot end so.
+  std::size_t bytesIfLineFeedFollows = bytes;
 };
 
 // Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.

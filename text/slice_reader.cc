@@ -8,6 +8,7 @@
 #include "host/stream.h"
 #include "options/catalogue.h"
 #include "reader/plain_text_reader.h"
+#include "text/code_page_characters.h"
 #include "text/normalize.h"
 #include "text/slice_cut.h"
 #include "text/stream_reading.h"
@@ -16,15 +17,45 @@ namespace plaintext {
 namespace {
 
 constexpr unsigned kExtraPieceSize = 32768;
-// A code-page slice with no place to cut is extended while it ends inside a character, by at
-// most this many pieces, so that one child story stays bounded whatever the input.
+// A code-page slice with no place to cut is extended while it ends in a byte above 0x80, by at
+// most this many pieces, so that one child story stays bounded whatever the input; the last
+// piece then ends after its last complete character.
 constexpr int kMaxExtraPieces = 16;
 
-// A stream that fails to read fails the import; its end is the end of the input.
-unsigned ReadOrFail(CVStream* stream, void* buffer, unsigned count) {
-  const long n = ReadFully(stream, buffer, count);
-  if (n < 0) throw InputFailure();
-  return static_cast<unsigned>(n);
+// Puts the stream `back` bytes before where it stands; a stream that cannot tell or seek fails
+// the import.
+void StepBack(CVStream* stream, unsigned back) {
+  const long after = stream->Tell();
+  if (after < 0) throw InputFailure();
+  if (stream->Seek(after - static_cast<long>(back), kCVSeekFromStart) != 0) throw InputFailure();
+}
+
+// Whether the first unit after the stream's position that the control filter keeps is a line
+// feed; the stream is put back where it was.
+bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
+  const unsigned unitBytes = rule.encoding == kEncodingUtf16 ? 2 : 1;
+  std::uint8_t look[64];
+  unsigned consumed = 0;
+  bool lineFeed = false;
+  for (bool searching = true; searching;) {
+    const unsigned read = ReadFully(stream, look, sizeof look);
+    consumed += read;
+    searching = read == sizeof look;
+    const unsigned got = read / unitBytes * unitBytes;  // a final odd byte is no unit
+    for (unsigned i = 0; i < got; i += unitBytes) {
+      const unsigned unit = unitBytes == 1   ? look[i]
+                            : rule.bigEndian ? look[i] << 8 | look[i + 1]
+                                             : look[i + 1] << 8 | look[i];
+      const bool dropped =
+          unit >= 1 && unit <= 31 && unit != 28 && (rule.textControlMask >> unit & 1) == 0;
+      if (dropped) continue;
+      lineFeed = unit == '\n';
+      searching = false;
+      break;
+    }
+  }
+  StepBack(stream, consumed);
+  return lineFeed;
 }
 
 NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textControlMask) {
@@ -64,7 +95,7 @@ void PlainTextReader::ProcessNextSlice() {
 }
 
 void PlainTextReader::ReadSlice() {
-  unsigned n = ReadOrFail(stream, textBuffer, kTextBufferSize);
+  unsigned n = ReadFully(stream, textBuffer, kTextBufferSize);
   if (n == 0) return;
 
   bool cut = false;
@@ -75,15 +106,14 @@ void PlainTextReader::ReadSlice() {
     rule.shiftJisSpaces = importOptions->characterSet == kCharacterSetShiftJis;
     rule.textControlMask = textControlMask;
     const SliceCut choice = ChooseSliceCut(textBuffer, n, rule);
-    if (choice.bytes < n) {
+    std::size_t keep = choice.bytes;
+    if (choice.bytesIfLineFeedFollows < keep && LineFeedFollows(stream, rule)) {
+      keep = choice.bytesIfLineFeedFollows;
+    }
+    if (keep < n) {
       // The next slice starts right after the cut.
-      const long after = stream->Tell();
-      if (after < 0) throw InputFailure();
-      if (stream->Seek(after - static_cast<long>(n) + static_cast<long>(choice.bytes),
-                       kCVSeekFromStart) != 0) {
-        throw InputFailure();
-      }
-      n = static_cast<unsigned>(choice.bytes);
+      StepBack(stream, n - static_cast<unsigned>(keep));
+      n = static_cast<unsigned>(keep);
       cut = true;
     }
   }
@@ -93,14 +123,26 @@ void PlainTextReader::ReadSlice() {
     NormalizeText16(reinterpret_cast<std::uint16_t*>(textBuffer), static_cast<std::int32_t>(n / 2));
   } else {
     std::uint8_t last = textBuffer[n - 1];
+    const bool extend = encoding == kEncodingCodePage && !cut && last > 0x80;
+    // Code-page text that could not be cut is extended while it ends in a byte above 0x80,
+    // following its characters so that the story can end after a whole one at the bound.
+    CodePageCharacters characters(CodePageFormForCharacterSet(importOptions->characterSet));
+    if (extend) characters.Advance(textBuffer, n);
     NormalizeText8(textBuffer, static_cast<std::int32_t>(n));
-    // Code-page text that could not be cut is extended while it ends inside a character.
-    for (int piece = 0;
-         encoding == kEncodingCodePage && !cut && last > 0x80 && piece < kMaxExtraPieces; ++piece) {
-      n = ReadOrFail(stream, textBuffer, kExtraPieceSize);
+    for (int piece = 1; extend && last > 0x80; ++piece) {
+      n = ReadFully(stream, textBuffer, kExtraPieceSize);
       if (n == 0) break;
       last = textBuffer[n - 1];
-      NormalizeText8(textBuffer, static_cast<std::int32_t>(n));
+      if (piece == kMaxExtraPieces && last > 0x80 && n == kExtraPieceSize) {
+        // The bound: the next slice starts with the character this piece ends inside.
+        const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(textBuffer, n));
+        if (kept < n) StepBack(stream, n - kept);
+        n = kept;
+        last = 0;
+      } else {
+        characters.Advance(textBuffer, n);
+      }
+      if (n > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(n));
     }
   }
   EmitCharacterRun();

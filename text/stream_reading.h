@@ -8,13 +8,14 @@ class CVStream;
 
 namespace plaintext {
 
-// Thrown inside the module when the input stream fails to read, seek or tell during an import;
+// Thrown inside the module when the input stream fails to seek or tell during an import;
 // the delivery catches it and fails the import. It never leaves the module.
 struct InputFailure {};
 
-// Reads up to `count` bytes into `buffer`, calling Read until the buffer is full or Read
-// reports the end (0). Returns the number of bytes read, or -1 when Read reported an error.
-long ReadFully(CVStream* stream, void* buffer, unsigned count);
+// Reads up to `count` bytes into `buffer`, calling Read until the buffer is full or a Read
+// gives nothing. Any result below 1 means nothing was read: it ends the input there, whatever
+// the stream's convention for its end (0 or -1). Returns the number of bytes read.
+unsigned ReadFully(CVStream* stream, void* buffer, unsigned count);
 
 }  // namespace plaintext
 

@@ -126,13 +126,13 @@ int ScriptedStream::Read(void* buffer, unsigned count) {
   ++readCalls_;
   if ((failed_ && script_.failAllAfter) || readCalls_ == script_.failReadAt) {
     failed_ = true;
-    return -1;
+    return script_.failedReadResult;
   }
   if (buffer == nullptr) return -1;
   if (script_.maxRead != 0 && count > script_.maxRead) count = script_.maxRead;
   long end = static_cast<long>(bytes_.size());
   if (script_.endAt >= 0 && script_.endAt < end) end = script_.endAt;
-  if (position_ >= end) return 0;
+  if (position_ >= end) return script_.endResult;
   if (count > INT_MAX) count = INT_MAX;
   const long available = end - position_;
   const int n =

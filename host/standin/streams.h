@@ -54,9 +54,11 @@ class CV_API MemoryStream : public CVStream {
 // What a ScriptedStream does wrong. Calls are counted from 1.
 struct StreamScript {
   unsigned maxRead = 0;       // each Read delivers at most this many bytes (0: no limit)
-  int failReadAt = 0;         // this Read call returns -1 (0: never)
+  int failReadAt = 0;         // this Read call returns failedReadResult (0: never)
+  int failedReadResult = -1;  // what a failing Read returns
   int failSeekAt = 0;         // this Seek call fails (0: never)
   long endAt = -1;            // Read reports the end once the position reaches this (-1: never)
+  int endResult = 0;          // what Read returns at the end: 0, or -1 as some streams answer
   bool failTell = false;      // Tell returns -1
   bool failAllAfter = false;  // once a read or seek has failed, every later one fails too
 };

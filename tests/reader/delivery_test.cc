@@ -195,8 +195,8 @@ TEST_F(Delivery, MemoryStaysBoundedByTwoChildStories) {
   EXPECT_LT(peak, 2u * 524288 + 64 * 1024) << "peak " << peak;
 }
 
-// A stream that fails part-way fails the import with code 4; one that delivers its bytes in
-// small pieces imports exactly as a well-behaved one.
+// A stream whose seek or tell fails part-way fails the import with code 4; one that delivers
+// its bytes in small pieces imports exactly as a well-behaved one.
 TEST_F(Delivery, StreamMisbehaviour) {
   const std::string input = Lines(100000);  // three slices
   const ImportOutcome sound = Import(input);
@@ -211,10 +211,6 @@ TEST_F(Delivery, StreamMisbehaviour) {
   std::vector<Case> cases;
   cases.push_back({"short reads", {}, false});
   cases.back().script.maxRead = 1000;
-  for (int call = 2; call <= 5; ++call) {
-    cases.push_back({"read fails", {}, true});
-    cases.back().script.failReadAt = call;
-  }
   for (int call = 2; call <= 4; ++call) {
     cases.push_back({"seek fails", {}, true});
     cases.back().script.failSeekAt = call;
@@ -223,8 +219,7 @@ TEST_F(Delivery, StreamMisbehaviour) {
   cases.back().script.failTell = true;
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " read " + std::to_string(c.script.failReadAt) + " seek " +
-                 std::to_string(c.script.failSeekAt));
+    SCOPED_TRACE(std::string(c.name) + " seek " + std::to_string(c.script.failSeekAt));
     ImportRequest request;
     request.input = input;
     request.script = c.script;
@@ -243,14 +238,28 @@ TEST_F(Delivery, StreamMisbehaviour) {
   }
 }
 
-// A stream that ends early gives the text it delivered, cleaned exactly as such a file would.
+// A stream that ends early gives the text it delivered, cleaned exactly as such a file would,
+// whether its end answers 0 or -1; a read answering -1 is no failure.
 TEST_F(Delivery, EarlyEndIsTheEndOfTheInput) {
+  for (int endResult : {0, -1}) {
+    ImportRequest request;
+    request.input = "abc\r\ndef\r\n";
+    request.script.endAt = 4;
+    request.script.endResult = endResult;
+    const ImportOutcome outcome = RunImport(reader, request);
+    EXPECT_EQ(outcome.errorCode, 0) << endResult;
+    EXPECT_EQ(outcome.text, "abc\r") << endResult;
+  }
+  // After the mark's read, seven bytes, then -1 from the next read on: the document of those
+  // seven bytes.
   ImportRequest request;
-  request.input = "abc\r\ndef\r\n";
-  request.script.endAt = 4;
+  request.input = "abc\r\ndefgh";
+  request.script.failReadAt = 3;
+  request.script.failAllAfter = true;
+  request.script.maxRead = 7;
   const ImportOutcome outcome = RunImport(reader, request);
   EXPECT_EQ(outcome.errorCode, 0);
-  EXPECT_EQ(outcome.text, "abc\r");
+  EXPECT_EQ(outcome.text, "abc\rde");
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ TEST_F(HostMisuse, StreamThatCannotSeekToItsStart) {
 // A failure while the host's error code is already set leaves that code as it is.
 TEST_F(HostMisuse, FailureKeepsAnErrorCodeAlreadySet) {
   cvtest::ImportRequest request;
-  request.input = "text\r\n";
-  request.script.failReadAt = 2;  // the first slice's read, after the mark's
+  // More than a slice of lines: the first slice is cut, and the cut needs Tell.
+  while (request.input.size() < 600000)
+    request.input += "text\r\n";
+  request.script.failTell = true;
   request.getPublication = false;
   ASSERT_EQ(cvtest::RunImport(reader, request).errorCode, 4);
 

@@ -18,6 +18,10 @@
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
 
+#ifdef CV_TEST_HAVE_ICU
+#include <unicode/ucnv.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kSlice = 524288;
@@ -234,6 +238,7 @@ void ExpectWhole(Kind kind, const std::string& story, std::size_t index) {
 }
 
 using Slicing = cvtest::ReaderTestBase<::testing::TestWithParam<KindInfo>>;
+using SlicingFixture = cvtest::ReaderTest;
 
 TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
   const Kind kind = GetParam().kind;
@@ -265,6 +270,115 @@ TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
       EXPECT_TRUE(outcome.text == expected) << "sliced text differs from the whole";
       for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
         ExpectWhole(kind, outcome.stories[i], i);
+      }
+    }
+  }
+}
+
+// Stretches with no place to cut, longer than a slice, in 8-bit text and in both byte orders of
+// UTF-16: with the default options the stories join to the whole input cleaned at once, so a
+// CR LF pair is never parted into two returns, also when the slice ends between its halves.
+TEST_F(SlicingFixture, BlankStretchesKeepTheirReturns) {
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string piece;
+    std::size_t times;
+  };
+  const Case cases[] = {
+      {"crlf", "", "\r\n", 300000},
+      {"spaces crlf", "", "   \r\n", 200000},
+      {"a slice ending between CR and LF", "x", "\r\n", 300000},
+      {"dropped controls between CR and LF", "x", "\r\x01\x02\n", 200000},
+  };
+  for (const Case& c : cases) {
+    for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
+      SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(kind)));
+      std::string ascii = c.prefix;
+      for (std::size_t i = 0; i < c.times; ++i)
+        ascii += c.piece;
+      std::string input;
+      if (kind == Kind::kCrLf) {
+        input = ascii;
+      } else {
+        const bool big = kind == Kind::kUtf16Be;
+        input = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char unit : ascii) {
+          input += big ? '\0' : unit;
+          input += big ? unit : '\0';
+        }
+      }
+      cvtest::ImportRequest request;
+      request.input = input;
+      request.textInDump = false;
+      const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+      ASSERT_EQ(outcome.errorCode, 0);
+      ASSERT_GE(outcome.stories.size(), 2u);
+      const std::string expected = Expected(kind, input, Options());
+      EXPECT_TRUE(outcome.text == expected) << "sliced text differs from the whole";
+      const std::size_t unit = kind == Kind::kCrLf ? 1 : 2;
+      std::size_t returns = 0;
+      for (std::size_t i = 0; i < outcome.text.size(); i += unit)
+        returns += outcome.text[i] == '\r' ? 1 : 0;
+      EXPECT_EQ(returns, c.times);
+    }
+  }
+}
+
+// Double-byte text with no byte at or below 0x80 over more than a megabyte: the stories join to
+// the input, and each decodes by itself in its character set, however the stretch is aligned.
+TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
+  struct Case {
+    const char* charset;
+    const char* converter;  // the character set's name for the reference decoder
+    std::string pair;       // one double-byte character
+    std::string odd;        // what puts the stretch at an odd byte
+  };
+  const Case cases[] = {
+      {"ShiftJIS", "Shift_JIS", "\x82\xA0", "\xB1"},  // a half-width katakana first
+      {"GB2312", "GBK", "\xB0\xA1", "a"},
+      {"GB18030", "GB18030", "\xB0\xA1", "a"},
+      {"Chinese Big 5", "Big5", "\xA4\xA1", "a"},
+      {"KSC5601", "windows-949", "\xB0\xA1", "a"},
+  };
+  for (const Case& c : cases) {
+    for (bool odd : {false, true}) {
+      SCOPED_TRACE(std::string(c.charset) + (odd ? " odd" : " even"));
+      std::string input = odd ? c.odd : "";
+      for (int i = 0; i < 600000; ++i)
+        input += c.pair;
+      cvtest::ImportRequest request;
+      request.input = input;
+      request.withOptions = true;
+      request.textInDump = false;
+      request.editOptions = [&](CVPreferenceList* list) { SetCharacterSet(list, c.charset); };
+      const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+      ASSERT_EQ(outcome.errorCode, 0);
+      ASSERT_GE(outcome.stories.size(), 2u);
+      EXPECT_TRUE(outcome.text == input) << "joined stories differ from the input";
+      for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
+        const std::string& story = outcome.stories[i];
+        SCOPED_TRACE("story " + std::to_string(i) + " of " + std::to_string(story.size()));
+        // Every byte of the stretch is a lead or a trail: a story starts on a lead and ends
+        // after a trail.
+        std::size_t at = 0;
+        if (odd && i == 0) at = c.odd.size();
+        if (at < story.size()) {
+          EXPECT_EQ(story[at], c.pair[0]) << "starts inside a character";
+          EXPECT_EQ((story.size() - at) % 2, 0u) << "ends inside a character";
+        }
+#ifdef CV_TEST_HAVE_ICU
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(c.converter, &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        std::vector<UChar> units(story.size() + 1);
+        status = U_ZERO_ERROR;
+        ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), story.data(),
+                      static_cast<int32_t>(story.size()), &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << "does not decode alone: " << u_errorName(status);
+        ucnv_close(converter);
+#endif
       }
     }
   }

@@ -1,9 +1,10 @@
 // Input streams that misbehave, as a matrix of read sizes by inputs: a stream that delivers its
 // bytes in pieces of any size imports exactly as one that delivers them whole; one that ends
-// early gives the document of the bytes it delivered; one whose read, seek or tell fails fails
-// the import with null and error code 4 after a true prefix of the document, or makes CanRead
-// answer false. No cell loops (each import is bounded in calls) and none reads outside a
-// buffer (the sanitizer build checks that).
+// early, with 0 or with -1, gives the document of the bytes it delivered; a read answering -1
+// part-way ends that read as 0 would; a seek or tell that fails fails the import with null and
+// error code 4 after a true prefix of the document, or makes CanRead answer false. No cell loops
+// (each import is bounded in calls) and none reads outside a buffer (the sanitizer build checks
+// that).
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -132,24 +133,37 @@ TEST_F(StreamFaults, ReadSizesByInputs) {
       const Answer answer = CanRead(bytes, script);
       EXPECT_EQ(answer.text, soundText);
       EXPECT_EQ(answer.position, 0);
+      // A stream that answers -1 at its end is read as one that answers 0.
+      script.endResult = -1;
+      ExpectSame(Import(bytes, script), sound);
+      EXPECT_EQ(CanRead(bytes, script).text, soundText);
+      script.endResult = 0;
 
-      // Every byte is read at least once, so at least this many reads are made.
+      // A read that answers -1 part-way is taken as one that gives nothing: that read ends
+      // there, as a 0 would, and no error is reported.
       const long reads = static_cast<long>(bytes.size() / size);
       for (long k : {1L, 2L, 3L, reads / 3, 2 * reads / 3}) {
         if (k < 1 || k > reads) continue;
-        SCOPED_TRACE("read " + std::to_string(k) + " fails");
+        SCOPED_TRACE("read " + std::to_string(k) + " answers -1");
         script.failReadAt = static_cast<int>(k);
-        ExpectFailure(Import(bytes, script), sound);
+        script.failedReadResult = 0;
+        const ImportOutcome nothingRead = Import(bytes, script);
+        ASSERT_EQ(nothingRead.errorCode, 0);
+        script.failedReadResult = -1;
+        ExpectSame(Import(bytes, script), nothingRead);
       }
       // A failure planned after the last read changes nothing.
       script.failReadAt = static_cast<int>(2 * reads + 50);
       ExpectSame(Import(bytes, script), sound);
 
+      // Recognition judges the bytes read before a read that answers -1.
       const long sampleReads = static_cast<long>(std::min(bytes.size(), kSample) / size);
       for (long k : {1L, 2L, sampleReads / 2}) {
         if (k < 1 || k > sampleReads) continue;
         script.failReadAt = static_cast<int>(k);
-        EXPECT_FALSE(CanRead(bytes, script).text) << "read " << k << " fails";
+        const std::string before = bytes.substr(0, static_cast<std::size_t>(k - 1) * size);
+        EXPECT_EQ(CanRead(bytes, script).text, !before.empty() && CanRead(before, {}).text)
+            << "read " << k << " answers -1";
       }
       script.failReadAt = 0;
 
@@ -180,8 +194,9 @@ TEST_F(StreamFaults, ReadSizesByInputs) {
   std::cout << "[ cells    ] " << cells << " imports and recognitions\n";
 }
 
-// A stream that reports its end early gives the document of the bytes before that point, as a
-// file of just those bytes would, with no error; with short reads as with whole ones.
+// A stream that reports its end early, with 0 or -1, gives the document of the bytes before
+// that point, as a file of just those bytes would, with no error; with short reads as with
+// whole ones.
 TEST_F(StreamFaults, EarlyEndIsAShorterDocument) {
   for (const Input& input : Inputs()) {
     SCOPED_TRACE(input.name);
@@ -194,10 +209,13 @@ TEST_F(StreamFaults, EarlyEndIsAShorterDocument) {
       const ImportOutcome truncated = Import(bytes.substr(0, end));
       ASSERT_EQ(truncated.errorCode, 0);
       for (unsigned size : {0u, 7u, 4096u, 524289u}) {
-        cvstandin::StreamScript script;
-        script.maxRead = size;
-        script.endAt = static_cast<long>(end);
-        ExpectSame(Import(bytes, script), truncated);
+        for (int endResult : {0, -1}) {
+          cvstandin::StreamScript script;
+          script.maxRead = size;
+          script.endAt = static_cast<long>(end);
+          script.endResult = endResult;
+          ExpectSame(Import(bytes, script), truncated);
+        }
       }
     }
   }

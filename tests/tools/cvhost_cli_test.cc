@@ -110,6 +110,17 @@ TEST(CvhostUsage, UnknownCharsetListsTheValidNames) {
   EXPECT_EQ(RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "shiftjis"}).exitStatus, 1);
 }
 
+// "Unicode" is one of the values the offered character-set list holds; no catalogue name
+// matches it, so it imports as entry 0, "ANSI", does.
+TEST(CvhostUsage, CharsetUnicodeSelectsTheFirstEntry) {
+  RunResult unicode = RunCvhost({"import", SamplePath("shift-jis.txt"), "--charset", "Unicode"});
+  RunResult ansi = RunCvhost({"import", SamplePath("shift-jis.txt"), "--charset", "ANSI"});
+  RunResult shiftJis = RunCvhost({"import", SamplePath("shift-jis.txt"), "--charset", "ShiftJIS"});
+  EXPECT_EQ(unicode.exitStatus, 0) << unicode.err;
+  EXPECT_EQ(unicode.out, ansi.out);
+  EXPECT_NE(unicode.out, shiftJis.out);
+}
+
 TEST(CvhostUsage, OptionsMayComeBeforeTheCommandAndTakeEqualsValues) {
   RunResult spaced = RunCvhost({"--format", "trace", "import", SamplePath("crlf.txt")});
   RunResult joined = RunCvhost({"import", "--format=trace", SamplePath("crlf.txt")});

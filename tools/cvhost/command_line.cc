@@ -76,7 +76,10 @@ std::string ValidCharsetList() {
   return list;
 }
 
-bool IsCatalogueName(const std::string& name) {
+// The catalogue's names, and "Unicode": one of the values the offered list holds, which no
+// catalogue name matches, so that it selects entry 0 as ANSI does.
+bool IsCharsetName(const std::string& name) {
+  if (name == "Unicode") return true;
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
     if (name == entry.name) return true;
   }
@@ -94,8 +97,9 @@ void ApplyOption(Invocation& inv, const std::string& name, const std::string& va
   } else if (name == "--no-options") {
     inv.noOptions = true;
   } else if (name == "--charset") {
-    if (!IsCatalogueName(value)) {
-      Usage("unknown charset '" + value + "'; valid names are: " + ValidCharsetList());
+    if (!IsCharsetName(value)) {
+      Usage("unknown charset '" + value + "'; valid names are: " + ValidCharsetList() +
+            " and \"Unicode\"");
     }
     inv.preferences.charset = value;
   } else if (name == "--platform") {
@@ -280,7 +284,9 @@ Options of options:
 Options of import, set on the offered preference list before it goes to Init:
   --charset NAME    Character set: any of the 47 catalogue names, for example
                     "ANSI", "Unicode UTF8", "ShiftJIS" or "Windows Cyrillic"
-                    (quote names with spaces). Sets the text of 1000.
+                    (quote names with spaces), or "Unicode", the offered
+                    value that selects entry 0 as "ANSI" does (no catalogue
+                    name matches it). Sets the text of 1000.
   --platform P      PC, Macintosh or MACTEL (2000).
   --remove-line-end-returns   A single return becomes a space (5100).
   --remove-paragraph-returns  Two or more returns become one (5200).

@@ -1,0 +1,84 @@
+// Where characters begin and end in code-page text: the lead and trail byte structure of the
+// double-byte code pages, followed a byte at a time. Used by the slice reader to end a story
+// that has grown to its bound after its last complete character.
+#ifndef PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
+#define PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plaintext {
+
+enum class CodePageForm {
+  kSingleByte,  // every byte is a character
+  kShiftJis,    // lead 0x81-0x9F or 0xE0-0xFC, then one trail byte
+  kDoubleByte,  // lead 0x81-0xFE, then one trail byte (GB2312, Big 5, KSC5601)
+  kGb18030,     // lead 0x81-0xFE, then a trail byte, or a digit and two more bytes
+};
+
+// Follows characters across the pieces of one story. Starts at a character boundary.
+class CodePageCharacters {
+ public:
+  explicit CodePageCharacters(CodePageForm form) : form_(form) {}
+
+  // Consumes `bytes`.
+  void Advance(const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      Step(bytes[i]);
+  }
+
+  // The length of the longest prefix of `bytes` that ends at a character boundary, taking the
+  // bytes consumed so far into account (all of them when no boundary falls among them); consumes
+  // that prefix.
+  std::size_t AdvanceToLastBoundary(const std::uint8_t* bytes, std::size_t count) {
+    CodePageCharacters scan = *this;
+    std::size_t boundary = AtBoundary() ? 0 : count;
+    for (std::size_t i = 0; i < count; ++i) {
+      scan.Step(bytes[i]);
+      if (scan.AtBoundary()) boundary = i + 1;
+    }
+    Advance(bytes, boundary);
+    return boundary;
+  }
+
+  bool AtBoundary() const { return pending_ == 0; }
+
+ private:
+  bool IsLead(std::uint8_t byte) const {
+    switch (form_) {
+      case CodePageForm::kSingleByte:
+        return false;
+      case CodePageForm::kShiftJis:
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+      case CodePageForm::kDoubleByte:
+      case CodePageForm::kGb18030:
+        break;
+    }
+    return byte >= 0x81 && byte <= 0xFE;
+  }
+
+  void Step(std::uint8_t byte) {
+    if (pending_ == 0) {
+      if (IsLead(byte)) {
+        pending_ = 1;
+        afterLead_ = true;
+      }
+      return;
+    }
+    // In GB18030 a digit after the lead makes a four-byte character.
+    if (afterLead_ && form_ == CodePageForm::kGb18030 && byte >= '0' && byte <= '9') {
+      pending_ = 2;
+    } else {
+      --pending_;
+    }
+    afterLead_ = false;
+  }
+
+  CodePageForm form_;
+  int pending_ = 0;  // bytes still to come for the current character
+  bool afterLead_ = false;
+};
+
+}  // namespace plaintext
+
+#endif  // PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
