@@ -17,13 +17,15 @@
 #include "options/catalogue.h"
 #include "tests/options/option_lists.h"
 #include "tests/support/reference_normalizer.h"
+#include "text/code_page_characters.h"
 #include "text/slice_cut.h"
 
 namespace cvfuzz {
 namespace {
 
 // An uncut code-page slice that ends inside a character is extended by pieces of this size, at
-// most kMaxExtraPieces of them, while the last byte read is above 0x80.
+// most kMaxExtraPieces of them, while the last byte read is above 0x80; the last of them ends
+// after the last whole character.
 constexpr std::size_t kExtraPieceBytes = 32768;
 constexpr int kMaxExtraPieces = 16;
 
@@ -162,6 +164,22 @@ std::string PickBody(FuzzedDataProvider& provider) {
   return body;
 }
 
+// Whether the first unit at `at` that the control filter keeps is a line feed.
+static bool NextKeptIsLineFeed(const std::string& body, std::size_t at, int encoding,
+                               bool bigEndian) {
+  const std::size_t unitBytes = encoding == 1 ? 2 : 1;
+  for (std::size_t i = at; i + unitBytes <= body.size(); i += unitBytes) {
+    const unsigned first = static_cast<unsigned char>(body[i]);
+    const unsigned second = unitBytes == 2 ? static_cast<unsigned char>(body[i + 1]) : 0;
+    const unsigned unit = unitBytes == 1 ? first
+                          : bigEndian    ? first << 8 | second
+                                         : second << 8 | first;
+    const bool dropped = unit >= 1 && unit <= 31 && unit != 28 && (0x2600u >> unit & 1) == 0;
+    if (!dropped) return unit == '\n';
+  }
+  return false;
+}
+
 Expected ExpectImport(const std::string& input, int characterSet, int platform,
                       const plaintext::NormalizeOptions& options) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
@@ -194,17 +212,32 @@ Expected ExpectImport(const std::string& input, int characterSet, int platform,
       const plaintext::SliceCut choice = plaintext::ChooseSliceCut(
           reinterpret_cast<const std::uint8_t*>(body.data() + from), take, rule);
       if (choice.kind != plaintext::SliceCutKind::kSafe) expected.joinsToWhole = false;
-      if (choice.bytes < take) take = choice.bytes, cut = true;
+      std::size_t keep = choice.bytes;
+      if (choice.bytesIfLineFeedFollows < keep &&
+          NextKeptIsLineFeed(body, from + take, encoding, bigEndian)) {
+        keep = choice.bytesIfLineFeedFollows;
+      }
+      if (keep < take) take = keep, cut = true;
     }
     std::string story = Clean(body.substr(from, take), encoding, bigEndian, options);
+    plaintext::CodePageCharacters characters(plaintext::CodePageFormForCharacterSet(characterSet));
+    characters.Advance(reinterpret_cast<const std::uint8_t*>(body.data() + from), take);
     from += take;
     unsigned char last = static_cast<unsigned char>(body[from - 1]);
-    for (int piece = 0; encoding == 2 && !cut && last > 0x80 && piece < kMaxExtraPieces; ++piece) {
-      const std::size_t got = std::min(kExtraPieceBytes, body.size() - from);
+    for (int piece = 1; encoding == 2 && !cut && last > 0x80; ++piece) {
+      std::size_t got = std::min(kExtraPieceBytes, body.size() - from);
       if (got == 0) break;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data() + from);
+      last = static_cast<unsigned char>(body[from + got - 1]);
+      if (piece == kMaxExtraPieces && last > 0x80 && got == kExtraPieceBytes) {
+        // The bound: the story ends after its last whole character.
+        got = characters.AdvanceToLastBoundary(bytes, got);
+        last = 0;
+      } else {
+        characters.Advance(bytes, got);
+      }
       story += Clean(body.substr(from, got), encoding, bigEndian, options);
       from += got;
-      last = static_cast<unsigned char>(body[from - 1]);
     }
     expected.stories.push_back(std::move(story));
   }
