@@ -88,7 +88,8 @@ __libcpp_refstring::~__libcpp_refstring() {
 
 logic_error::logic_error(const string& message) : __imp_(message.c_str()) {}
 logic_error::logic_error(const char* message) : __imp_(message) {}
-logic_error::logic_error(const logic_error& other) noexcept : exception(other), __imp_(other.__imp_) {}
+logic_error::logic_error(const logic_error& other) noexcept
+    : exception(other), __imp_(other.__imp_) {}
 logic_error& logic_error::operator=(const logic_error& other) noexcept {
   __imp_ = other.__imp_;
   return *this;

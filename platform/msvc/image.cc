@@ -54,7 +54,24 @@ struct LoadConfig32 {
 };
 static_assert(sizeof(LoadConfig32) == 72, "load configuration record of 72 bytes");
 
-extern const LoadConfig32 _load_config_used = {
-    sizeof(LoadConfig32), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    __safe_se_handler_table, &__safe_se_handler_count};
+extern const LoadConfig32 _load_config_used = {sizeof(LoadConfig32),
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               __safe_se_handler_table,
+                                               &__safe_se_handler_count};
 }

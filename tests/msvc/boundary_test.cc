@@ -30,8 +30,7 @@ bool CanReadBySlot(CVReader* reader, CVStream* stream) {
 
 // The scalar deleting destructor with its flag 1: destroy, then release the storage.
 void DeleteBySlot(CVReader* reader) {
-  reinterpret_cast<void*(__thiscall*)(CVReader*, unsigned)>(SlotOf(reader, kDestructor))(reader,
-                                                                                          1);
+  reinterpret_cast<void*(__thiscall*)(CVReader*, unsigned)>(SlotOf(reader, kDestructor))(reader, 1);
 }
 
 unsigned long LiveBlocks() {
