@@ -35,6 +35,9 @@ foreach(name _InterlockedAnd64 _InterlockedCompareExchangePointer _InterlockedDe
   string(APPEND cv_renamed " -D${name}=cv_wine${name}")
 endforeach()
 
+# Static locals are initialised without the runtime's thread-safe guard, which needs pieces of
+# the static runtime (and thread-local storage in every image) that this build does not have;
+# the module's one such local (the normaliser's path) computes the same value in any thread.
 # libc++ is used header-only: no auto-linking of its library, its own exception classes (whose
 # few out-of-line members platform/msvc defines), no extern templates to resolve.
 set(cv_flags "-fms-extensions -fms-compatibility -fms-compatibility-version=19.29 -nostdlibinc \

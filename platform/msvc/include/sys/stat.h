@@ -7,13 +7,13 @@
 #include_next <sys/stat.h>
 
 #ifndef S_ISDIR
-#define S_ISDIR(mode) (((mode) & _S_IFMT) == _S_IFDIR)
+#define S_ISDIR(mode) (((mode)&_S_IFMT) == _S_IFDIR)
 #endif
 #ifndef S_ISREG
-#define S_ISREG(mode) (((mode) & _S_IFMT) == _S_IFREG)
+#define S_ISREG(mode) (((mode)&_S_IFMT) == _S_IFREG)
 #endif
 #ifndef S_ISCHR
-#define S_ISCHR(mode) (((mode) & _S_IFMT) == _S_IFCHR)
+#define S_ISCHR(mode) (((mode)&_S_IFMT) == _S_IFCHR)
 #endif
 #ifndef S_ISBLK
 #define S_ISBLK(mode) 0
