@@ -44,8 +44,19 @@ class CV_API CCVString : public ICVString {
 
 #define CV_STRINGPTR_INLINE __attribute__((used))
 
+// In the Microsoft ABI the members of an imported class are all imported, inline ones too; so
+// there the class is not imported as a whole: its inline members are emitted into each module,
+// which exports them, and only its framework operations come from the framework.
+#ifdef _MSC_VER
+#define CV_STRINGPTR_CLASS
+#define CV_STRINGPTR_OPERATION CV_API
+#else
+#define CV_STRINGPTR_CLASS CV_API
+#define CV_STRINGPTR_OPERATION
+#endif
+
 // Owns one ICVString*, deleting it through its virtual destructor.
-class CV_API ICVStringPtr {
+class CV_STRINGPTR_CLASS ICVStringPtr {
  public:
   CV_STRINGPTR_INLINE ICVStringPtr() : string_(nullptr) {}
   // Takes over `string`.
@@ -57,9 +68,9 @@ class CV_API ICVStringPtr {
 
   // Framework operations: assignment copies the other string (a clone), comparison compares
   // the texts (two null pointers compare equal).
-  ICVStringPtr& operator=(const ICVStringPtr& other);
-  ICVStringPtr& operator=(const ICVString* string);
-  bool operator==(const ICVStringPtr& other) const;
+  CV_STRINGPTR_OPERATION ICVStringPtr& operator=(const ICVStringPtr& other);
+  CV_STRINGPTR_OPERATION ICVStringPtr& operator=(const ICVString* string);
+  CV_STRINGPTR_OPERATION bool operator==(const ICVStringPtr& other) const;
 
   CV_STRINGPTR_INLINE ICVString* GetPtr() const { return string_; }
   CV_STRINGPTR_INLINE operator ICVString*() const { return string_; }

@@ -5,6 +5,10 @@
 #include "text/normalize_machine.h"
 #include "text/normalize_paths.h"
 
+#ifdef _MSC_VER
+#include <intrin.h>
+#endif
+
 namespace plaintext {
 namespace normalize_detail {
 namespace {
@@ -25,17 +29,39 @@ std::size_t ScalarNormalize(Unit* text, std::size_t count, const NormalizeOption
   return ScalarSweep<Unit, false, false>(text, count, settings);
 }
 
+#ifdef _MSC_VER
+// The Microsoft ABI build has no compiler runtime for __builtin_cpu_supports: the processor's
+// features come from CPUID, and AVX2 counts only when the system saves the YMM state.
+__attribute__((target("xsave"))) bool CpuidSays(NormalizePath path) noexcept {
+  int info[4];
+  __cpuid(info, 0);
+  const int highest = info[0];
+  __cpuid(info, 1);
+  if (path == NormalizePath::kSse2) return (info[3] >> 26) & 1;
+  const bool popcnt = (info[2] >> 23) & 1, osxsave = (info[2] >> 27) & 1;
+  const bool avx = (info[2] >> 28) & 1;
+  if (highest < 7 || !popcnt || !osxsave || !avx || (_xgetbv(0) & 6) != 6) return false;
+  __cpuidex(info, 7, 0);
+  const bool bmi1 = (info[1] >> 3) & 1, avx2 = (info[1] >> 5) & 1, bmi2 = (info[1] >> 8) & 1;
+  return bmi1 && avx2 && bmi2;
+}
+#endif
+
 }  // namespace
 
 bool PathAvailable(NormalizePath path) noexcept {
   if (path == NormalizePath::kScalar) return true;
   if constexpr (kX86) {
+#ifdef _MSC_VER
+    if (path == NormalizePath::kSse2 || path == NormalizePath::kAvx2) return CpuidSays(path);
+#else
     __builtin_cpu_init();
     if (path == NormalizePath::kSse2) return __builtin_cpu_supports("sse2");
     if (path == NormalizePath::kAvx2) {
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     }
+#endif
   }
   return false;
 }
