@@ -36,10 +36,11 @@ actual="$(env -u CVHOST_MODULE -u LD_LIBRARY_PATH "$prefix/bin/cvhost" import \
 [ "$("$prefix/bin/cvhost" --version)" = "cvhost $version" ] || fail "cvhost --version"
 # Nothing of the build tree is needed any more: the installed tool does not load the build's
 # module or library.
-ldd "$prefix/bin/cvhost" | grep -q "$prefix/$libdir/libcorvane.so" ||
+ldd "$prefix/bin/cvhost" | grep -q "libcorvane.so.* => $prefix/" ||
   fail "the installed cvhost does not use the installed framework library"
-man -l "$prefix/share/man/man1/cvhost.1" 2>/dev/null | grep -q "EXIT STATUS" ||
-  grep -q '^\.SH "*EXIT STATUS' "$prefix/share/man/man1/cvhost.1" || fail "the manual page"
+grep -q '^\.SH EXIT STATUS' "$prefix/share/man/man1/cvhost.1" || fail "the manual page"
+grep -q "^\.TH CVHOST 1 .*\"cvhost $version\"" "$prefix/share/man/man1/cvhost.1" ||
+  fail "the manual page's version"
 
 # A host program outside the project, built against the package configuration.
 cmake -S "$source/tests/install/consumer" -B "$prefix/consumer" -G Ninja \

@@ -14,10 +14,9 @@ namespace {
 constexpr const char* kCommands[] = {"check", "options", "import", "charsets", "help"};
 
 // Options that take their value from the next word, for finding the command among the words.
-constexpr const char* kValueOptions[] = {"--module",     "--charset",   "--platform",
-                                         "--spaces-to-tab", "--dictionary", "--positions",
-                                         "--format",     "--line-ends", "-o",
-                                         "--output"};
+constexpr const char* kValueOptions[] = {
+    "--module", "--charset",   "--platform", "--spaces-to-tab", "--dictionary", "--positions",
+    "--format", "--line-ends", "-o",         "--output"};
 
 constexpr const char* kDescription =
     "Loads a reader module as the framework does, drives it through the stand-in framework and "
@@ -54,27 +53,34 @@ bool TakesNextWord(std::string_view word) {
 }
 
 // Options may come before the command ("cvhost --format trace import f"): the command word is
-// moved to the front, where CLI11 expects it.
-void MoveCommandToFront(std::vector<std::string>& words) {
+// moved to the front, where CLI11 expects it. Returns the first word that is neither an option
+// nor its value (the command, or what stands in its place).
+std::string MoveCommandToFront(std::vector<std::string>& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word == "--") return;
+    const std::string word = words[i];
+    if (word == "--") return std::string();
     if (TakesNextWord(word)) {
       ++i;
       continue;
     }
-    if (!word.empty() && word[0] == '-') continue;
+    if (word.size() > 1 && word[0] == '-') continue;
     if (IsCommand(word) && i != 0) {
-      std::string command = word;
       words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
-      words.insert(words.begin(), command);
+      words.insert(words.begin(), word);
     }
-    return;
+    return word;
   }
+  return std::string();
 }
 
+// Every option may be given once: a second value is refused rather than silently winning.
 CLI::Option* Once(CLI::Option* option) {
   return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// A flag takes no value ("--force=yes" is refused).
+CLI::Option* Flag(CLI::Option* option) {
+  return Once(option)->disable_flag_override();
 }
 
 // A whole number of at least `least`, checked before CLI11 converts it.
@@ -153,7 +159,8 @@ std::string Wrap(const std::string& text, int width) {
       continue;
     }
     if (text[i] == ' ') lastSpace = out.size() - 1;
-    if (out.size() - lineStart > static_cast<std::size_t>(width) && lastSpace != std::string::npos) {
+    if (out.size() - lineStart > static_cast<std::size_t>(width) &&
+        lastSpace != std::string::npos) {
       out[lastSpace] = '\n';
       lineStart = lastSpace + 1;
       lastSpace = std::string::npos;
@@ -214,7 +221,7 @@ struct Parser {
         ->required()
         ->type_name("");
     AddModule(*check, inv);
-    Once(check->add_flag("--json", inv.json,
+    Flag(check->add_flag("--json", inv.json,
                          "One JSON object per file: {\"file\": ..., \"text\": true|false}."));
     check->footer(kExitStatusText);
 
@@ -227,7 +234,7 @@ struct Parser {
         ->required()
         ->type_name("");
     AddModule(*options, inv);
-    Once(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
+    Flag(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
     options->footer(kExitStatusText);
 
     import = app.add_subcommand("import", "Import FILE and write the result (see --format).");
@@ -245,7 +252,7 @@ struct Parser {
         "charsets",
         "List the character-set catalogue that --charset selects from: each name with its "
         "catalogue index, code page and writing script, and the other names it accepts.");
-    Once(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
+    Flag(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
 
     help = app.add_subcommand("help", "Show this text (also --help, -h).");
   }
@@ -260,21 +267,21 @@ struct Parser {
              "or a usual name such as utf-8, utf-16, cp1252, latin1, shift_jis, big5 or gbk, in "
              "any case; 'cvhost charsets' lists them. Preference 1000."))
         ->type_name("NAME")
-        ->check(Charset())
+        ->transform(Charset())
         ->group(settings);
     Once(import->add_option("--platform", p.platform,
                             "Platform the file comes from: PC, Macintosh or MACTEL (any case). "
                             "Default: PC. Preference 2000."))
         ->type_name("P")
-        ->check(Platform())
+        ->transform(Platform())
         ->group(settings);
-    Once(import->add_flag("--remove-line-end-returns", p.removeLineEndReturns,
+    Flag(import->add_flag("--remove-line-end-returns", p.removeLineEndReturns,
                           "A single return becomes a space. Default: off. Preference 5100."))
         ->group(settings);
-    Once(import->add_flag("--remove-paragraph-returns", p.removeParagraphReturns,
+    Flag(import->add_flag("--remove-paragraph-returns", p.removeParagraphReturns,
                           "Two or more returns become one. Default: off. Preference 5200."))
         ->group(settings);
-    Once(import->add_flag("--no-typographers-quotes", p.noTypographersQuotes,
+    Flag(import->add_flag("--no-typographers-quotes", p.noTypographersQuotes,
                           "Turn typographer's quotes off. Default: on. Preference 5300."))
         ->group(settings);
     Once(import->add_option("--spaces-to-tab", p.spacesToTab,
@@ -290,7 +297,7 @@ struct Parser {
         ->type_name("N")
         ->check(WholeNumber(0, "0 or more"))
         ->group(settings);
-    Once(import->add_flag("--no-options", inv.noOptions,
+    Flag(import->add_flag("--no-options", inv.noOptions,
                           "Call Init with no preference list at all (cannot be combined with "
                           "the import options)."))
         ->group(settings);
@@ -300,7 +307,7 @@ struct Parser {
                             "bytes."))
         ->type_name("WHAT")
         ->check(OneOf<bool>({{"bytes", false}, {"units", true}}, inv.positionsInUnits));
-    Once(import->add_flag("--force", inv.force,
+    Flag(import->add_flag("--force", inv.force,
                           "Import even when CanRead says the file is not text."));
 
     const char* output = "Output";
@@ -317,7 +324,7 @@ struct Parser {
                                      {"summary", OutputFormat::kSummary}},
                                     inv.format))
         ->group(output);
-    json = Once(import->add_flag("--json", inv.json,
+    json = Flag(import->add_flag("--json", inv.json,
                                  "With --format summary: the summary as one JSON object."))
                ->group(output);
     lineEnds = Once(import->add_option("--line-ends", lineEndsWord,
@@ -328,7 +335,7 @@ struct Parser {
                        {{"lf", LineEnds::kLf}, {"cr", LineEnds::kCr}, {"crlf", LineEnds::kCrLf}},
                        inv.lineEnds))
                    ->group(output);
-    raw = Once(import->add_flag("--raw", inv.raw,
+    raw = Flag(import->add_flag("--raw", inv.raw,
                                 "Write the stored bytes unchanged, without decoding (text output "
                                 "only; for code pages without a converter)."))
               ->group(output);
@@ -362,9 +369,28 @@ std::string ActiveCommand(Parser& parser) {
   return std::string();
 }
 
-// CLI11's message, with the option that belongs to another command named as such.
-std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std::string& active) {
+// CLI11's message, with the option that belongs to another command named as such, and the
+// usual cases said in this tool's words.
+std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std::string& active,
+                         const std::string& firstWord) {
   std::string message = error.what();
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    if (active.empty()) {
+      return firstWord.empty() ? "no command given" : "unknown command '" + firstWord + "'";
+    }
+    if (active == "check") return "check needs at least one file";
+    if (message.rfind("FILE", 0) == 0) return active + " needs exactly one file";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    std::size_t colon = message.find(": At Most 1 required");
+    if (colon != std::string::npos) {
+      return message.substr(0, colon) + " may be given only once";
+    }
+    std::size_t given = message.find(" was given a disallowed flag override");
+    if (given != std::string::npos) {
+      return "option '--" + message.substr(0, given) + "' takes no value";
+    }
+  }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !active.empty()) {
     for (const std::string& word : parser.app.get_subcommand(active)->remaining()) {
       if (word.size() < 2 || word[0] != '-') continue;
@@ -384,7 +410,7 @@ std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std
 
 Invocation ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  MoveCommandToFront(words);
+  const std::string firstWord = MoveCommandToFront(words);
   Invocation inv;
   Parser parser(inv);
   std::vector<std::string> reversed(words.rbegin(), words.rend());
@@ -404,17 +430,13 @@ Invocation ParseCommandLine(int argc, char** argv) {
     return inv;
   } catch (const CLI::ParseError& error) {
     std::string active = ActiveCommand(parser);
-    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && active.empty() &&
-        words.empty()) {
-      Usage("no command given", active);
-    }
-    Usage(UsageMessage(parser, error, active), active);
+    Usage(UsageMessage(parser, error, active, firstWord), active);
   }
 
   std::string command = ActiveCommand(parser);
   if (command == "help") {
     inv.command = Command::kHelp;
-    inv.text = parser.app.help();
+    inv.text = HelpText();
     return inv;
   }
   if (command == "check") inv.command = Command::kCheck;
@@ -428,8 +450,7 @@ Invocation ParseCommandLine(int argc, char** argv) {
   }
   if (inv.command == Command::kImport) {
     if (inv.noOptions && HasPreferenceSettings(inv.preferences)) {
-      Usage("--no-options gives Init no preference list, so no import option can be set",
-            command);
+      Usage("--no-options gives Init no preference list, so no import option can be set", command);
     }
     const bool lineEndsGiven = parser.lineEnds->count() > 0;
     if (inv.format != OutputFormat::kText && (inv.raw || lineEndsGiven)) {

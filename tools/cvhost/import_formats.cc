@@ -296,8 +296,8 @@ void SummaryFormat::WriteJson(int errorCode, double seconds) {
   } else {
     AppendOptionValuesJson(list_, out);
   }
-  out += std::string(",\"positions\":\"") + (invocation_.positionsInUnits ? "units" : "bytes") +
-         "\"";
+  out +=
+      std::string(",\"positions\":\"") + (invocation_.positionsInUnits ? "units" : "bytes") + "\"";
   out += ",\"childStories\":" + std::to_string(stories_);
   out += ",\"bytesRead\":" + std::to_string(input_.BytesRead() - bytesReadBefore_);
   out += ",\"bytesStored\":" + std::to_string(bytesStored_);

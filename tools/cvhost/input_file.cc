@@ -111,9 +111,9 @@ void InputFile::CopyToTemporary(int source) {
   int error = 0;
   fd_ = UnnamedTemporaryFile(error);
   if (fd_ < 0) {
-    throw ToolError(kExitFile, WithReason("cannot make a temporary copy of " + shownName_ +
-                                              " (it cannot seek)",
-                                          error));
+    throw ToolError(
+        kExitFile,
+        WithReason("cannot make a temporary copy of " + shownName_ + " (it cannot seek)", error));
   }
 #ifdef _WIN32
   _setmode(source, O_BINARY);
@@ -132,9 +132,8 @@ void InputFile::CopyToTemporary(int source) {
       ssize_t written = write(fd_, data, static_cast<unsigned>(left));
       if (written < 0) {
         if (errno == EINTR) continue;
-        throw ToolError(kExitFile, WithReason("cannot copy " + shownName_ +
-                                                  " into a temporary file",
-                                              errno));
+        throw ToolError(kExitFile,
+                        WithReason("cannot copy " + shownName_ + " into a temporary file", errno));
       }
       data += written;
       left -= static_cast<std::size_t>(written);

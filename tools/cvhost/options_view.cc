@@ -98,6 +98,13 @@ std::string Label(CVPreference& preference) {
   return name + (name.back() == ':' ? " " : ": ");
 }
 
+// The cvhost flag that sets `preference`, or null. The enumeration 3000 only shows the
+// dictionary's name; --dictionary sets the integer of the same id.
+const char* FlagFor(CVPreference& preference, PreferenceKind kind) {
+  if (preference.GetId() == 3000 && kind != PreferenceKind::kInteger) return nullptr;
+  return FlagForPreference(preference.GetId());
+}
+
 void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::string& out) {
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
@@ -109,9 +116,7 @@ void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::s
     }
     out += indent + Label(*preference) + ShownValue(*preference, kind, false);
     out += std::string("  (") + KindName(kind) + " " + id;
-    if (const char* flag = FlagForPreference(preference->GetId())) {
-      out += std::string("; cvhost ") + flag;
-    }
+    if (const char* flag = FlagFor(*preference, kind)) out += std::string("; cvhost ") + flag;
     if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       if (!enumeration->HasCurrentValue()) out += "; no value set, the first choice shows";
       out += ")\n" + indent + "    choices:";
@@ -147,7 +152,7 @@ void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
     out += ",\"nameGiven\":";
     out += preference->HasName() ? "true" : "false";
     out += ",\"flag\":";
-    if (const char* flag = FlagForPreference(preference->GetId())) {
+    if (const char* flag = FlagFor(*preference, kind)) {
       AppendJsonString(out, flag);
     } else {
       out += "null";

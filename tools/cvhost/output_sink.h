@@ -58,10 +58,10 @@ class OutputSink {
   std::string temporaryPath_;  // a named temporary file; empty for none
   std::string shownName_;
   int fd_ = 1;
-  bool closeFd_ = false;    // a device opened by path
-  bool unnamed_ = false;    // fd_ is an unnamed temporary file
+  bool closeFd_ = false;     // a device opened by path
+  bool unnamed_ = false;     // fd_ is an unnamed temporary file
   bool fileOutput_ = false;  // fd_ is a temporary file to put in place
-  unsigned mode_ = 0;       // permission bits the file gets
+  unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

@@ -52,8 +52,7 @@ std::string Duration(double seconds) {
 
 ProgressBar::ProgressBar(const InputFile& input)
     : input_(input),
-      enabled_(input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 &&
-               !OutputOnSameTerminal()) {
+      enabled_(input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 && !OutputOnSameTerminal()) {
   if (enabled_) InstallSignalCleanup();
 }
 
@@ -98,8 +97,7 @@ std::string ProgressBar::Line(unsigned long long done, unsigned long long total,
 }
 
 void ProgressBar::Draw(unsigned long long done) {
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   std::string line = "\r" + Line(done, input_.Size(), seconds, TerminalWidth());
   SetProgressShown(true);
   ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());

@@ -4,8 +4,8 @@ namespace cvhost {
 
 bool LooksLikeUtf8(std::string_view head, bool whole) {
   auto byte = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-  if (head.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
-                           (byte(0) == 0xFE && byte(1) == 0xFF))) {
+  if (head.size() >= 2 &&
+      ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
     return false;
   }
   if (head.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return false;
