@@ -206,7 +206,10 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
   std::set<int> indices;
   for (const nlohmann::json& entry : entries) {
     indices.insert(entry["index"].get<int>());
-    EXPECT_THAT(table.out, HasSubstr("\n" + entry["name"].get<std::string>() + " "));
+    std::string line(1, '\n');
+    line += entry["name"].get<std::string>();
+    line += ' ';
+    EXPECT_THAT(table.out, HasSubstr(line));
   }
   EXPECT_EQ(indices.size(), 46u);
   EXPECT_EQ(entries[2]["name"], "Unicode UTF8");

@@ -48,10 +48,6 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return false;
 }
 
-bool IsLink(const std::string&) {
-  return false;
-}
-
 bool SameFile(const struct stat&, const struct stat&) {
   return false;  // no inode numbers to compare
 }

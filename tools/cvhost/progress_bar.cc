@@ -98,7 +98,8 @@ std::string ProgressBar::Line(unsigned long long done, unsigned long long total,
 
 void ProgressBar::Draw(unsigned long long done) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  std::string line = "\r" + Line(done, input_.Size(), seconds, TerminalWidth());
+  std::string line(1, '\r');
+  line += Line(done, input_.Size(), seconds, TerminalWidth());
   SetProgressShown(true);
   ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
