@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,7 +44,12 @@ TEST(CvhostHelp, TopLevelHelpListsTheCommandsAndExitStatuses) {
   }
   RunResult version = RunCvhost({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_THAT(version.out, ::testing::MatchesRegex("cvhost [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  // "cvhost MAJOR.MINOR.PATCH" and a line end.
+  ASSERT_EQ(version.out.rfind("cvhost ", 0), 0u) << version.out;
+  std::string number = version.out.substr(7);
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
+  EXPECT_EQ(number.find_first_not_of("0123456789.\n"), std::string::npos) << number;
+  EXPECT_EQ(number.back(), '\n');
 }
 
 TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {

@@ -208,6 +208,9 @@ struct Parser {
   std::string format = "text", positions = "bytes", lineEndsWord = "lf";
 
   explicit Parser(Invocation& inv) {
+    // "/path/file" is a file everywhere, never a Windows-style "/option" (set before the
+    // commands, which take the setting over).
+    app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", "cvhost " CV_VERSION, "Print the version and end.");
     app.footer(std::string("Run 'cvhost COMMAND --help' for the options of a command.\n\n") +

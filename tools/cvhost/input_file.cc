@@ -69,6 +69,11 @@ InputFile::InputFile(const std::string& path)
   if (path == "-") {
     source = 0;
   } else {
+    // Windows cannot open a directory at all; say what it is rather than "permission denied".
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+      throw ToolError(kExitFile, WithReason("cannot read " + shownName_, EISDIR));
+    }
     source = open(path.c_str(), kReadFlags);
     if (source < 0) throw ToolError(kExitFile, WithReason("cannot open " + shownName_, errno));
   }
