@@ -3,9 +3,11 @@
 # cvhost finds the installed module without help, the framework library carries its soname,
 # the manual page and headers are there, and a program outside the project builds against the
 # package configuration and loads the module.
-#   install_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION [INSTRUMENTED]
+# With INSTRUMENTED 1 (a sanitizer build), the outside program is not built: it would need the
+# sanitizer runtime that only the project's own programs link.
 set -euo pipefail
-build="$1" source="$2" version="$3"
+build="$1" source="$2" version="$3" instrumented="${4:-0}"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -43,6 +45,10 @@ grep -q "^\.TH CVHOST 1 .*\"cvhost $version\"" "$prefix/share/man/man1/cvhost.1"
   fail "the manual page's version"
 
 # A host program outside the project, built against the package configuration.
+if [ "$instrumented" = 1 ]; then
+  echo "installed and used under $prefix (no outside program in an instrumented build)"
+  exit 0
+fi
 cmake -S "$source/tests/install/consumer" -B "$prefix/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$prefix/consumer" >/dev/null
