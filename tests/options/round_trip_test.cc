@@ -36,9 +36,18 @@ std::string Publication(int platform, int quotes) {
 }
 
 std::string Attributes(int encoding, int writingScript, int codePage, const std::string& dict) {
-  return "attrs(enc=" + std::to_string(encoding) + ",uni=" + (encoding == 2 ? "0" : "1") +
-         ",ws=" + std::to_string(writingScript) + ",cp=" + std::to_string(codePage) +
-         ",dict=" + dict + ")";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained "+".
+  std::string text = "attrs(enc=";
+  text += std::to_string(encoding);
+  text += encoding == 2 ? ",uni=0" : ",uni=1";
+  text += ",ws=";
+  text += std::to_string(writingScript);
+  text += ",cp=";
+  text += std::to_string(codePage);
+  text += ",dict=";
+  text += dict;
+  text += ')';
+  return text;
 }
 
 Edit Text(int n, const char* value) {

@@ -135,8 +135,12 @@ Observed SupportedFormats(CVReader* reader, const std::function<void()>& start) 
     return observed;
   }
   observed.shown = std::to_string(count);
-  for (unsigned short i = 0; i < count; ++i)
-    observed.shown += " " + std::to_string(formats[i].fileType) + ":" + formats[i].extension;
+  for (unsigned short i = 0; i < count; ++i) {
+    observed.shown += ' ';
+    observed.shown += std::to_string(formats[i].fileType);
+    observed.shown += ':';
+    observed.shown += formats[i].extension;
+  }
   delete[] formats;
   return observed;
 }

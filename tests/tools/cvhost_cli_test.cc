@@ -1,12 +1,15 @@
-// cvhost's command line end to end: help, usage errors, files and modules that cannot be used,
-// refused input, reader failures and the atomic -o output, each with its exit status.
+// cvhost's command line end to end: help, usage errors, character-set names, files and modules
+// that cannot be used, refused input, reader failures and the atomic -o output, each with its
+// exit status.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,42 +25,79 @@ std::string FakeModule(const std::string& name) {
   return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
 }
 
-TEST(CvhostHelp, DocumentsEveryCommandOptionAndExitStatus) {
+TEST(CvhostHelp, TopLevelHelpListsTheCommandsAndExitStatuses) {
   RunResult result = RunCvhost({"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* word : {"check FILE",
-                           "options FILE",
-                           "import FILE",
-                           "--module",
-                           "CVHOST_MODULE",
-                           "--json",
-                           "--charset",
-                           "--platform",
-                           "--remove-line-end-returns",
-                           "--remove-paragraph-returns",
-                           "--no-typographers-quotes",
-                           "--spaces-to-tab",
-                           "--dictionary",
-                           "--positions",
-                           "--no-options",
-                           "--force",
-                           "--format text",
-                           "--format trace",
-                           "--format summary",
-                           "--line-ends",
-                           "--raw",
-                           "-o FILE",
-                           "8 MiB",
-                           "Exit status",
-                           "  0 ",
-                           "  1 ",
-                           "  2 ",
-                           "  3 ",
-                           "  4 "}) {
+  for (const char* word :
+       {"check", "options", "import", "charsets", "--version", "cvhost COMMAND --help",
+        "Exit status", "  0 ", "  1 ", "  2 ", "  3 ", "  4 "}) {
     EXPECT_THAT(result.out, HasSubstr(word));
   }
-  EXPECT_EQ(RunCvhost({"import", "x", "-h"}).out, result.out);
+  EXPECT_EQ(RunCvhost({"-h"}).out, result.out);
+  EXPECT_EQ(RunCvhost({"help"}).out, result.out);
+  std::size_t start = 0;
+  while (start < result.out.size()) {
+    std::size_t end = result.out.find('\n', start);
+    EXPECT_LE(end - start, 80u) << result.out.substr(start, end - start);
+    start = end + 1;
+  }
+  RunResult version = RunCvhost({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  // "cvhost MAJOR.MINOR.PATCH" and a line end.
+  ASSERT_EQ(version.out.rfind("cvhost ", 0), 0u) << version.out;
+  std::string number = version.out.substr(7);
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
+  EXPECT_EQ(number.find_first_not_of("0123456789.\n"), std::string::npos) << number;
+  EXPECT_EQ(number.back(), '\n');
+}
+
+TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {
+  struct Case {
+    const char* command;
+    std::vector<const char*> words;
+  };
+  const std::vector<Case> cases = {
+      {"check", {"FILE", "- is standard input", "--module", "CVHOST_MODULE", "--json"}},
+      {"options", {"FILE", "--module", "--json", "cvhost flag"}},
+      {"charsets", {"--json", "code page"}},
+      {"import",
+       {"--charset",
+        "Default: ANSI",
+        "utf-8",
+        "--platform",
+        "Default: PC",
+        "--remove-line-end-returns",
+        "single return becomes a space",
+        "--remove-paragraph-returns",
+        "--no-typographers-quotes",
+        "Default: on",
+        "--spaces-to-tab",
+        "count is 3",
+        "--dictionary",
+        "--positions",
+        "--no-options",
+        "--force",
+        "--format",
+        "Default: text",
+        "--line-ends",
+        "Default: lf",
+        "--raw",
+        "-o,--output",
+        "- is standard output",
+        "--json",
+        "8 MiB",
+        "Exit status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunResult result = RunCvhost({c.command, "--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* word : c.words)
+      EXPECT_THAT(result.out, HasSubstr(word));
+    // -h anywhere after the command gives the same text.
+    EXPECT_EQ(RunCvhost({c.command, "x", "-h"}).out, result.out);
+  }
 }
 
 struct UsageCase {
@@ -73,20 +113,31 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"check"}, "at least one file"},
       {{"import"}, "exactly one file"},
       {{"options", text, text}, "exactly one file"},
+      {{"import", text, text}, "exactly one file"},
       {{"import", text, "--bogus"}, "unknown option '--bogus'"},
-      {{"import", text, "--format", "xml"}, "--format must be"},
-      {{"import", text, "--format"}, "needs a value"},
-      {{"import", text, "--platform", "Amiga"}, "--platform must be"},
+      {{"import", text, "--format", "xml"}, "--format: must be one of text, trace, summary"},
+      {{"import", text, "--format"}, "--format"},
+      {{"import", text, "--platform", "Amiga"}, "--platform: must be PC, Macintosh or MACTEL"},
       {{"import", text, "--spaces-to-tab", "three"}, "whole number"},
+      {{"import", text, "--spaces-to-tab", "0"}, "--spaces-to-tab: must be 1 or more, not 0"},
+      {{"import", text, "--spaces-to-tab", "-2"}, "must be 1 or more"},
       {{"import", text, "--dictionary", "99999999999"}, "whole number"},
-      {{"import", text, "--positions", "words"}, "--positions must be"},
-      {{"import", text, "--line-ends", "nl"}, "--line-ends must be"},
-      {{"import", text, "--force=yes"}, "takes no value"},
-      {{"options", text, "--force"}, "does not apply to 'options'"},
-      {{"check", text, "--json"}, "does not apply to 'check'"},
+      {{"import", text, "--dictionary", "-1"}, "--dictionary: must be 0 or more, not -1"},
+      {{"import", text, "--positions", "words"}, "--positions: must be one of bytes, units"},
+      {{"import", text, "--line-ends", "nl"}, "--line-ends: must be one of lf, cr, crlf"},
+      {{"import", text, "--force=yes"}, "'--force' takes no value"},
+      {{"import", text, "--force", "--force"}, "--force may be given only once"},
+      {{"import", text, "--format", "text", "--format", "trace"},
+       "--format may be given only once"},
+      {{"import", text, "-o", "a", "--output", "b"}, "may be given only once"},
+      {{"import", text, "--charset", "EBCDIC"}, "unknown charset 'EBCDIC'; 'cvhost charsets'"},
+      {{"options", text, "--force"}, "option '--force' does not apply to 'options'"},
+      {{"check", text, "--charset", "ANSI"}, "does not apply to 'check'"},
       {{"import", text, "--no-options", "--charset", "ANSI"}, "--no-options"},
       {{"import", text, "--format", "trace", "--raw"}, "only to --format text"},
       {{"import", text, "--raw", "--line-ends", "crlf"}, "cannot take --line-ends"},
+      {{"import", text, "--json"}, "--json applies only to --format summary"},
+      {{"import", text, "-o", ""}, "needs a file name"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -98,16 +149,78 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
   }
 }
 
-TEST(CvhostUsage, UnknownCharsetListsTheValidNames) {
-  RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "EBCDIC"});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_THAT(result.err, HasSubstr("unknown charset 'EBCDIC'"));
-  for (const char* name : {"\"ANSI\"", "\"ShiftJis\"", "\"ShiftJIS\"", "\"Unicode UTF8\"",
-                           "\"Windows Cyrillic\"", "\"WindowsHebrew\""}) {
-    EXPECT_THAT(result.err, HasSubstr(name));
+TEST(CvhostCharsets, UsualNamesSelectTheirCatalogueEntryInAnyCase) {
+  struct Case {
+    const char* given;
+    const char* catalogue;
+  };
+  const std::vector<Case> cases = {
+      {"ANSI", "ANSI"},
+      {"ansi", "ANSI"},
+      {"utf-8", "Unicode UTF8"},
+      {"UTF8", "Unicode UTF8"},
+      {"unicode utf8", "Unicode UTF8"},
+      {"UTF-16", "Unicode UTF16"},
+      {"utf-16le", "Unicode UTF16"},
+      {"cp1252", "ANSI"},
+      {"Windows-1252", "ANSI"},
+      {"latin1", "ANSI"},
+      {"ISO-8859-1", "ANSI"},
+      {"us-ascii", "ASCII"},
+      {"shift_jis", "ShiftJis"},
+      {"ShiftJIS", "ShiftJIS"},
+      {"SJIS", "ShiftJIS"},
+      {"cp932", "ShiftJIS 90ms"},
+      {"big5", "Chinese Big 5"},
+      {"GBK", "GB2312"},
+      {"gb18030", "GB18030"},
+      {"euc-kr", "KSC5601"},
+      {"windows-1251", "Windows Cyrillic"},
+      {"koi8-r", "Koi8 Russian"},
+      {"iso-8859-2", "Central European ISO-8859-2"},
+      {"macintosh", "Macintosh Roman"},
+      {"windows hebrew", "WindowsHebrew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    RunResult result = RunCvhost(
+        {"import", SamplePath("crlf.txt"), "--charset", c.given, "--format", "summary", "--json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    nlohmann::json summary = nlohmann::json::parse(result.out);
+    std::string set;
+    for (const nlohmann::json& option : summary["options"]) {
+      if (option["id"] == 1000) set = option["value"];
+    }
+    EXPECT_EQ(set, c.catalogue);
   }
-  // Names compare exactly: the catalogue has no "shiftjis".
-  EXPECT_EQ(RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "shiftjis"}).exitStatus, 1);
+  for (const char* unknown : {"EBCDIC", "utf-32", "", "-"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(RunCvhost({"import", SamplePath("crlf.txt"), "--charset", unknown}).exitStatus, 1);
+  }
+}
+
+TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
+  RunResult table = RunCvhost({"charsets"});
+  EXPECT_EQ(table.exitStatus, 0) << table.err;
+  EXPECT_THAT(table.out, HasSubstr("46 character sets under 47 names"));
+  EXPECT_THAT(table.out, ::testing::ContainsRegex("\nANSI +0 +27 \\(ANSI\\)"));
+  EXPECT_THAT(table.out, ::testing::ContainsRegex("\nShiftJIS 90ms +6 +33 "));
+  RunResult lines = RunCvhost({"charsets", "--json"});
+  EXPECT_EQ(lines.exitStatus, 0) << lines.err;
+  std::vector<nlohmann::json> entries = ParseJsonLines(lines.out);
+  ASSERT_EQ(entries.size(), 47u);
+  std::set<int> indices;
+  for (const nlohmann::json& entry : entries) {
+    indices.insert(entry["index"].get<int>());
+    std::string line(1, '\n');
+    line += entry["name"].get<std::string>();
+    line += ' ';
+    EXPECT_THAT(table.out, HasSubstr(line));
+  }
+  EXPECT_EQ(indices.size(), 46u);
+  EXPECT_EQ(entries[2]["name"], "Unicode UTF8");
+  EXPECT_EQ(entries[2]["codePage"], 54);
+  EXPECT_THAT(entries[2]["aliases"], ::testing::Contains("utf-8"));
 }
 
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name
@@ -339,6 +452,16 @@ TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
   EXPECT_EQ(mixed.exitStatus, 1);
   EXPECT_EQ(mixed.out, expected);
   EXPECT_EQ(mixed.err, "");
+
+  arguments.push_back("--json");
+  RunResult json = RunCvhost(arguments);
+  EXPECT_EQ(json.exitStatus, 1);
+  std::vector<nlohmann::json> answers = ParseJsonLines(json.out);
+  ASSERT_EQ(answers.size(), text.size() + notText.size());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].at("file"), arguments[i + 1]);
+    EXPECT_EQ(answers[i].at("text"), i < text.size());
+  }
 }
 
 TEST(CvhostProgress, BarOnlyForLargeImportsOnATerminal) {

@@ -229,13 +229,26 @@ TEST(CvhostOptions, ShowsTheOfferedListAsADialogWould) {
   RunResult result = RunCvhost({"options", SamplePath("utf16le-bom.txt")});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   for (const char* line :
-       {"Character Set: \"ANSI\"", "\"ANSI\" [1050], \"Unicode\" [1100], \"ShiftJis\" [1150]",
-        "Platform: \"PC\"", "\"PC\" [2050], \"Macintosh\" [2100], \"MACTEL\" [2150]",
-        "Set Dictionary to: \"English: USA\"", "\"English: UK\" [3100]",
-        "Extra Carriage Returns  (group 5000)", "    Remove at End of Every Line: off",
-        "    Remove Between Paragraphs: off", "    Use Typographer's Quotes: on",
-        "Extra Spaces  (group 6000)", "    Replace: off", "    or More Spaces with a Tab: 3",
-        "Set Dictionary to: -1  (integer 3000)", "Text Endianness: \"Little Endian\"",
+       {"Character Set: \"ANSI\"",
+        "\"ANSI\" [1050], \"Unicode\" [1100], \"ShiftJis\" [1150]",
+        "Platform: \"PC\"",
+        "\"PC\" [2050], \"Macintosh\" [2100], \"MACTEL\" [2150]",
+        "Set Dictionary to: \"English: USA\"",
+        "\"English: UK\" [3100]",
+        "Extra Carriage Returns  (group 5000)",
+        "    Remove at End of Every Line: off",
+        "    Remove Between Paragraphs: off",
+        "    Use Typographer's Quotes: on",
+        "Extra Spaces  (group 6000)",
+        "    Replace: off",
+        "    or More Spaces with a Tab: 3",
+        "Set Dictionary to: -1  (integer 3000; cvhost --dictionary)",
+        "Character Set: \"ANSI\"  (enumeration 1000; cvhost --charset;",
+        "Platform: \"PC\"  (enumeration 2000; cvhost --platform;",
+        "Set Dictionary to: \"English: USA\"  (enumeration 3000;",
+        "Remove at End of Every Line: off  (boolean 5100; cvhost --remove-line-end-returns)",
+        "Replace: off  (boolean 6100; cvhost --spaces-to-tab)",
+        "Text Endianness: \"Little Endian\"",
         "Unicode Encoding: \"Unicode UTF16\"",
         "Byte-order findings: a UTF-16 little-endian byte-order mark"}) {
     EXPECT_THAT(result.out, HasSubstr(line));
@@ -284,6 +297,11 @@ TEST(CvhostOptions, JsonGivesTheListAndTheByteOrderFindings) {
     EXPECT_EQ(list.at(4).at("members").at(1).at("value"), 3);
     EXPECT_EQ(list.at(5).at("kind"), "integer");
     EXPECT_EQ(list.at(5).at("value"), -1);
+    EXPECT_EQ(list.at(0).at("flag"), "--charset");
+    EXPECT_EQ(list.at(2).at("flag"), nullptr) << "--dictionary sets the integer 3000";
+    EXPECT_EQ(list.at(5).at("flag"), "--dictionary");
+    EXPECT_EQ(returns.at("members").at(2).at("flag"), "--no-typographers-quotes");
+    EXPECT_EQ(list.at(6).at("flag"), nullptr);
   }
 }
 
@@ -308,6 +326,35 @@ TEST(CvhostSummary, ReportsWhatTheImportDid) {
   EXPECT_THAT(bare.out, HasSubstr("CanRead:          not text (imported because of --force)"));
   EXPECT_THAT(bare.out, HasSubstr("options in force: none (Init got no preference list)"));
   EXPECT_THAT(bare.out, HasSubstr("encoding:         code-page text, code page 27 (ANSI)"));
+}
+
+TEST(CvhostSummary, JsonGivesTheSameReportAsOneObject) {
+  RunResult result = RunCvhost({"import", SamplePath("utf16be-bom.txt"), "--format", "summary",
+                                "--json", "--platform", "macintosh", "--charset", "utf-16"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  json summary = json::parse(result.out);
+  EXPECT_EQ(summary.at("file"), SamplePath("utf16be-bom.txt"));
+  EXPECT_EQ(summary.at("size"), 300);
+  EXPECT_EQ(summary.at("canRead"), true);
+  EXPECT_EQ(summary.at("encoding"), 1);
+  EXPECT_EQ(summary.at("codePage"), 54);
+  EXPECT_EQ(summary.at("byteOrderMark"), "FE FF (UTF-16 big-endian)");
+  EXPECT_EQ(summary.at("childStories"), 1);
+  EXPECT_EQ(summary.at("bytesRead"), 301);
+  EXPECT_EQ(summary.at("bytesStored"), 290);
+  EXPECT_EQ(summary.at("imported"), true);
+  EXPECT_EQ(summary.at("errorCode"), 0);
+  EXPECT_TRUE(summary.at("seconds").is_number());
+  json platform;
+  for (const json& option : summary.at("options")) {
+    if (option.at("id") == 2000) platform = option;
+  }
+  EXPECT_EQ(platform.at("value"), "Macintosh");
+
+  RunResult bare = RunCvhost(
+      {"import", SamplePath("crlf.txt"), "--format", "summary", "--json", "--no-options"});
+  ASSERT_EQ(bare.exitStatus, 0) << bare.err;
+  EXPECT_EQ(json::parse(bare.out).at("options"), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 #endif
 #include <sys/stat.h>
 
@@ -95,6 +97,10 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     return result;
   }
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
+  if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
+      options.signalOnStderr != 0) {
+    throw std::runtime_error("no redirection or signals for cvhost on Windows");
+  }
 
   std::wstring environment;
   wchar_t* block = GetEnvironmentStringsW();
@@ -182,6 +188,9 @@ void DrainInto(int fd, std::string& into, bool& open) {
 }  // namespace
 
 RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options) {
+  // A child that ends before it has read its input must not end the test with SIGPIPE.
+  static const bool ignoringBrokenPipes = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignoringBrokenPipes;
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
@@ -205,10 +214,16 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
 
   int outPipe[2];
   int errPipe[2];
+  int inPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  if (options.stdinBytes && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
   int terminalSecondary = -1;
   if (options.terminalStderr) {
-    if (openpty(&errPipe[0], &terminalSecondary, nullptr, nullptr, nullptr) != 0) {
+    winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(options.terminalColumns);
+    if (openpty(&errPipe[0], &terminalSecondary, nullptr, nullptr,
+                options.terminalColumns > 0 ? &size : nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
     errPipe[1] = terminalSecondary;
@@ -219,12 +234,23 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
+    int input = options.stdinBytes ? inPipe[0]
+                : options.stdinFile ? open(options.stdinFile->c_str(), O_RDONLY)
+                                    : open("/dev/null", O_RDONLY);
+    int output = outPipe[1];
+    if (options.stdoutFile) {
+      output = open(options.stdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (options.terminalStdout) {
+      output = errPipe[1];
+    }
+    if (input < 0 || output < 0) _exit(125);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
+    close(outPipe[1]);
     close(errPipe[0]);
+    if (inPipe[1] >= 0) close(inPipe[1]);
     signal(SIGPIPE, SIG_DFL);
     if (options.unprivileged && geteuid() == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
@@ -234,10 +260,25 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  std::thread feeder;
+  if (options.stdinBytes) {
+    close(inPipe[0]);
+    feeder = std::thread([fd = inPipe[1], &bytes = *options.stdinBytes] {
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
 
   RunResult result;
   bool outOpen = true;
   bool errOpen = true;
+  bool signalled = false;
   while (outOpen || errOpen) {
     pollfd fds[2];
     int count = 0;
@@ -253,15 +294,21 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
         DrainInto(outPipe[0], result.out, outOpen);
       } else {
         DrainInto(errPipe[0], result.err, errOpen);
+        if (options.signalOnStderr != 0 && !signalled && !result.err.empty()) {
+          kill(child, options.signalOnStderr);
+          signalled = true;
+        }
       }
     }
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  if (feeder.joinable()) feeder.join();
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

@@ -22,10 +22,25 @@ struct RunOptions {
   // Give the child a terminal as its standard error; what it writes there is captured. Not on
   // Windows: RunCvhost throws std::runtime_error there.
   bool terminalStderr = false;
+  // The width of that terminal in columns (0: the system's default).
+  int terminalColumns = 0;
+  // Not on Windows, where RunCvhost throws std::runtime_error when any of these is set:
+  // bytes the child reads from a pipe as its standard input (otherwise /dev/null);
+  std::optional<std::string> stdinBytes;
+  // a file opened as its standard input;
+  std::optional<std::string> stdinFile;
+  // a file its standard output goes to, created or emptied first (RunResult::out stays empty);
+  std::optional<std::string> stdoutFile;
+  // its standard output on the terminal of its standard error (with terminalStderr; what it
+  // writes there lands in RunResult::err);
+  bool terminalStdout = false;
+  // a signal sent to it as soon as it has written something to standard error.
+  int signalOnStderr = 0;
 };
 
 struct RunResult {
   int exitStatus = -1;  // -1 when the process did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
   std::string out;
   std::string err;
 };

@@ -66,6 +66,11 @@ int RunCases(const std::string& directory) {
     int expectedStatus = expected.back().value("errorCode", 0) == 0 ? 0 : 4;
     EXPECT_EQ(result.exitStatus, expectedStatus) << result.err;
     EXPECT_EQ(actual.size(), expected.size());
+    // The first line carries the format's version, which the expected traces leave out.
+    if (!actual.empty()) {
+      EXPECT_EQ(actual.front().value("version", 0), 1);
+      actual.front().erase("version");
+    }
     for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
       EXPECT_EQ(actual[i], expected[i]) << "event " << i;
     }

@@ -1,6 +1,13 @@
 // A reader module for cvhost's tests: it hands over a publication, a parent story and one child
 // story of UTF-8 text, then reports a failure through the framework's error code, as a reader
-// does when its input goes bad midway. It offers no import options.
+// does when its input goes bad midway. It offers no import options. Built twice more:
+// CV_GROW_INPUT appends a line to the file named by CV_GROW_FILE at the end and reports
+// success, as if the input had grown while it was read; CV_STALL_IMPORT waits forever after the
+// child story, so that a test can end cvhost with a signal in the middle of an import.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/document_model.h"
@@ -71,7 +78,19 @@ class FailingReader : public CVReader {
       case 1:
         return new TextStory;
       default:
+#if defined(CV_GROW_INPUT)
+        if (const char* path = std::getenv("CV_GROW_FILE")) {
+          if (std::FILE* file = std::fopen(path, "ab")) {
+            std::fputs("one more line\r\n", file);
+            std::fclose(file);
+          }
+        }
+#elif defined(CV_STALL_IMPORT)
+        for (;;)
+          pause();
+#else
         CVErrorUtils::CVSetGlobalErrorCode(4, 0);
+#endif
         return nullptr;
     }
   }

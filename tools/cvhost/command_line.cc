@@ -1,337 +1,502 @@
 #include "tools/cvhost/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstring>
+#include <climits>
 #include <string_view>
 
-#include "options/catalogue.h"
+#include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 namespace {
 
-enum CommandMask : unsigned {
-  kForCheck = 1u << 0,
-  kForOptions = 1u << 1,
-  kForImport = 1u << 2,
-  kForAll = kForCheck | kForOptions | kForImport,
-};
+constexpr const char* kCommands[] = {"check", "options", "import", "charsets", "help"};
 
-struct OptionInfo {
-  const char* name;
-  bool takesValue;
-  unsigned commands;
-};
+// Options that take their value from the next word, for finding the command among the words.
+constexpr const char* kValueOptions[] = {
+    "--module", "--charset",   "--platform", "--spaces-to-tab", "--dictionary", "--positions",
+    "--format", "--line-ends", "-o",         "--output"};
 
-constexpr OptionInfo kOptions[] = {
-    {"--module", true, kForAll},
-    {"--json", false, kForOptions},
-    {"--force", false, kForImport},
-    {"--no-options", false, kForImport},
-    {"--charset", true, kForImport},
-    {"--platform", true, kForImport},
-    {"--remove-line-end-returns", false, kForImport},
-    {"--remove-paragraph-returns", false, kForImport},
-    {"--no-typographers-quotes", false, kForImport},
-    {"--spaces-to-tab", true, kForImport},
-    {"--dictionary", true, kForImport},
-    {"--positions", true, kForImport},
-    {"--format", true, kForImport},
-    {"--line-ends", true, kForImport},
-    {"--raw", false, kForImport},
-    {"-o", true, kForImport},
-    {"--output", true, kForImport},
-};
+constexpr const char* kDescription =
+    "Loads a reader module as the framework does, drives it through the stand-in framework and "
+    "shows what the reader hands over.";
 
-[[noreturn]] void Usage(const std::string& message) {
-  throw ToolError(kExitUsage, message + "\nTry 'cvhost --help' for more information.");
-}
+constexpr const char* kExitStatusText = R"(Exit status:
+  0  success (check: every file is text)
+  1  usage error: bad command line or value, unknown charset, a code page that
+     no converter handles (use --raw); check: some file is not text
+  2  a file cannot be opened, read or written (input, output or module), an
+     input that never ends (a device) or that changed while it was imported;
+     the message names the file and the reason
+  3  CanRead refused the file and --force was not given
+  4  the reader reported a failure (the message gives the framework's error
+     code) or handed over something the host cannot use)";
 
-const OptionInfo* FindOption(std::string_view name) {
-  for (const OptionInfo& option : kOptions) {
-    if (name == option.name) return &option;
-  }
-  return nullptr;
-}
+constexpr const char* kModuleHelp =
+    "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
+    "plaintext.cvrd beside the cvhost executable, else the installed one in " CV_MODULE_DIR_FROM_BIN
+    "/ from there.";
 
-int ParseInteger(const std::string& option, const std::string& text) {
-  int value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last) {
-    Usage(option + " needs a whole number, not '" + text + "'");
-  }
-  return value;
-}
-
-std::string ValidCharsetList() {
-  std::string list;
-  for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    if (!list.empty()) list += ", ";
-    list += "\"";
-    list += entry.name;
-    list += "\"";
-  }
-  return list;
-}
-
-// The catalogue's names, and "Unicode": one of the values the offered list holds, which no
-// catalogue name matches, so that it selects entry 0 as ANSI does.
-bool IsCharsetName(const std::string& name) {
-  if (name == "Unicode") return true;
-  for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    if (name == entry.name) return true;
+bool IsCommand(std::string_view word) {
+  for (const char* command : kCommands) {
+    if (word == command) return true;
   }
   return false;
 }
 
-void ApplyOption(Invocation& inv, const std::string& name, const std::string& value) {
-  if (name == "--module") {
-    if (value.empty()) Usage("--module needs a path");
-    inv.modulePath = value;
-  } else if (name == "--json") {
-    inv.json = true;
-  } else if (name == "--force") {
-    inv.force = true;
-  } else if (name == "--no-options") {
-    inv.noOptions = true;
-  } else if (name == "--charset") {
-    if (!IsCharsetName(value)) {
-      Usage("unknown charset '" + value + "'; valid names are: " + ValidCharsetList() +
-            " and \"Unicode\"");
-    }
-    inv.preferences.charset = value;
-  } else if (name == "--platform") {
-    if (value != "PC" && value != "Macintosh" && value != "MACTEL") {
-      Usage("--platform must be PC, Macintosh or MACTEL, not '" + value + "'");
-    }
-    inv.preferences.platform = value;
-  } else if (name == "--remove-line-end-returns") {
-    inv.preferences.removeLineEndReturns = true;
-  } else if (name == "--remove-paragraph-returns") {
-    inv.preferences.removeParagraphReturns = true;
-  } else if (name == "--no-typographers-quotes") {
-    inv.preferences.noTypographersQuotes = true;
-  } else if (name == "--spaces-to-tab") {
-    inv.preferences.spacesToTab = ParseInteger(name, value);
-  } else if (name == "--dictionary") {
-    inv.preferences.dictionary = ParseInteger(name, value);
-  } else if (name == "--positions") {
-    if (value == "bytes") {
-      inv.positionsInUnits = false;
-    } else if (value == "units") {
-      inv.positionsInUnits = true;
-    } else {
-      Usage("--positions must be bytes or units, not '" + value + "'");
-    }
-  } else if (name == "--format") {
-    if (value == "text") {
-      inv.format = OutputFormat::kText;
-    } else if (value == "trace") {
-      inv.format = OutputFormat::kTrace;
-    } else if (value == "summary") {
-      inv.format = OutputFormat::kSummary;
-    } else {
-      Usage("--format must be text, trace or summary, not '" + value + "'");
-    }
-  } else if (name == "--line-ends") {
-    if (value == "lf") {
-      inv.lineEnds = LineEnds::kLf;
-    } else if (value == "cr") {
-      inv.lineEnds = LineEnds::kCr;
-    } else if (value == "crlf") {
-      inv.lineEnds = LineEnds::kCrLf;
-    } else {
-      Usage("--line-ends must be lf, cr or crlf, not '" + value + "'");
-    }
-  } else if (name == "--raw") {
-    inv.raw = true;
-  } else if (name == "-o" || name == "--output") {
-    if (value.empty()) Usage(name + " needs a file name");
-    inv.outputPath = value;
+bool TakesNextWord(std::string_view word) {
+  for (const char* option : kValueOptions) {
+    if (word == option) return true;
   }
+  return false;
 }
+
+// Options may come before the command ("cvhost --format trace import f"): the command word is
+// moved to the front, where CLI11 expects it. Returns the first word that is neither an option
+// nor its value (the command, or what stands in its place).
+std::string MoveCommandToFront(std::vector<std::string>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string word = words[i];
+    if (word == "--") return std::string();
+    if (TakesNextWord(word)) {
+      ++i;
+      continue;
+    }
+    if (word.size() > 1 && word[0] == '-') continue;
+    if (IsCommand(word) && i != 0) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+      words.insert(words.begin(), word);
+    }
+    return word;
+  }
+  return std::string();
+}
+
+// Every option may be given once: a second value is refused rather than silently winning.
+CLI::Option* Once(CLI::Option* option) {
+  return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// A flag takes no value ("--force=yes" is refused).
+CLI::Option* Flag(CLI::Option* option) {
+  return Once(option)->disable_flag_override();
+}
+
+// A whole number of at least `least`, checked before CLI11 converts it.
+CLI::Validator WholeNumber(int least, const std::string& meaning) {
+  return CLI::Validator(
+      [least, meaning](std::string& text) -> std::string {
+        int value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+          return "needs a whole number, not '" + text + "'";
+        }
+        if (value < least) return "must be " + meaning + ", not " + text;
+        return std::string();
+      },
+      "");
+}
+
+CLI::Validator Charset() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::optional<std::string> name = CatalogueNameFor(text);
+        if (!name) {
+          return "unknown charset '" + text + "'; 'cvhost charsets' lists the catalogue";
+        }
+        text = *name;
+        return std::string();
+      },
+      "");
+}
+
+CLI::Validator Platform() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        for (const char* platform : {"PC", "Macintosh", "MACTEL"}) {
+          if (CLI::detail::to_lower(text) == CLI::detail::to_lower(platform)) {
+            text = platform;
+            return std::string();
+          }
+        }
+        return "must be PC, Macintosh or MACTEL, not '" + text + "'";
+      },
+      "");
+}
+
+// One word of a fixed set; the index of the word it is goes to `value`.
+template <typename T>
+CLI::Validator OneOf(std::vector<std::pair<std::string, T>> words, T& value) {
+  return CLI::Validator(
+      [words, &value](std::string& text) -> std::string {
+        std::string list;
+        for (const auto& [word, meaning] : words) {
+          if (text == word) {
+            value = meaning;
+            return std::string();
+          }
+          list += (list.empty() ? "" : ", ") + word;
+        }
+        return "must be one of " + list + ", not '" + text + "'";
+      },
+      "");
+}
+
+constexpr int kHelpWidth = 80;
+constexpr int kNameColumn = 30;
+
+// `text` broken into lines of at most `width` columns at spaces; its own line breaks stay.
+std::string Wrap(const std::string& text, int width) {
+  std::string out;
+  std::size_t lineStart = 0;
+  std::size_t lastSpace = std::string::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\n') {
+      lineStart = out.size();
+      lastSpace = std::string::npos;
+      continue;
+    }
+    if (text[i] == ' ') lastSpace = out.size() - 1;
+    if (out.size() - lineStart > static_cast<std::size_t>(width) &&
+        lastSpace != std::string::npos) {
+      out[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+      lastSpace = std::string::npos;
+    }
+  }
+  return out;
+}
+
+// CLI11's help with descriptions wrapped to the width of a terminal.
+class WrappingFormatter : public CLI::Formatter {
+ public:
+  WrappingFormatter() { column_width(kNameColumn); }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return Wrap(CLI::Formatter::make_option_desc(option), kHelpWidth - kNameColumn);
+  }
+  std::string make_subcommand(const CLI::App* command) const override {
+    std::stringstream out;
+    CLI::detail::format_help(out, command->get_display_name(true),
+                             Wrap(command->get_description(), kHelpWidth - kNameColumn),
+                             kNameColumn);
+    return out.str();
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return Wrap(CLI::Formatter::make_description(app), kHelpWidth);
+  }
+};
+
+void AddModule(CLI::App& command, Invocation& inv) {
+  Once(command.add_option("--module", inv.modulePath, kModuleHelp))
+      ->type_name("PATH")
+      ->check(CLI::Validator(
+          [](std::string& text) { return text.empty() ? "needs a path" : std::string(); }, ""));
+}
+
+struct Parser {
+  CLI::App app{kDescription, "cvhost"};
+  CLI::App* check = nullptr;
+  CLI::App* options = nullptr;
+  CLI::App* import = nullptr;
+  CLI::App* charsets = nullptr;
+  CLI::App* help = nullptr;
+  CLI::Option* lineEnds = nullptr;
+  CLI::Option* raw = nullptr;
+  CLI::Option* json = nullptr;
+  std::string format = "text", positions = "bytes", lineEndsWord = "lf";
+
+  explicit Parser(Invocation& inv) {
+    // "/path/file" is a file everywhere, never a Windows-style "/option" (set before the
+    // commands, which take the setting over).
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1, 1);
+    app.set_version_flag("--version", "cvhost " CV_VERSION, "Print the version and end.");
+    app.footer(std::string("Run 'cvhost COMMAND --help' for the options of a command.\n\n") +
+               kExitStatusText);
+    app.formatter(std::make_shared<WrappingFormatter>());
+
+    check = app.add_subcommand("check",
+                               "Ask CanRead about each file; prints \"FILE: text\" or "
+                               "\"FILE: not text\" per file.");
+    check->add_option("FILE", inv.files, "Files to ask about; - is standard input.")
+        ->required()
+        ->type_name("");
+    AddModule(*check, inv);
+    Flag(check->add_flag("--json", inv.json,
+                         "One JSON object per file: {\"file\": ..., \"text\": true|false}."));
+    check->footer(kExitStatusText);
+
+    options = app.add_subcommand(
+        "options",
+        "Show the import options the reader offers for FILE: group and option names from the "
+        "module's string table, the choices of each enumeration, initial values, the cvhost flag "
+        "that sets each, and what the byte-order findings say.");
+    options->add_option("FILE", inv.files, "The file; - is standard input.")
+        ->required()
+        ->type_name("");
+    AddModule(*options, inv);
+    Flag(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
+    options->footer(kExitStatusText);
+
+    import = app.add_subcommand("import", "Import FILE and write the result (see --format).");
+    import->add_option("FILE", inv.files, "The file to import; - is standard input.")
+        ->required()
+        ->type_name("");
+    AddModule(*import, inv);
+    AddImportOptions(inv);
+    import->footer(std::string("A progress bar appears on standard error for imports of files "
+                               "larger than 8 MiB\nwhen standard error is a terminal that "
+                               "standard output is not.\n\n") +
+                   kExitStatusText);
+
+    charsets = app.add_subcommand(
+        "charsets",
+        "List the character-set catalogue that --charset selects from: each name with its "
+        "catalogue index, code page and writing script, and the other names it accepts.");
+    Flag(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
+
+    help = app.add_subcommand("help", "Show this text (also --help, -h).");
+  }
+
+  void AddImportOptions(Invocation& inv) {
+    PreferenceSettings& p = inv.preferences;
+    const char* settings = "Import options (set on the offered preference list before Init)";
+    Once(import->add_option(
+             "--charset", p.charset,
+             "Character set of text without a byte-order mark. Default: ANSI (Windows "
+             "code page 1252). Any of the 47 names of the 46 character sets of the catalogue, "
+             "or a usual name such as utf-8, utf-16, cp1252, latin1, shift_jis, big5 or gbk, in "
+             "any case; 'cvhost charsets' lists them. \"Unicode\", one of the values the "
+             "offered list holds, matches no catalogue name and so selects entry 0 as ANSI "
+             "does. Preference 1000."))
+        ->type_name("NAME")
+        ->transform(Charset())
+        ->group(settings);
+    Once(import->add_option("--platform", p.platform,
+                            "Platform the file comes from: PC, Macintosh or MACTEL (any case). "
+                            "Default: PC. Preference 2000."))
+        ->type_name("P")
+        ->transform(Platform())
+        ->group(settings);
+    Flag(import->add_flag("--remove-line-end-returns", p.removeLineEndReturns,
+                          "A single return becomes a space. Default: off. Preference 5100."))
+        ->group(settings);
+    Flag(import->add_flag("--remove-paragraph-returns", p.removeParagraphReturns,
+                          "Two or more returns become one. Default: off. Preference 5200."))
+        ->group(settings);
+    Flag(import->add_flag("--no-typographers-quotes", p.noTypographersQuotes,
+                          "Turn typographer's quotes off. Default: on. Preference 5300."))
+        ->group(settings);
+    Once(import->add_option("--spaces-to-tab", p.spacesToTab,
+                            "Replace each run of N or more spaces by a tab (N at least 1). "
+                            "Default: off; when on, the reader's count is 3. "
+                            "Preferences 6100 and 6200."))
+        ->type_name("N")
+        ->check(WholeNumber(1, "1 or more"))
+        ->group(settings);
+    Once(import->add_option("--dictionary", p.dictionary,
+                            "Dictionary-language option N (0 or more; 0 to 57 name languages). "
+                            "Default: the reader's. Preference 3000."))
+        ->type_name("N")
+        ->check(WholeNumber(0, "0 or more"))
+        ->group(settings);
+    Flag(import->add_flag("--no-options", inv.noOptions,
+                          "Call Init with no preference list at all (cannot be combined with "
+                          "the import options)."))
+        ->group(settings);
+    Once(import->add_option("--positions", positions,
+                            "bytes or units: units calls SetPositionsInBytes(false) after Init, "
+                            "so that positions in UTF-16 text count 16-bit units. Default: "
+                            "bytes."))
+        ->type_name("WHAT")
+        ->check(OneOf<bool>({{"bytes", false}, {"units", true}}, inv.positionsInUnits));
+    Flag(import->add_flag("--force", inv.force,
+                          "Import even when CanRead says the file is not text."));
+
+    const char* output = "Output";
+    Once(import->add_option(
+             "--format", format,
+             "text: the imported text as UTF-8, decoded from each child story's bytes by its "
+             "run's encoding and code page. trace: JSON Lines, one event per line, exactly what "
+             "the host saw (canRead, getPublication, element, beginChunk, endChunk, end). "
+             "summary: a short report (file, size, CanRead's answer, encoding, options in "
+             "force, stories, bytes, time, throughput). Default: text."))
+        ->type_name("FORMAT")
+        ->check(OneOf<OutputFormat>({{"text", OutputFormat::kText},
+                                     {"trace", OutputFormat::kTrace},
+                                     {"summary", OutputFormat::kSummary}},
+                                    inv.format))
+        ->group(output);
+    json = Flag(import->add_flag("--json", inv.json,
+                                 "With --format summary: the summary as one JSON object."))
+               ->group(output);
+    lineEnds = Once(import->add_option("--line-ends", lineEndsWord,
+                                       "lf, cr or crlf: how the stored returns are written in "
+                                       "text output. Default: lf."))
+                   ->type_name("E")
+                   ->check(OneOf<LineEnds>(
+                       {{"lf", LineEnds::kLf}, {"cr", LineEnds::kCr}, {"crlf", LineEnds::kCrLf}},
+                       inv.lineEnds))
+                   ->group(output);
+    raw = Flag(import->add_flag("--raw", inv.raw,
+                                "Write the stored bytes unchanged, without decoding (text output "
+                                "only; for code pages without a converter)."))
+              ->group(output);
+    Once(import->add_option(
+             "-o,--output", inv.outputPath,
+             "Write the output to FILE; - is standard output (the default). A regular file is "
+             "replaced atomically at the end and keeps its permissions; a failed or interrupted "
+             "import leaves no file behind. A symbolic link is followed and its target "
+             "replaced; a device, a pipe or standard output itself is written as it is."))
+        ->type_name("FILE")
+        ->check(CLI::Validator(
+            [](std::string& text) { return text.empty() ? "needs a file name" : std::string(); },
+            ""))
+        ->group(output);
+  }
+};
 
 bool HasPreferenceSettings(const PreferenceSettings& p) {
   return p.charset || p.platform || p.removeLineEndReturns || p.removeParagraphReturns ||
          p.noTypographersQuotes || p.spacesToTab || p.dictionary;
 }
 
+[[noreturn]] void Usage(const std::string& message, const std::string& command) {
+  std::string help = command.empty() ? "cvhost --help" : "cvhost " + command + " --help";
+  throw ToolError(kExitUsage, message + "\nTry '" + help + "' for more information.");
+}
+
+std::string ActiveCommand(Parser& parser) {
+  for (CLI::App* command : parser.app.get_subcommands())
+    return command->get_name();
+  return std::string();
+}
+
+// CLI11's message, with the option that belongs to another command named as such, and the
+// usual cases said in this tool's words.
+std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std::string& active,
+                         const std::string& firstWord) {
+  std::string message = error.what();
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    if (active.empty()) {
+      return firstWord.empty() ? "no command given" : "unknown command '" + firstWord + "'";
+    }
+    if (active == "check") return "check needs at least one file";
+    if (message.rfind("FILE", 0) == 0) return active + " needs exactly one file";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    std::size_t colon = message.find(": At Most 1 required");
+    if (colon != std::string::npos) {
+      return message.substr(0, colon) + " may be given only once";
+    }
+    std::size_t given = message.find(" was given a disallowed flag override");
+    if (given != std::string::npos) {
+      return "option '--" + message.substr(0, given) + "' takes no value";
+    }
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !active.empty()) {
+    for (const std::string& word : parser.app.get_subcommand(active)->remaining()) {
+      if (word.size() < 2 || word[0] != '-') continue;
+      std::string name = word.substr(0, word.find('='));
+      for (CLI::App* other : {parser.check, parser.options, parser.import, parser.charsets}) {
+        if (other->get_name() != active && other->get_option_no_throw(name) != nullptr) {
+          return "option '" + name + "' does not apply to '" + active + "'";
+        }
+      }
+      return "unknown option '" + name + "'";
+    }
+  }
+  return message;
+}
+
 }  // namespace
 
 Invocation ParseCommandLine(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  const std::string firstWord = MoveCommandToFront(words);
   Invocation inv;
-  std::vector<std::string> positional;
-  std::vector<std::pair<const OptionInfo*, std::string>> given;
-  bool endOfOptions = false;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (endOfOptions || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      endOfOptions = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      inv.command = Command::kHelp;
-      return inv;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (arg.rfind("--", 0) == 0) {
-      std::size_t equals = arg.find('=');
-      if (equals != std::string::npos) {
-        name = arg.substr(0, equals);
-        value = arg.substr(equals + 1);
-      }
-    } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
-      name = "-o";
-      value = arg.substr(2);
-    }
-    const OptionInfo* option = FindOption(name);
-    if (option == nullptr) Usage("unknown option '" + name + "'");
-    if (option->takesValue && !value) {
-      if (i + 1 >= argc) Usage("option '" + name + "' needs a value");
-      value = argv[++i];
-    } else if (!option->takesValue && value) {
-      Usage("option '" + name + "' takes no value");
-    }
-    given.emplace_back(option, value.value_or(""));
-  }
-
-  if (positional.empty()) Usage("no command given");
-  const std::string& command = positional.front();
-  unsigned mask = 0;
-  if (command == "check") {
-    inv.command = Command::kCheck;
-    mask = kForCheck;
-  } else if (command == "options") {
-    inv.command = Command::kOptions;
-    mask = kForOptions;
-  } else if (command == "import") {
-    inv.command = Command::kImport;
-    mask = kForImport;
-  } else if (command == "help") {
+  Parser parser(inv);
+  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
     inv.command = Command::kHelp;
+    inv.text = parser.app.help();
     return inv;
-  } else {
-    Usage("unknown command '" + command + "'");
+  } catch (const CLI::CallForAllHelp&) {
+    inv.command = Command::kHelp;
+    inv.text = parser.app.help();
+    return inv;
+  } catch (const CLI::CallForVersion&) {
+    inv.command = Command::kVersion;
+    inv.text = "cvhost " CV_VERSION "\n";
+    return inv;
+  } catch (const CLI::ParseError& error) {
+    std::string active = ActiveCommand(parser);
+    Usage(UsageMessage(parser, error, active, firstWord), active);
   }
-  inv.files.assign(positional.begin() + 1, positional.end());
 
-  bool lineEndsGiven = false;
-  for (const auto& [option, value] : given) {
-    if ((option->commands & mask) == 0) {
-      Usage("option '" + std::string(option->name) + "' does not apply to '" + command + "'");
-    }
-    if (std::strcmp(option->name, "--line-ends") == 0) lineEndsGiven = true;
-    ApplyOption(inv, option->name, value);
+  std::string command = ActiveCommand(parser);
+  if (command == "help") {
+    inv.command = Command::kHelp;
+    inv.text = HelpText();
+    return inv;
   }
+  if (command == "check") inv.command = Command::kCheck;
+  if (command == "options") inv.command = Command::kOptions;
+  if (command == "charsets") inv.command = Command::kCharsets;
+  if (command == "import") inv.command = Command::kImport;
 
-  switch (inv.command) {
-    case Command::kCheck:
-      if (inv.files.empty()) Usage("check needs at least one file");
-      break;
-    case Command::kOptions:
-    case Command::kImport:
-      if (inv.files.size() != 1) Usage(command + " needs exactly one file");
-      break;
-    case Command::kHelp:
-      break;
+  if ((inv.command == Command::kOptions || inv.command == Command::kImport) &&
+      inv.files.size() != 1) {
+    Usage(command + " needs exactly one file", command);
   }
   if (inv.command == Command::kImport) {
     if (inv.noOptions && HasPreferenceSettings(inv.preferences)) {
-      Usage("--no-options gives Init no preference list, so no import option can be set");
+      Usage("--no-options gives Init no preference list, so no import option can be set", command);
     }
+    const bool lineEndsGiven = parser.lineEnds->count() > 0;
     if (inv.format != OutputFormat::kText && (inv.raw || lineEndsGiven)) {
-      Usage("--raw and --line-ends apply only to --format text");
+      Usage("--raw and --line-ends apply only to --format text", command);
     }
     if (inv.raw && lineEndsGiven) {
-      Usage("--raw writes the stored bytes unchanged, so it cannot take --line-ends");
+      Usage("--raw writes the stored bytes unchanged, so it cannot take --line-ends", command);
+    }
+    if (inv.json && inv.format != OutputFormat::kSummary) {
+      Usage("--json applies only to --format summary (a trace is JSON already)", command);
     }
   }
   return inv;
 }
 
-const char* HelpText() {
-  return R"(Usage: cvhost COMMAND [OPTION...] FILE...
+std::string HelpText() {
+  Invocation inv;
+  Parser parser(inv);
+  return parser.app.help();
+}
 
-Loads a reader module as the framework does, drives it through the stand-in
-framework and shows what the reader hands over.
-
-Commands:
-  check FILE...     Ask CanRead about each file; prints "FILE: text" or
-                    "FILE: not text" per file.
-  options FILE      Show the import options the reader offers for FILE: group
-                    and option names from the module's string table, the
-                    choices of each enumeration, initial values and what the
-                    byte-order findings say.
-  import FILE       Import FILE and write the result (see --format).
-  help              Show this text (also --help, -h).
-
-Options for every command:
-  --module PATH     Load the reader module at PATH. Default: the environment
-                    variable CVHOST_MODULE, else plaintext.cvrd in the directory
-                    of the cvhost executable.
-
-Options of options:
-  --json            Print the options as one JSON object.
-
-Options of import, set on the offered preference list before it goes to Init:
-  --charset NAME    Character set: any of the 47 catalogue names, for example
-                    "ANSI", "Unicode UTF8", "ShiftJIS" or "Windows Cyrillic"
-                    (quote names with spaces), or "Unicode", the offered
-                    value that selects entry 0 as "ANSI" does (no catalogue
-                    name matches it). Sets the text of 1000.
-  --platform P      PC, Macintosh or MACTEL (2000).
-  --remove-line-end-returns   A single return becomes a space (5100).
-  --remove-paragraph-returns  Two or more returns become one (5200).
-  --no-typographers-quotes    Turns "Use Typographer's Quotes" off (5300).
-  --spaces-to-tab N Replace runs of N or more spaces by a tab (6100, 6200).
-  --dictionary N    Dictionary-language option N (the integer 3000, entry 5).
-  --positions bytes|units
-                    units calls SetPositionsInBytes(false) after Init, so that
-                    positions in UTF-16 text count 16-bit units.
-  --no-options      Call Init with no preference list at all (cannot be
-                    combined with the options above).
-  --force           Import even when CanRead says the file is not text.
-
-Output of import:
-  --format text     (default) The imported text as UTF-8, decoded from each
-                    child story's bytes by its run's encoding and code page.
-  --format trace    JSON Lines: one event per line, exactly what the host saw:
-                    canRead, getPublication, element, beginChunk, endChunk, end.
-  --format summary  A short report: file, size, CanRead's answer, encoding and
-                    byte order, options in force, child stories, bytes read and
-                    stored, time and throughput.
-  --line-ends lf|cr|crlf
-                    How the stored returns are written in text output
-                    (default lf).
-  --raw             Write the stored bytes unchanged, without decoding (text
-                    output only; for code pages without a converter).
-  -o FILE, --output FILE
-                    Write the output to FILE, atomically: a temporary file in
-                    the same directory is renamed at the end, and a failed
-                    import leaves no file behind. A device such as /dev/null
-                    is written directly.
-
-A progress bar appears on standard error for imports of files larger than
-8 MiB when standard error is a terminal.
-
-Exit status:
-  0  success (check: every file is text)
-  1  usage error: bad command line, unknown charset, a code page that no
-     converter handles (use --raw); check: some file is not text
-  2  a file cannot be opened, read or written (input, output or module); the
-     message names the file and the system's reason
-  3  CanRead refused the file and --force was not given
-  4  the reader reported a failure (the message gives the framework's error
-     code) or handed over something the host cannot use
-)";
+const char* FlagForPreference(unsigned id) {
+  switch (id) {
+    case 1000:
+      return "--charset";
+    case 2000:
+      return "--platform";
+    case 3000:
+      return "--dictionary";
+    case 5100:
+      return "--remove-line-end-returns";
+    case 5200:
+      return "--remove-paragraph-returns";
+    case 5300:
+      return "--no-typographers-quotes";
+    case 6100:
+    case 6200:
+      return "--spaces-to-tab";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace cvhost

@@ -1,5 +1,5 @@
 // The command line of cvhost: what the user asked for, parsed and checked before anything is
-// loaded. Used by main and by the commands.
+// loaded (with CLI11). Used by main and by the commands.
 #ifndef CVHOST_COMMAND_LINE_H_
 #define CVHOST_COMMAND_LINE_H_
 
@@ -9,13 +9,14 @@
 
 namespace cvhost {
 
-enum class Command { kHelp, kCheck, kOptions, kImport };
+// kHelp and kVersion print Invocation::text and end.
+enum class Command { kHelp, kVersion, kCheck, kOptions, kImport, kCharsets };
 enum class OutputFormat { kText, kTrace, kSummary };
 enum class LineEnds { kLf, kCr, kCrLf };
 
 // Import options to set on the offered preference list before it goes to Init.
 struct PreferenceSettings {
-  std::optional<std::string> charset;   // text of enumeration 1000
+  std::optional<std::string> charset;   // text of enumeration 1000, a catalogue name
   std::optional<std::string> platform;  // text of enumeration 2000
   bool removeLineEndReturns = false;    // Boolean 5100
   bool removeParagraphReturns = false;  // Boolean 5200
@@ -24,11 +25,15 @@ struct PreferenceSettings {
   std::optional<int> dictionary;        // integer 3000
 };
 
+// The name of standard input and standard output on the command line.
+inline constexpr const char* kStandardStream = "-";
+
 struct Invocation {
   Command command = Command::kHelp;
+  std::string text;  // kHelp, kVersion: what to print
   std::vector<std::string> files;
   std::string modulePath;  // empty: CVHOST_MODULE, else the module beside the tool
-  bool json = false;       // options --json
+  bool json = false;       // check, options, charsets, import --format summary
   // import
   bool force = false;
   bool noOptions = false;
@@ -37,14 +42,17 @@ struct Invocation {
   OutputFormat format = OutputFormat::kText;
   LineEnds lineEnds = LineEnds::kLf;
   bool raw = false;
-  std::string outputPath;  // empty: standard output
+  std::string outputPath;  // empty or "-": standard output
 };
 
 // Parses argv (argv[0] is the program). Throws ToolError with kExitUsage on a bad command line.
 Invocation ParseCommandLine(int argc, char** argv);
 
 // The text of `cvhost --help`.
-const char* HelpText();
+std::string HelpText();
+
+// The cvhost flag that sets the preference `id`, or null when no flag does.
+const char* FlagForPreference(unsigned id);
 
 }  // namespace cvhost
 

@@ -10,14 +10,17 @@
 #include "host/preferences.h"
 #include "host/reader.h"
 #include "host/standin/control.h"
+#include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/import_formats.h"
 #include "tools/cvhost/input_file.h"
+#include "tools/cvhost/json.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
 #include "tools/cvhost/preference_settings.h"
 #include "tools/cvhost/progress_bar.h"
 #include "tools/cvhost/reader_module.h"
+#include "tools/cvhost/utf8_hint.h"
 
 namespace cvhost {
 namespace {
@@ -54,8 +57,19 @@ class ChunkWatch {
   }
 };
 
-std::string Quote(const std::string& path) {
-  return "'" + path + "'";
+constexpr unsigned kUtf8HintWindow = 64 * 1024;
+
+// Text without a byte-order mark read as ANSI that is well-formed UTF-8 with non-ASCII
+// characters was most likely meant as UTF-8: say so, with the flag that reads it that way.
+void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
+  const std::optional<std::string>& charset = invocation.preferences.charset;
+  if (charset && *charset != "ANSI") return;
+  std::string head = input.Head(kUtf8HintWindow);
+  if (!LooksLikeUtf8(head, head.size() == input.Size())) return;
+  std::fprintf(stderr,
+               "cvhost: %s has no byte-order mark and was read as ANSI, but it looks like UTF-8; "
+               "--charset utf-8 reads it as UTF-8\n",
+               input.ShownName().c_str());
 }
 
 int Import(const Invocation& invocation) {
@@ -69,7 +83,7 @@ int Import(const Invocation& invocation) {
   input.CheckSound();
   if (!canRead && !invocation.force) {
     throw ToolError(kExitNotText,
-                    Quote(path) + " is not text; not imported (--force imports it anyway)");
+                    input.ShownName() + " is not text; not imported (--force imports it anyway)");
   }
   if (!invocation.noOptions) {
     list = MakePreferenceList();
@@ -120,8 +134,11 @@ int Import(const Invocation& invocation) {
     }
     errorCode = CVErrorUtils::CVGetGlobalErrorCode();
     if (errorCode == 0 && !published) errorCode = -1;
-    format->End(errorCode < 0 ? 0 : errorCode);
     progress.Clear();
+    // A file that changed under the reader gives a document of no state it ever had.
+    input.CheckSound();
+    input.CheckUnchanged();
+    format->End(errorCode < 0 ? 0 : errorCode);
   }
   reader.Close();
   input.CheckSound();
@@ -129,9 +146,10 @@ int Import(const Invocation& invocation) {
     std::string code = errorCode < 0 ? "GetPublication returned null and set no error code"
                                      : "framework error code " + std::to_string(errorCode);
     throw ToolError(kExitReaderFailure,
-                    Quote(path) + ": the reader reported a failure (" + code + ")");
+                    input.ShownName() + ": the reader reported a failure (" + code + ")");
   }
   sink.Finish();
+  if (!invocation.noOptions) HintAtUtf8(invocation, input);
   return kExitSuccess;
 }
 
@@ -148,7 +166,14 @@ int RunCheck(const Invocation& invocation) {
       InputFile input(path);
       bool text = reader->CanRead(&input);
       input.CheckSound();
-      sink.Write(path + (text ? ": text\n" : ": not text\n"));
+      if (invocation.json) {
+        std::string line = "{\"file\":";
+        AppendJsonString(line, path);
+        line += text ? ",\"text\":true}\n" : ",\"text\":false}\n";
+        sink.Write(line);
+      } else {
+        sink.Write(path + (text ? ": text\n" : ": not text\n"));
+      }
       anyNotText = anyNotText || !text;
     } catch (const ToolError& error) {
       if (error.Status() != kExitFile) throw;
@@ -178,6 +203,20 @@ int RunOptions(const Invocation& invocation) {
   }
   OutputSink sink("");
   sink.Write(out);
+  sink.Finish();
+  return kExitSuccess;
+}
+
+int RunCharsets(const Invocation& invocation) {
+  OutputSink sink("");
+  sink.Write(invocation.json ? CharsetJsonLines() : CharsetTable());
+  sink.Finish();
+  return kExitSuccess;
+}
+
+int RunPrint(const std::string& text) {
+  OutputSink sink("");
+  sink.Write(text);
   sink.Finish();
   return kExitSuccess;
 }

@@ -1,7 +1,10 @@
-// The three commands of cvhost: check, options and import. Each returns the exit status, or
+// The commands of cvhost: check, options, import and charsets, and the printing of help and
+// version texts. Each returns the exit status, or
 // throws ToolError. Used by main.
 #ifndef CVHOST_COMMANDS_H_
 #define CVHOST_COMMANDS_H_
+
+#include <string>
 
 #include "tools/cvhost/command_line.h"
 
@@ -10,6 +13,9 @@ namespace cvhost {
 int RunCheck(const Invocation& invocation);
 int RunOptions(const Invocation& invocation);
 int RunImport(const Invocation& invocation);
+int RunCharsets(const Invocation& invocation);
+// Writes `text` to standard output; a failed write is an error (kExitFile).
+int RunPrint(const std::string& text);
 
 }  // namespace cvhost
 

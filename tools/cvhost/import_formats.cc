@@ -1,7 +1,6 @@
 #include "tools/cvhost/import_formats.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "host/document_model.h"
 #include "host/element.h"
@@ -88,15 +87,18 @@ std::string Bytes(unsigned long long count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-std::string ByteOrderMarkOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  unsigned char head[3] = {0, 0, 0};
-  file.read(reinterpret_cast<char*>(head), 3);
-  std::streamsize n = file.gcount();
-  if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE) return "FF FE (UTF-16 little-endian)";
-  if (n >= 2 && head[0] == 0xFE && head[1] == 0xFF) return "FE FF (UTF-16 big-endian)";
-  if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return "EF BB BF (UTF-8)";
+std::string ByteOrderMarkOf(const InputFile& input) {
+  std::string head = input.Head(3);
+  auto at = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  std::size_t n = head.size();
+  if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) return "FF FE (UTF-16 little-endian)";
+  if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) return "FE FF (UTF-16 big-endian)";
+  if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return "EF BB BF (UTF-8)";
   return "none";
+}
+
+void JsonNumberOrNull(std::string& out, const std::optional<long long>& number) {
+  out += number ? std::to_string(*number) : std::string("null");
 }
 
 }  // namespace
@@ -108,7 +110,8 @@ void TraceFormat::Line() {
 }
 
 void TraceFormat::CanRead(bool result) {
-  line_ = std::string("{\"event\":\"canRead\",\"result\":") + (result ? "true" : "false") + "}";
+  line_ = "{\"event\":\"canRead\",\"version\":" + std::to_string(kTraceVersion) +
+          ",\"result\":" + (result ? "true" : "false") + "}";
   Line();
 }
 
@@ -215,6 +218,10 @@ void SummaryFormat::NextElement(Element& element) {
 
 void SummaryFormat::End(int errorCode) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  if (invocation_.json) {
+    WriteJson(errorCode, seconds);
+    return;
+  }
   std::string out;
   out += "file:             " + input_.Path() + "\n";
   out += "size:             " + Bytes(input_.Size()) + "\n";
@@ -241,7 +248,7 @@ void SummaryFormat::End(int errorCode) {
     out += ", writing script " + (writingScript_ ? std::to_string(*writingScript_) : "none");
     out += "\n";
   }
-  out += "byte-order mark:  " + ByteOrderMarkOf(input_.Path()) + "\n";
+  out += "byte-order mark:  " + ByteOrderMarkOf(input_) + "\n";
   out += "options in force:";
   if (list_ == nullptr) {
     out += " none (Init got no preference list)\n";
@@ -267,6 +274,38 @@ void SummaryFormat::End(int errorCode) {
          (errorCode == 0 ? std::string("imported")
                          : "failed, framework error code " + std::to_string(errorCode)) +
          "\n";
+  sink_.Write(out);
+}
+
+void SummaryFormat::WriteJson(int errorCode, double seconds) {
+  std::string out = "{\"file\":";
+  AppendJsonString(out, input_.Path());
+  out += ",\"size\":" + std::to_string(input_.Size());
+  out += std::string(",\"canRead\":") + (canRead_ ? "true" : "false");
+  out += ",\"encoding\":";
+  JsonNumberOrNull(out, encoding_);
+  out += ",\"codePage\":";
+  JsonNumberOrNull(out, codePage_);
+  out += ",\"writingScript\":";
+  JsonNumberOrNull(out, writingScript_);
+  out += ",\"byteOrderMark\":";
+  AppendJsonString(out, ByteOrderMarkOf(input_));
+  out += ",\"options\":";
+  if (list_ == nullptr) {
+    out += "null";
+  } else {
+    AppendOptionValuesJson(list_, out);
+  }
+  out +=
+      std::string(",\"positions\":\"") + (invocation_.positionsInUnits ? "units" : "bytes") + "\"";
+  out += ",\"childStories\":" + std::to_string(stories_);
+  out += ",\"bytesRead\":" + std::to_string(input_.BytesRead() - bytesReadBefore_);
+  out += ",\"bytesStored\":" + std::to_string(bytesStored_);
+  char number[64];
+  std::snprintf(number, sizeof number, "%.6f", seconds);
+  out += std::string(",\"seconds\":") + number;
+  out += ",\"errorCode\":" + std::to_string(errorCode);
+  out += std::string(",\"imported\":") + (errorCode == 0 ? "true" : "false") + "}\n";
   sink_.Write(out);
 }
 

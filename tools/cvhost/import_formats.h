@@ -34,6 +34,9 @@ class ImportFormat {
   virtual void End(int /*errorCode*/) {}
 };
 
+// The version of the trace format, the "version" field of its first line (docs/trace-format.md).
+inline constexpr int kTraceVersion = 1;
+
 // JSON Lines: one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {
  public:
@@ -68,7 +71,7 @@ class TextFormat : public ImportFormat {
   long long stories_ = 0;
 };
 
-// A short human-readable report, written at the end.
+// A short human-readable report (or, with --json, one JSON object), written at the end.
 class SummaryFormat : public ImportFormat {
  public:
   SummaryFormat(OutputSink& sink, const InputFile& input, const Invocation& invocation,
@@ -80,6 +83,7 @@ class SummaryFormat : public ImportFormat {
   void Start();
 
  private:
+  void WriteJson(int errorCode, double seconds);
   OutputSink& sink_;
   const InputFile& input_;
   const Invocation& invocation_;

@@ -1,70 +1,245 @@
 #include "tools/cvhost/input_file.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
+namespace {
 
-InputFile::InputFile(const std::string& path) : path_(path) {
+#ifdef _WIN32
+constexpr int kReadFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
+// Same time of last modification, to the nanosecond where the system keeps it.
+bool SameTime(const struct stat& a, const struct stat& b) {
+#if defined(__linux__)
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+#else
+  return a.st_mtime == b.st_mtime;
+#endif
+}
+
+// A file nobody else can name, in the temporary directory: removed by the system when it is
+// closed, however cvhost ends.
+int UnnamedTemporaryFile(int& error) {
+  const char* directory = std::getenv("TMPDIR");
+#ifdef _WIN32
+  if (directory == nullptr || *directory == '\0') directory = std::getenv("TEMP");
+  if (directory == nullptr || *directory == '\0') directory = ".";
+  std::string name = std::string(directory) + "\\cvhost-input-XXXXXX";
+  if (_mktemp_s(name.data(), name.size() + 1) != 0) {
+    error = errno;
+    return -1;
+  }
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_TEMPORARY, 0600);
+#else
+  if (directory == nullptr || *directory == '\0') directory = "/tmp";
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = open(directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    std::string name = std::string(directory) + "/cvhost-input-XXXXXX";
+    fd = mkstemp(name.data());
+    if (fd >= 0) unlink(name.c_str());
+  }
+#endif
+  if (fd < 0) error = errno;
+  return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path)
+    : path_(path), shownName_(path == "-" ? "standard input" : "'" + path + "'") {
+  int source = -1;
+  if (path == "-") {
+    source = 0;
+  } else {
+    // Windows cannot open a directory at all; say what it is rather than "permission denied".
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode)) {
+      throw ToolError(kExitFile, WithReason("cannot read " + shownName_, EISDIR));
+    }
+    source = open(path.c_str(), kReadFlags);
+    if (source < 0) throw ToolError(kExitFile, WithReason("cannot open " + shownName_, errno));
+  }
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    throw ToolError(kExitFile, WithReason("cannot open '" + path + "'", errno));
+  if (fstat(source, &info) != 0) {
+    int error = errno;
+    if (source != 0) close(source);
+    throw ToolError(kExitFile, WithReason("cannot open " + shownName_, error));
   }
   if (S_ISDIR(info.st_mode)) {
-    throw ToolError(kExitFile, WithReason("cannot read '" + path + "'", EISDIR));
+    if (source != 0) close(source);
+    throw ToolError(kExitFile, WithReason("cannot read " + shownName_, EISDIR));
   }
-  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
-    throw ToolError(kExitFile, WithReason("cannot read '" + path +
-                                              "' (the reader seeks in its "
-                                              "input, so it needs a regular file)",
-                                          ESPIPE));
+  if ((S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) && isatty(source) != 1) {
+    if (source != 0) close(source);
+    throw ToolError(kExitFile, "cannot read " + shownName_ +
+                                   ": a device is no document (it may never end); not read");
   }
-  if (!stream_.Open(path)) {
-    throw ToolError(kExitFile, WithReason("cannot open '" + path + "'", errno));
+  if (S_ISREG(info.st_mode)) {
+    fd_ = source == 0 ? dup(0) : source;
+    opened_ = info;
+    size_ = static_cast<unsigned long long>(info.st_size);
+    return;
   }
-  size_ = static_cast<unsigned long long>(info.st_size);
+  // A pipe, a FIFO, a socket or a terminal: the reader seeks, so it reads a copy.
+  try {
+    CopyToTemporary(source);
+  } catch (...) {
+    if (source != 0) close(source);
+    throw;
+  }
+  if (source != 0) close(source);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void InputFile::CopyToTemporary(int source) {
+  int error = 0;
+  fd_ = UnnamedTemporaryFile(error);
+  if (fd_ < 0) {
+    throw ToolError(
+        kExitFile,
+        WithReason("cannot make a temporary copy of " + shownName_ + " (it cannot seek)", error));
+  }
+#ifdef _WIN32
+  _setmode(source, O_BINARY);
+#endif
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    ssize_t got = read(source, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw ToolError(kExitFile, WithReason("cannot read " + shownName_, errno));
+    }
+    const char* data = buffer.data();
+    std::size_t left = static_cast<std::size_t>(got);
+    while (left > 0) {
+      ssize_t written = write(fd_, data, static_cast<unsigned>(left));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        throw ToolError(kExitFile,
+                        WithReason("cannot copy " + shownName_ + " into a temporary file", errno));
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+      size_ += static_cast<unsigned long long>(written);
+    }
+  }
+  if (lseek(fd_, 0, SEEK_SET) != 0) {
+    throw ToolError(kExitFile, WithReason("cannot read the copy of " + shownName_, errno));
+  }
+  copied_ = true;
 }
 
 int InputFile::Read(void* buffer, unsigned count) {
-  errno = 0;
-  int result = stream_.Read(buffer, count);
+  if (buffer == nullptr) return -1;
+  if (count > INT_MAX) count = INT_MAX;
+  ssize_t result;
+  do {
+    result = read(fd_, buffer, count);
+  } while (result < 0 && errno == EINTR);
   if (result < 0) {
     if (!failed_) {
       failed_ = true;
       failedErrno_ = errno != 0 ? errno : EIO;
       failedCall_ = "read";
     }
-  } else {
-    long position = stream_.Tell();
-    if (position > 0 && static_cast<unsigned long long>(position) > furthest_) {
-      furthest_ = static_cast<unsigned long long>(position);
-    }
+    return -1;
   }
-  return result;
+  position_ += static_cast<long>(result);
+  bytesRead_ += static_cast<unsigned long long>(result);
+  if (position_ > 0 && static_cast<unsigned long long>(position_) > furthest_) {
+    furthest_ = static_cast<unsigned long long>(position_);
+  }
+  return static_cast<int>(result);
 }
 
 int InputFile::Seek(long offset, CVSeekFromWhere origin) {
-  errno = 0;
-  int result = stream_.Seek(offset, origin);
-  if (result != 0 && !failed_) {
-    failed_ = true;
-    failedErrno_ = errno != 0 ? errno : EINVAL;
-    failedCall_ = "seek in";
+  int whence = SEEK_SET;
+  if (origin == kCVSeekFromCurrent) {
+    whence = SEEK_CUR;
+  } else if (origin == kCVSeekFromEnd) {
+    whence = SEEK_END;
+  } else if (origin != kCVSeekFromStart) {
+    return 1;
   }
-  return result;
+  errno = 0;
+  const off_t position = lseek(fd_, offset, whence);
+  if (position < 0 || position > LONG_MAX) {
+    if (!failed_) {
+      failed_ = true;
+      failedErrno_ = errno != 0 ? errno : EINVAL;
+      failedCall_ = "seek in";
+    }
+    return 1;
+  }
+  position_ = static_cast<long>(position);
+  return 0;
 }
 
 long InputFile::Tell() {
-  return stream_.Tell();
+  return position_;
+}
+
+std::string InputFile::Head(unsigned count) const {
+  std::string head(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+#ifdef _WIN32
+    // No pread: read from the start, then put the position back.
+    if (lseek(fd_, static_cast<long>(got), SEEK_SET) < 0) break;
+    int n = read(fd_, head.data() + got, count - static_cast<unsigned>(got));
+#else
+    ssize_t n = pread(fd_, head.data() + got, count - got, static_cast<off_t>(got));
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#ifdef _WIN32
+  lseek(fd_, position_, SEEK_SET);
+#endif
+  head.resize(got);
+  return head;
 }
 
 void InputFile::CheckSound() const {
   if (failed_) {
-    throw ToolError(kExitFile, WithReason(std::string("cannot ") + failedCall_ + " '" + path_ + "'",
+    throw ToolError(kExitFile, WithReason(std::string("cannot ") + failedCall_ + " " + shownName_,
                                           failedErrno_));
+  }
+}
+
+void InputFile::CheckUnchanged() const {
+  if (copied_) return;
+  struct stat now;
+  if (fstat(fd_, &now) != 0) {
+    throw ToolError(kExitFile, WithReason("cannot check " + shownName_, errno));
+  }
+  if (now.st_size != opened_.st_size || !SameTime(now, opened_)) {
+    throw ToolError(kExitFile, shownName_ +
+                                   " changed while it was imported (its size or modification "
+                                   "time is not what it was at the start); not imported");
   }
 }
 

@@ -1,42 +1,62 @@
 // The input file of a command as the reader sees it: a framework stream over the file that
 // also remembers whether a read or seek failed, so that a failing disk is reported rather than
-// taken for the end of the file. Used by check, options and import.
+// taken for the end of the file. Standard input ("-"), a pipe, a FIFO or another input that
+// cannot seek is first copied into an unnamed temporary file, which the reader then reads;
+// devices, which never end, and directories are refused. Used by check, options and import.
 #ifndef CVHOST_INPUT_FILE_H_
 #define CVHOST_INPUT_FILE_H_
 
+#include <sys/stat.h>
+
 #include <string>
 
-#include "host/standin/streams.h"
 #include "host/stream.h"
 
 namespace cvhost {
 
 class InputFile : public CVStream {
  public:
-  // Opens `path`. Throws ToolError (kExitFile) naming the file and the system's reason when it
-  // cannot be opened, is a directory, or is not a file the reader can seek in.
+  // Opens `path` ("-" for standard input). Throws ToolError (kExitFile) naming the file and
+  // the reason when it cannot be opened or read, or is a directory or a device.
   explicit InputFile(const std::string& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
   int Read(void* buffer, unsigned count) override;
   int Seek(long offset, CVSeekFromWhere origin) override;
   long Tell() override;
 
+  // The name as given, and as messages show it ("standard input" for "-").
   const std::string& Path() const { return path_; }
-  // Size when opened.
+  const std::string& ShownName() const { return shownName_; }
+  // Size when opened (of the copy, for a copied input).
   unsigned long long Size() const { return size_; }
   // Bytes delivered to the reader in all (a byte read twice counts twice).
-  unsigned long long BytesRead() const { return stream_.BytesRead(); }
+  unsigned long long BytesRead() const { return bytesRead_; }
   // The furthest position the reader has reached, for progress.
   unsigned long long Furthest() const { return furthest_; }
+  // The first bytes of the input (up to `count`), read without moving the reader's position.
+  std::string Head(unsigned count) const;
 
   // Throws ToolError (kExitFile) when a read or seek has failed since the file was opened.
   void CheckSound() const;
+  // Throws ToolError (kExitFile) when the file's size or modification time differ from those
+  // it had when it was opened: it changed while it was read.
+  void CheckUnchanged() const;
 
  private:
+  void CopyToTemporary(int source);
+
   std::string path_;
-  cvstandin::FileStream stream_;
+  std::string shownName_;
+  int fd_ = -1;
+  long position_ = 0;
   unsigned long long size_ = 0;
+  unsigned long long bytesRead_ = 0;
   unsigned long long furthest_ = 0;
+  struct stat opened_ = {};
+  bool copied_ = false;
   int failedErrno_ = 0;
   bool failed_ = false;
   const char* failedCall_ = "";

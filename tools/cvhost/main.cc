@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     Invocation invocation = ParseCommandLine(argc, argv);
     switch (invocation.command) {
       case Command::kHelp:
-        std::fputs(HelpText(), stdout);
-        return std::fflush(stdout) == 0 ? kExitSuccess : kExitFile;
+      case Command::kVersion:
+        return RunPrint(invocation.text);
+      case Command::kCharsets:
+        return RunCharsets(invocation);
       case Command::kCheck:
         return RunCheck(invocation);
       case Command::kOptions:

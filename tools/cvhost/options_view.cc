@@ -5,6 +5,7 @@
 
 #include "host/preferences.h"
 #include "host/strings.h"
+#include "tools/cvhost/command_line.h"
 #include "tools/cvhost/json.h"
 #include "tools/cvhost/preference_settings.h"
 
@@ -97,6 +98,13 @@ std::string Label(CVPreference& preference) {
   return name + (name.back() == ':' ? " " : ": ");
 }
 
+// The cvhost flag that sets `preference`, or null. The enumeration 3000 only shows the
+// dictionary's name; --dictionary sets the integer of the same id.
+const char* FlagFor(CVPreference& preference, PreferenceKind kind) {
+  if (preference.GetId() == 3000 && kind != PreferenceKind::kInteger) return nullptr;
+  return FlagForPreference(preference.GetId());
+}
+
 void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::string& out) {
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
@@ -108,6 +116,7 @@ void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::s
     }
     out += indent + Label(*preference) + ShownValue(*preference, kind, false);
     out += std::string("  (") + KindName(kind) + " " + id;
+    if (const char* flag = FlagFor(*preference, kind)) out += std::string("; cvhost ") + flag;
     if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       if (!enumeration->HasCurrentValue()) out += "; no value set, the first choice shows";
       out += ")\n" + indent + "    choices:";
@@ -142,6 +151,12 @@ void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
     AppendJsonString(out, MenuName(*preference));
     out += ",\"nameGiven\":";
     out += preference->HasName() ? "true" : "false";
+    out += ",\"flag\":";
+    if (const char* flag = FlagFor(*preference, kind)) {
+      AppendJsonString(out, flag);
+    } else {
+      out += "null";
+    }
     if (kind == PreferenceKind::kGroup) {
       out += ",\"members\":";
       AppendJsonEntries(Members(*preference), out);
@@ -211,7 +226,52 @@ ByteOrderFindings FindingsOf(CVPreferenceList* list) {
   return findings;
 }
 
+// The value of an option as JSON: true/false, a number, a string, or null.
+void AppendValueJson(CVPreference& preference, PreferenceKind kind, std::string& out) {
+  if (kind == PreferenceKind::kEnumeration) {
+    std::optional<std::string> text = CurrentText(preference);
+    if (text) {
+      AppendJsonString(out, *text);
+    } else {
+      out += "null";
+    }
+    return;
+  }
+  std::optional<long long> number = CurrentNumber(preference);
+  if (!number) {
+    out += "null";
+  } else if (kind == PreferenceKind::kBoolean) {
+    out += *number != 0 ? "true" : "false";
+  } else {
+    out += std::to_string(*number);
+  }
+}
+
+void AppendValuesJson(CVPreferenceList* list, bool& first, std::string& out) {
+  for (CVPreference* preference : Entries(list)) {
+    PreferenceKind kind = KindOf(*preference);
+    if (kind == PreferenceKind::kGroup) {
+      AppendValuesJson(Members(*preference), first, out);
+      continue;
+    }
+    if (!first) out += ',';
+    first = false;
+    out += "{\"id\":" + std::to_string(preference->GetId()) + ",\"name\":";
+    AppendJsonString(out, MenuName(*preference));
+    out += ",\"value\":";
+    AppendValueJson(*preference, kind, out);
+    out += '}';
+  }
+}
+
 }  // namespace
+
+void AppendOptionValuesJson(CVPreferenceList* list, std::string& out) {
+  bool first = true;
+  out += '[';
+  AppendValuesJson(list, first, out);
+  out += ']';
+}
 
 std::string DescribeByteOrderFindings(CVPreferenceList* list) {
   ByteOrderFindings findings = FindingsOf(list);

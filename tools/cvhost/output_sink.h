@@ -1,8 +1,10 @@
-// Where a command's output goes: standard output, or a file written atomically (a temporary
-// file in the same directory, renamed into place by Finish; removed when the command fails or
-// is interrupted). An existing device or pipe (say /dev/null) cannot be replaced and is written
-// directly. Buffered: callers append pieces of any size and the sink writes in large blocks.
-// Used by the commands and the import formats.
+// Where a command's output goes: standard output ("" or "-"), or a file written atomically: an
+// unnamed temporary file in the same directory (or, where the file system has none, one with a
+// short hidden name), flushed to disk and put in place by Finish; nothing is left behind when
+// the command fails or is killed. A symbolic link is followed and its target replaced; an
+// existing file keeps its permission bits. A device, a FIFO, a socket or standard output itself
+// (say /dev/stdout) cannot be replaced and is written as it is. Buffered: callers append pieces
+// of any size and the sink writes in large blocks. Used by the commands and the import formats.
 #ifndef CVHOST_OUTPUT_SINK_H_
 #define CVHOST_OUTPUT_SINK_H_
 
@@ -15,8 +17,8 @@ namespace cvhost {
 
 class OutputSink {
  public:
-  // Standard output when `path` is empty, else a temporary file beside `path`. Throws
-  // ToolError (kExitFile) when the file cannot be made.
+  // Standard output when `path` is empty or "-", else a temporary file beside `path` (beside
+  // the file it links to). Throws ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path);
   // An open descriptor, written as it is; the caller keeps it and closes it. `shownName` names
   // it in messages.
@@ -49,12 +51,17 @@ class OutputSink {
   void Drain();
   void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
+  void OpenTemporary();
+  void PutInPlace();
 
-  std::string path_;
-  std::string temporaryPath_;
+  std::string path_;           // the file to replace, links followed
+  std::string temporaryPath_;  // a named temporary file; empty for none
   std::string shownName_;
   int fd_ = 1;
-  bool closeFd_ = false;  // a device opened by path
+  bool closeFd_ = false;     // a device opened by path
+  bool unnamed_ = false;     // fd_ is an unnamed temporary file
+  bool fileOutput_ = false;  // fd_ is a temporary file to put in place
+  unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

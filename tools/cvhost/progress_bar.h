@@ -1,10 +1,13 @@
 // The progress bar of a large import on standard error: bytes the reader has read out of the
-// file's size. Shown only for files larger than 8 MiB and only when standard error is a
-// terminal. Used by import.
+// file's size, the rate and the time left, fitted to the terminal's width. Shown only for
+// files larger than 8 MiB, only when standard error is a terminal and standard output is not
+// that same terminal (the text would mix with the bar); erased at the end and when a signal
+// ends the import. Used by import.
 #ifndef CVHOST_PROGRESS_BAR_H_
 #define CVHOST_PROGRESS_BAR_H_
 
 #include <chrono>
+#include <string>
 
 namespace cvhost {
 
@@ -24,12 +27,17 @@ class ProgressBar {
   // Removes the bar from the terminal.
   void Clear();
 
+  // The line for `done` of `total` bytes after `seconds`, at most `width` columns wide.
+  static std::string Line(unsigned long long done, unsigned long long total, double seconds,
+                          int width);
+
  private:
   void Draw(unsigned long long done);
 
   const InputFile& input_;
   bool enabled_;
   bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastDraw_;
 };
 

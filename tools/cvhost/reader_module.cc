@@ -7,6 +7,8 @@
 #include <unistd.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -61,7 +63,14 @@ std::string ResolveModulePath(const std::string& fromCommandLine) {
   if (!fromCommandLine.empty()) return fromCommandLine;
   const char* fromEnvironment = std::getenv("CVHOST_MODULE");
   if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
-  return ExecutableDirectory() + "plaintext.cvrd";
+  // In the build tree the module sits beside the program; installed, it is in the package's
+  // module directory, found from the program's own directory.
+  const std::string directory = ExecutableDirectory();
+  const std::string beside = directory + "plaintext.cvrd";
+  const std::string installed = directory + CV_MODULE_DIR_FROM_BIN "/plaintext.cvrd";
+  struct stat info;
+  if (stat(beside.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0) return installed;
+  return beside;
 }
 
 ReaderModule::ReaderModule(const std::string& path) : path_(path) {

@@ -12,7 +12,8 @@ class CVReader;
 namespace cvhost {
 
 // --module PATH when given, else the environment variable CVHOST_MODULE when set and not
-// empty, else plaintext.cvrd in the directory of the running executable.
+// empty, else plaintext.cvrd in the directory of the running executable, else the one in the
+// installed module directory (../lib/corvane/readers/ from the executable's directory).
 std::string ResolveModulePath(const std::string& fromCommandLine);
 
 class ReaderModule {
