@@ -23,10 +23,14 @@ for file in bin/cvhost "$libdir/corvane/readers/plaintext.cvrd" "$libdir/libcorv
 done
 [ ! -e "$prefix/include/corvane/host/standin/framework_state.h" ] ||
   fail "the stand-in's private header is installed"
-objdump -p "$prefix/$libdir/libcorvane.so.$version" | grep -q "SONAME *libcorvane.so.${version%%.*}$" ||
+# Each listing is read whole before it is searched: grep -q stops early, and under pipefail the
+# writer's broken pipe would fail the test.
+headers="$(objdump -p "$prefix/$libdir/libcorvane.so.$version")"
+grep -q "SONAME *libcorvane.so.${version%%.*}$" <<<"$headers" ||
   fail "libcorvane has no versioned soname"
-objdump -p "$prefix/$libdir/corvane/readers/plaintext.cvrd" |
-  grep -q "NEEDED *libcorvane.so.${version%%.*}$" || fail "the module does not need the soname"
+headers="$(objdump -p "$prefix/$libdir/corvane/readers/plaintext.cvrd")"
+grep -q "NEEDED *libcorvane.so.${version%%.*}$" <<<"$headers" ||
+  fail "the module does not need the soname"
 
 # The installed tool, from elsewhere and with no module named, imports a sample.
 cd "$prefix"
@@ -38,7 +42,8 @@ actual="$(env -u CVHOST_MODULE -u LD_LIBRARY_PATH "$prefix/bin/cvhost" import \
 [ "$("$prefix/bin/cvhost" --version)" = "cvhost $version" ] || fail "cvhost --version"
 # Nothing of the build tree is needed any more: the installed tool does not load the build's
 # module or library.
-ldd "$prefix/bin/cvhost" | grep -q "libcorvane.so.* => $prefix/" ||
+libraries="$(ldd "$prefix/bin/cvhost")"
+grep -q "libcorvane.so.* => $prefix/" <<<"$libraries" ||
   fail "the installed cvhost does not use the installed framework library"
 grep -q '^\.SH EXIT STATUS' "$prefix/share/man/man1/cvhost.1" || fail "the manual page"
 grep -q "^\.TH CVHOST 1 .*\"cvhost $version\"" "$prefix/share/man/man1/cvhost.1" ||
