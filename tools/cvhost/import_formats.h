@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/cvhost/command_line.h"
+#include "tools/cvhost/trace_version.h"
 
 class CVPreferenceList;
 class Element;
@@ -33,9 +34,6 @@ class ImportFormat {
   virtual void NextElement(Element& /*element*/) {}
   virtual void End(int /*errorCode*/) {}
 };
-
-// The version of the trace format, the "version" field of its first line (docs/trace-format.md).
-inline constexpr int kTraceVersion = 1;
 
 // JSON Lines: one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {

@@ -6,6 +6,7 @@
 #include "host/element.h"
 #include "tools/cvhost/element_view.h"
 #include "tools/cvhost/json.h"
+#include "tools/cvhost/trace_version.h"
 
 namespace cvhost {
 namespace {
@@ -86,7 +87,8 @@ void TraceWriter::Line() {
 }
 
 void TraceWriter::CanRead(bool result) {
-  line_ = std::string("{\"event\":\"canRead\",\"result\":") + (result ? "true" : "false") + "}";
+  line_ = "{\"event\":\"canRead\",\"version\":" + std::to_string(kTraceVersion) +
+          ",\"result\":" + (result ? "true" : "false") + "}";
   Line();
 }
 
