@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/text_decoder.h"
+#include "tools/cvhost/decode/text_decoder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tools/cvhost/json.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/text_decoder.h"
+#include "tools/cvhost/decode/text_decoder.h"
 
 namespace cvhost {
 namespace {
