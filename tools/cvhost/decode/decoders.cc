@@ -76,8 +76,7 @@ DecoderLoops DecoderLoopsInUse() {
   return decode::LoopsSetting();
 }
 
-void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
-  // Text known to be valid goes through the UTF-8 loop, which leaves it as it is but for CRs.
+std::size_t Utf8Output::Checked(const std::uint8_t* data, std::size_t size) {
   const decode::Kernels& kernels = decode::KernelsInUse(lineEnds_);
   while (size > 0) {
     const std::size_t piece = std::min(size, kPiece);
@@ -85,14 +84,16 @@ void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
     std::size_t used = 0;
     char* end = kernels.utf8(data, piece, start, used);
     sink_.Commit(static_cast<std::size_t>(end - start));
-    if (used < piece && piece == size) {
-      // A cut sequence at the end; the caller said the text is whole.
-      CodePoint(kReplacement);
-      used = piece;
-    }
+    if (used < piece && piece == size) return size - used;
     data += used;
     size -= used;
   }
+  return 0;
+}
+
+void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
+  // The caller says the text is whole: a sequence cut at its end is ill-formed.
+  if (Checked(data, size) != 0) CodePoint(kReplacement);
 }
 
 void Utf8Output::CodePoint(std::uint32_t cp) {
@@ -164,25 +165,13 @@ class Utf8Decoder : public TextDecoder {
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     if (carryCount_ > 0) {
       const std::size_t taken = FinishCarry(data, size, out);
+      if (carryCount_ > 0) return;  // all of `data` went to a sequence still cut
       data += taken;
       size -= taken;
     }
-    const decode::Kernels& kernels = decode::KernelsInUse(out.lineEnds());
-    while (size > 0) {
-      const std::size_t piece = std::min(size, kPiece);
-      char* start = out.Reserve(3 * piece + kSlack);
-      std::size_t used = 0;
-      char* end = kernels.utf8(data, piece, start, used);
-      out.Commit(static_cast<std::size_t>(end - start));
-      if (used < piece && piece == size) {
-        // The end of this call cuts a sequence (at most three bytes).
-        std::copy(data + used, data + size, carry_);
-        carryCount_ = size - used;
-        return;
-      }
-      data += used;
-      size -= used;
-    }
+    // The end of this call may cut a sequence (at most three bytes).
+    carryCount_ = out.Checked(data, size);
+    std::copy(data + size - carryCount_, data + size, carry_);
   }
   void Finish(Utf8Output& out) override {
     if (carryCount_ > 0) out.CodePoint(kReplacement);

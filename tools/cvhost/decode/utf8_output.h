@@ -15,7 +15,10 @@ class Utf8Output {
  public:
   Utf8Output(OutputSink& sink, LineEnds lineEnds) : sink_(sink), lineEnds_(lineEnds) {}
   LineEnds lineEnds() const { return lineEnds_; }
-  // Bytes known to be valid UTF-8 (or ASCII); only their CR bytes change.
+  // UTF-8, checked: each ill-formed piece becomes U+FFFD. A valid start of a sequence that the
+  // end cuts is not written; returns how many bytes it has (at most three).
+  std::size_t Checked(const std::uint8_t* data, std::size_t size);
+  // Whole UTF-8 text (a converter's output), checked as Checked, a cut end as U+FFFD.
   void Text(const std::uint8_t* data, std::size_t size);
   // One code point; a surrogate or a value above U+10FFFF becomes U+FFFD.
   void CodePoint(std::uint32_t codePoint);
