@@ -55,11 +55,11 @@ struct Avx2Ops {
   CV_DECODE_TARGET static V HighNibbles(V v) {
     return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
   }
-  // The block's bytes k up: within each lane by alignr, with the low lane's top bytes carried
-  // into the high lane and zeros into the low lane.
+  // The block's bytes k up: within each lane by alignr, the low lane taking the top bytes of
+  // `before` and the high lane those of the low lane.
   template <int kShift>
-  CV_DECODE_TARGET static V Prev(V v) {
-    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - kShift);
+  CV_DECODE_TARGET static V Prev(V v, V before) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 16 - kShift);
   }
   CV_DECODE_TARGET static V SubSat(V a, V b) { return _mm256_subs_epu8(a, b); }
   CV_DECODE_TARGET static bool AllZero(V v) { return _mm256_testz_si256(v, v) != 0; }

@@ -12,11 +12,13 @@
 //
 // UTF-8 output is its input but for the CRs, once the input is known to be valid. With
 // kChecksUtf8 a block with bytes from 0x80 is checked whole in registers (three table lookups
-// on the nibbles of each byte and the one before it, and the lead bytes two and three back); a
-// valid block is taken up to a sequence that its end cuts, which the next block starts with.
-// Blocks always start on a character boundary, so the check treats the bytes before a block as
-// ASCII. A block with an error, and on kernels without the check every byte from 0x80, goes to
-// the steps, which replace what is ill-formed.
+// on the nibbles of each byte and the one before it, and the lead bytes two and three back),
+// with the block before it; a run of blocks starts on a character boundary, so the first is
+// checked as if ASCII came before it. A valid block is taken whole, even when its end cuts a
+// sequence: the next block's check covers the rest, and where that fails, or the run of blocks
+// ends, the cut sequence is taken back (its bytes went out one for one) and left to the steps.
+// A block with an error, and on kernels without the check every byte from 0x80, goes to the
+// steps, which replace what is ill-formed.
 //
 // Operations required of Ops (Ops::kWidth bytes per V; bit masks are 64-bit):
 //   Load(p), Store(p, v)    unaligned
@@ -31,7 +33,7 @@
 //     Table(p)                 the 16 bytes at p in every 16-byte lane
 //     Lookup(table, v)         byte i of the result: byte v[i] (0 to 15) of table's lane
 //     HighNibbles(v)           each byte shifted right by four
-//     Prev<k>(v)               byte i takes byte i - k, the low k bytes get 0
+//     Prev<k>(v, before)       byte i takes byte i - k, the low k bytes the last of before
 //     SubSat(a, b)             a - b per byte, saturating at 0
 //     AllZero(v)               whether every byte is 0
 #ifndef CVHOST_DECODE_DECODE_KERNEL_H_
@@ -52,10 +54,13 @@ namespace cvhost::decode {
 namespace {
 
 // Where a block stops: bit i of `units` for each unit the block loop does not take, and whether
-// the first of them goes to the steps (else the next block starts there).
+// the first of them goes to the steps (else the next block starts there). With `back`, the
+// block is not taken, and the steps start that many units before it: at the start of a
+// sequence that the block before it cut and that turns out ill-formed.
 struct Stop {
   std::uint64_t units;
   bool steps;
+  unsigned back = 0;
 };
 
 template <typename Ops>
@@ -135,48 +140,68 @@ alignas(32) constexpr std::uint8_t kLargestWhole[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
 
-// Whether the block, taken as starting on a character boundary, is ill-formed anywhere but in
-// a sequence that its end cuts.
+// Whether the block, after the block `before`, is ill-formed anywhere but in a sequence that its
+// end cuts.
 template <typename Ops>
-CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V input) {
+CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V input,
+                                                               typename Ops::V before) {
   using V = typename Ops::V;
-  const V prev1 = Ops::template Prev<1>(input);
+  const V prev1 = Ops::template Prev<1>(input, before);
   const V low = Ops::And(prev1, Ops::Splat(0x0F));
   const V special = Ops::And(Ops::And(Ops::Lookup(Ops::Table(kFirstHigh), Ops::HighNibbles(prev1)),
                                       Ops::Lookup(Ops::Table(kFirstLow), low)),
                              Ops::Lookup(Ops::Table(kSecondHigh), Ops::HighNibbles(input)));
   // A third or fourth byte must be a continuation, and only there may two continuations follow
   // each other: the lookups flag every such pair, and the lead two or three back clears it.
-  const V must = Ops::Or(Ops::SubSat(Ops::template Prev<2>(input), Ops::Splat(0xE0 - 0x80)),
-                         Ops::SubSat(Ops::template Prev<3>(input), Ops::Splat(0xF0 - 0x80)));
+  const V must =
+      Ops::Or(Ops::SubSat(Ops::template Prev<2>(input, before), Ops::Splat(0xE0 - 0x80)),
+              Ops::SubSat(Ops::template Prev<3>(input, before), Ops::Splat(0xF0 - 0x80)));
   return !Ops::AllZero(Ops::Xor(Ops::And(must, Ops::Splat(0x80)), special));
 }
 
-// Bit i set for each byte i that starts a sequence the block's end cuts (the lowest counts).
+// The bytes at the end of a block that belong to a sequence its end cuts, if it is valid.
 template <typename Ops>
-CV_DECODE_TARGET [[gnu::always_inline]] inline std::uint64_t CutAtEnd(typename Ops::V input) {
+CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V input) {
   const typename Ops::V over =
       Ops::SubSat(input, Ops::Load(kLargestWhole + sizeof kLargestWhole - Ops::kWidth));
-  return ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & ((std::uint64_t{1} << Ops::kWidth) - 1);
+  const std::uint64_t starts =
+      ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & ((std::uint64_t{1} << Ops::kWidth) - 1);
+  return Ops::kWidth - FirstStop<Ops>(starts);
 }
 
 // --- The three inputs. Each gives a block's units as bytes (exact for ASCII) with where it
 // stops, the units from any index as bytes, the block as bytes in memory (readable up to two
-// blocks' width), and the steps.
+// blocks' width), the steps, and what to take back when a run of blocks ends (Start begins
+// one).
 
 template <typename Ops, LineEnds kMode>
 struct Utf8Input {
   using V = typename Ops::V;
   const std::uint8_t* src;
+  V before = Ops::Splat(0);      // the block before, as far as the check is concerned
+  std::uint64_t beforeHigh = 0;  // its bytes from 0x80
 
-  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
+  CV_DECODE_TARGET [[gnu::always_inline]] void Start() {
+    before = Ops::Splat(0);
+    beforeHigh = 0;
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) {
     bytes = Ops::Load(src + i);
     const std::uint64_t high = Ops::Bits(bytes);
-    if (high == 0) return {0, true};
     if constexpr (Ops::kChecksUtf8) {
-      if (!Utf8Errors<Ops>(bytes)) return {CutAtEnd<Ops>(bytes), false};
+      // ASCII after ASCII needs no check.
+      if ((high | beforeHigh) == 0 || !Utf8Errors<Ops>(bytes, before)) {
+        before = bytes;
+        beforeHigh = high;
+        return {0, true};
+      }
+      return {high, true, CutAtEnd<Ops>(before)};
     }
     return {high, true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] unsigned Unfinished() const {
+    if constexpr (Ops::kChecksUtf8) return CutAtEnd<Ops>(before);
+    return 0;
   }
   CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
     return Ops::Load(src + j);
@@ -193,6 +218,9 @@ template <typename Ops, LineEnds kMode>
 struct Utf16Input {
   using V = typename Ops::V;
   const std::uint8_t* src;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
 
   CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
     const V a = Ops::Load(src + 2 * i);
@@ -220,6 +248,9 @@ struct TableInput {
   using V = typename Ops::V;
   const ByteTable* table;
   const std::uint8_t* src;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
 
   CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
     bytes = Ops::Load(src + i);
@@ -273,16 +304,22 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline char* PutWithCrLf(const Input& in
 
 // Blocks from unit i while at least one whole block is left, until one stops for the steps.
 template <typename Ops, LineEnds kMode, typename Input>
-CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(const Input& in, std::size_t& i,
+CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_t& i,
                                                            std::size_t count, char*& out) {
   using V = typename Ops::V;
   constexpr unsigned kWidth = Ops::kWidth;
   const V cr = Ops::Splat('\r');
   const V crToLf = Ops::Splat('\r' ^ '\n');
   alignas(64) char packed[2 * kWidth];
+  in.Start();
   while (count - i >= kWidth) {
     V bytes;
     Stop stop = in.Block(i, bytes);
+    if (stop.back != 0) {
+      i -= stop.back;
+      out -= stop.back;
+      return;
+    }
     const V isCr = Ops::Equal(bytes, cr);
     if constexpr (kMode == LineEnds::kCrLf) {
       const std::uint64_t crs = Ops::Bits(isCr);
@@ -305,13 +342,16 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(const Input& in, std:
     out += take;
     if (take < kWidth && stop.steps) return;
   }
+  const unsigned back = in.Unfinished();
+  i -= back;
+  out -= back;
 }
 
 // Blocks and steps over the whole input. Returns the end of the output; `used` says how many
 // units were taken (fewer than `count` when the steps leave a character the end cuts).
 template <typename Ops, LineEnds kMode, typename Input>
-CV_DECODE_TARGET [[gnu::always_inline]] inline char* Sweep(const Input& in, std::size_t count,
-                                                           char* out, std::size_t& used) {
+CV_DECODE_TARGET [[gnu::always_inline]] inline char* Sweep(Input in, std::size_t count, char* out,
+                                                           std::size_t& used) {
   std::size_t i = 0;
   while (i < count) {
     Blocks<Ops, kMode>(in, i, count, out);
