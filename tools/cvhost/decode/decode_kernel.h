@@ -324,6 +324,11 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_
     if constexpr (kMode == LineEnds::kCrLf) {
       const std::uint64_t crs = Ops::Bits(isCr);
       if (count - i > 2 * kWidth) {
+        if (stop.units == 0) {
+          out = PutWithCrLf<Ops>(in, i, bytes, crs, kWidth, out, packed);
+          i += kWidth;
+          continue;
+        }
         const unsigned take = FirstStop<Ops>(stop.units);
         out = PutWithCrLf<Ops>(in, i, bytes, crs & ((std::uint64_t{1} << take) - 1), take, out,
                                packed);
@@ -337,6 +342,12 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_
       bytes = Ops::Xor(bytes, Ops::And(isCr, crToLf));
     }
     Ops::Store(out, bytes);
+    if (stop.units == 0) {
+      // The common case apart, so that the next block need not wait for where this one stops.
+      i += kWidth;
+      out += kWidth;
+      continue;
+    }
     const unsigned take = FirstStop<Ops>(stop.units);
     i += take;
     out += take;
