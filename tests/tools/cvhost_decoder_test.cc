@@ -1,8 +1,8 @@
 // cvhost's text decoders against plain references: UTF-16 little-endian, UTF-8 (checked, each
 // ill-formed piece replaced) and single-byte code pages on random inputs of every length up to
-// a few hundred units, fed whole and in random pieces at odd addresses, with every line-end mode and every set of loops the
-// processor has; multi-byte code pages through ICU; and inputs longer than the decoders'
-// internal pieces and the sink's buffer.
+// a few hundred units, fed whole and in random pieces at odd addresses, with every line-end
+// mode and every set of loops the processor has; multi-byte code pages through ICU; and inputs
+// longer than the decoders' internal pieces and the sink's buffer.
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
