@@ -14,7 +14,8 @@
 #   cvhost import --format text FILE > /dev/null
 #   cat FILE | cat > /dev/null           (through a pipe, as the text output is mostly used)
 #   cvhost import --format text FILE | cat > /dev/null
-# and, with --before, the cvhost of another build in both ways, for a side-by-side comparison.
+# and, with --before, the module import with another build's module and that build's cvhost in
+# both ways, for a side-by-side comparison.
 # and prints a table of seconds (the fastest of --repeat runs; dos2unix runs once), GB/s
 # (10^9 bytes per second), the ratio to cat and the peak resident memory (/usr/bin/time -v).
 # cvhost also imports a 1 MiB file of each kind, for the memory-does-not-grow check, and
@@ -181,7 +182,7 @@ run() {
 }
 
 commands=(cat tr dos2unix import import-all cvhost cat-pipe cvhost-pipe)
-[[ -n $before ]] && commands+=(cvhost-before cvhost-pipe-before)
+[[ -n $before ]] && commands+=(import-before cvhost-before cvhost-pipe-before)
 declare -A title=(
   [cat]="cat FILE"
   [tr]="tr -d '\\r' < FILE"
@@ -191,6 +192,7 @@ declare -A title=(
   [cvhost]="cvhost import --format text FILE"
   [cat-pipe]="cat FILE \\| cat"
   [cvhost-pipe]="cvhost import --format text FILE \\| cat"
+  [import-before]="module import, default options (--before build)"
   [cvhost-before]="cvhost import --format text FILE (--before build)"
   [cvhost-pipe-before]="cvhost import --format text FILE \\| cat (--before build)"
 )
@@ -204,6 +206,7 @@ declare -A short=(
   [cvhost]="cvhost import --format text"
   [cat-pipe]="cat | cat"
   [cvhost-pipe]="cvhost import --format text | cat"
+  [import-before]="module import (before)"
   [cvhost-before]="cvhost (before)"
   [cvhost-pipe-before]="cvhost | cat (before)"
 )
@@ -222,6 +225,7 @@ for kind in "${kinds[@]}"; do
       cvhost) run "$repeat" "$file" "$cvhost" import --format text "$file" ;;
       cat-pipe) run "$repeat" "$file" bash -c 'cat "$1" | cat' - "$file" ;;
       cvhost-pipe) run "$repeat" "$file" bash -c '"$1" import --format text "$2" | cat' - "$cvhost" "$file" ;;
+      import-before) run "$repeat" "$file" "$import_file" --module "$before/plaintext.cvrd" "$file" ;;
       cvhost-before) run "$repeat" "$file" "$before/cvhost" import --format text "$file" ;;
       cvhost-pipe-before)
         run "$repeat" "$file" bash -c '"$1" import --format text "$2" | cat' - "$before/cvhost" "$file" ;;
@@ -283,9 +287,12 @@ check() {  # check NAME CONDITION-AWK-EXPRESSION DETAIL
   check "${label[utf8-mixed]}: cvhost through a pipe >= 0.6 of cat through a pipe" "$r >= 0.6" "$r"
   r=$(ratio "${secs[utf8-crlf,cat]}" "${secs[utf8-crlf,import]}")
   check "${label[utf8-crlf]}: module import, default options, >= 0.5 of cat" "$r >= 0.5" "$r"
-  r=$(ratio "${secs[utf16be,import]}" "${secs[utf16le,import]}")
-  check "UTF-16BE module import within 10 % of UTF-16LE (LE/BE speed)" "$r >= 0.9" "$r"
+  r=$(ratio "${secs[utf16le,import]}" "${secs[utf16be,import]}")
+  check "UTF-16BE module import within 10 % of UTF-16LE (BE speed / LE speed >= 0.9)" "$r >= 0.9" "$r"
   if [[ -n $before ]]; then
+    r=$(ratio "${secs[utf16le,import-before]}" "${secs[utf16be,import-before]}")
+    check "UTF-16BE module import of the --before build, BE speed / LE speed (for comparison)" \
+      "$r >= 0.9" "$r"
     for kind in ascii-crlf utf8-mixed; do
       for c in cvhost cvhost-pipe; do
         r=$(ratio "${secs[$kind,${c}-before]}" "${secs[$kind,$c]}")
