@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Side-by-side throughput and memory of the plain-text import against cat, tr and dos2unix.
 #
-# Generates the inputs (UTF-8 with CR LF line ends, UTF-16 LE and BE, code-page text; 1 GiB
-# each by default) in a scratch directory, reusing files already there, warms the page cache,
-# then runs on each file:
+# Generates the inputs (UTF-8 with CR LF line ends, UTF-16 LE and BE, code-page text, pure
+# ASCII and mixed-script UTF-8, whose lines mix ASCII words with "Straße", "naïve" and "日本語",
+# both with CR LF; 1 GiB each by default) in a scratch directory, reusing files already there,
+# warms the page cache, then runs on each file:
 #   cat FILE > /dev/null
 #   tr -d '\r' < FILE > /dev/null
 #   dos2unix < FILE > /dev/null          (dos2unix in its filter mode: standard input to output)
@@ -11,6 +12,10 @@
 #   import_file --clean-up all FILE       element deleted as it arrives; default options, and
 #                                         both return options and spaces-to-tab 4)
 #   cvhost import --format text FILE > /dev/null
+#   cat FILE | cat > /dev/null           (through a pipe, as the text output is mostly used)
+#   cvhost import --format text FILE | cat > /dev/null
+# and, with --before, the module import with another build's module and that build's cvhost in
+# both ways, for a side-by-side comparison.
 # and prints a table of seconds (the fastest of --repeat runs; dos2unix runs once), GB/s
 # (10^9 bytes per second), the ratio to cat and the peak resident memory (/usr/bin/time -v).
 # cvhost also imports a 1 MiB file of each kind, for the memory-does-not-grow check, and
@@ -19,12 +24,14 @@
 # drawn by gnuplot, to bench/results/throughput.png.
 #
 # Usage: bench/compare.sh [--size SIZE] [--dir DIR] [--build DIR] [--repeat N] [--results DIR]
+#                         [--before DIR]
 #   --size SIZE    input size, bytes or with K, M or G (powers of 1024); default 1G
 #   --dir DIR      scratch directory for the inputs; default $TMPDIR or /tmp
 #   --build DIR    build directory with plaintext.cvrd, cvhost and bench/import_file; default
 #                  build/release, configured with the release preset when missing
 #   --repeat N     runs of each command but dos2unix, the fastest counts; default 3
 #   --results DIR  where latest.md and throughput.png go; default bench/results
+#   --before DIR   a directory with an earlier build's cvhost and plaintext.cvrd, run as well
 # Needs: bash, coreutils, dos2unix, time (/usr/bin/time), gnuplot (gnuplot-nox), cmake, ninja.
 set -euo pipefail
 
@@ -34,6 +41,7 @@ scratch=${TMPDIR:-/tmp}
 build=$repo/build/release
 repeat=3
 results=$repo/bench/results
+before=
 
 usage() {
   sed -n '/^# Usage:/,/^# Needs:/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
@@ -47,6 +55,7 @@ while [[ $# -gt 0 ]]; do
     --build) build=${2:?}; shift 2 ;;
     --repeat) repeat=${2:?}; shift 2 ;;
     --results) results=${2:?}; shift 2 ;;
+    --before) before=${2:?}; shift 2 ;;
     -h|--help) usage ;;
     *) echo "compare.sh: unknown argument $1" >&2; usage ;;
   esac
@@ -57,6 +66,7 @@ done
 for tool in dos2unix gnuplot tr cat; do
   command -v "$tool" > /dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
+[[ -z $before || -x $before/cvhost ]] || { echo "compare.sh: $before/cvhost is missing" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "compare.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
 
 say() { echo "compare.sh: $*" >&2; }
@@ -81,17 +91,61 @@ mkdir -p "$scratch" "$results"
 work=$(mktemp -d "$scratch/cvbench-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-kinds=(utf8-crlf utf16le utf16be codepage)
-declare -A label=([utf8-crlf]="UTF-8 CRLF" [utf16le]="UTF-16LE" [utf16be]="UTF-16BE" [codepage]="code page")
+kinds=(utf8-crlf utf16le utf16be codepage ascii-crlf utf8-mixed)
+declare -A label=([utf8-crlf]="UTF-8 CRLF" [utf16le]="UTF-16LE" [utf16be]="UTF-16BE"
+  [codepage]="code page" [ascii-crlf]="ASCII CRLF" [utf8-mixed]="UTF-8 mixed scripts CRLF")
 
-# Inputs: made once by import_file --generate and reused while present.
+# bytes SIZE: SIZE (with K, M or G) in bytes.
+bytes_of() {
+  local n=${1%[KMG]}
+  case $1 in
+    *K) echo $((n * 1024)) ;;
+    *M) echo $((n * 1024 * 1024)) ;;
+    *G) echo $((n * 1024 * 1024 * 1024)) ;;
+    *) echo "$n" ;;
+  esac
+}
+
+# generate_lines KIND SIZE FILE: UTF-8 with its mark, of at most SIZE bytes, in whole lines of
+# 60 to 90 bytes with CR LF: words of ASCII, and for utf8-mixed also "Straße", "naïve" and
+# "日本語" (six of every nineteen words). A block of about 1 MiB, the same every time, repeated.
+generate_lines() {
+  local kind=$1 total file=$3 block=$3.block words="the of and text line word reader story
+    slice import plain value host"
+  total=$(bytes_of "$2")
+  [[ $kind == utf8-mixed ]] && words="$words Straße naïve 日本語 Straße naïve 日本語"
+  LC_ALL=C awk -v words="$words" -v limit="$((total < 1048576 ? total - 3 : 1048576))" 'BEGIN {
+    srand(20261222)
+    n = split(words, w, " ")
+    size = 0
+    for (;;) {
+      target = 60 + int(rand() * 31)
+      line = ""
+      while (length(line) < target) line = line (line == "" ? "" : " ") w[1 + int(rand() * n)]
+      if (size + length(line) + 2 > limit) break
+      printf "%s\r\n", line
+      size += length(line) + 2
+    }
+  }' > "$block"
+  local count=$(((total - 3) / $(stat -c %s "$block")))
+  {
+    printf '\xef\xbb\xbf'
+    for ((k = 0; k < count; k++)); do cat "$block"; done
+  } > "$file"
+  rm -f "$block"
+}
+
+# Inputs: made once by import_file --generate (or generate_lines) and reused while present.
 input() { echo "$scratch/cvbench-$1-$2.txt"; }
 for kind in "${kinds[@]}"; do
   for s in "$size" 1M; do
     file=$(input "$kind" "$s")
     if [[ ! -s $file ]]; then
       say "writing $file"
-      "$import_file" --generate "$kind" "$s" "$file.part"
+      case $kind in
+        ascii-crlf | utf8-mixed) generate_lines "$kind" "$s" "$file.part" ;;
+        *) "$import_file" --generate "$kind" "$s" "$file.part" ;;
+      esac
       mv "$file.part" "$file"
     fi
   done
@@ -127,7 +181,8 @@ run() {
   done
 }
 
-commands=(cat tr dos2unix import import-all cvhost)
+commands=(cat tr dos2unix import import-all cvhost cat-pipe cvhost-pipe)
+[[ -n $before ]] && commands+=(import-before cvhost-before cvhost-pipe-before)
 declare -A title=(
   [cat]="cat FILE"
   [tr]="tr -d '\\r' < FILE"
@@ -135,6 +190,11 @@ declare -A title=(
   [import]="module import, default options"
   [import-all]="module import, every clean-up option"
   [cvhost]="cvhost import --format text FILE"
+  [cat-pipe]="cat FILE \\| cat"
+  [cvhost-pipe]="cvhost import --format text FILE \\| cat"
+  [import-before]="module import, default options (--before build)"
+  [cvhost-before]="cvhost import --format text FILE (--before build)"
+  [cvhost-pipe-before]="cvhost import --format text FILE \\| cat (--before build)"
 )
 # Names in the chart's key.
 declare -A short=(
@@ -144,6 +204,11 @@ declare -A short=(
   [import]="module import (default options)"
   [import-all]="module import (every clean-up option)"
   [cvhost]="cvhost import --format text"
+  [cat-pipe]="cat | cat"
+  [cvhost-pipe]="cvhost import --format text | cat"
+  [import-before]="module import (before)"
+  [cvhost-before]="cvhost (before)"
+  [cvhost-pipe-before]="cvhost | cat (before)"
 )
 declare -A secs rss bytes
 for kind in "${kinds[@]}"; do
@@ -158,6 +223,12 @@ for kind in "${kinds[@]}"; do
       import) run "$repeat" "$file" "$import_file" "$file" ;;
       import-all) run "$repeat" "$file" "$import_file" --clean-up all "$file" ;;
       cvhost) run "$repeat" "$file" "$cvhost" import --format text "$file" ;;
+      cat-pipe) run "$repeat" "$file" bash -c 'cat "$1" | cat' - "$file" ;;
+      cvhost-pipe) run "$repeat" "$file" bash -c '"$1" import --format text "$2" | cat' - "$cvhost" "$file" ;;
+      import-before) run "$repeat" "$file" "$import_file" --module "$before/plaintext.cvrd" "$file" ;;
+      cvhost-before) run "$repeat" "$file" "$before/cvhost" import --format text "$file" ;;
+      cvhost-pipe-before)
+        run "$repeat" "$file" bash -c '"$1" import --format text "$2" | cat' - "$before/cvhost" "$file" ;;
     esac
     secs[$kind,$c]=$seconds
     rss[$kind,$c]=$rss_kib
@@ -212,6 +283,24 @@ check() {  # check NAME CONDITION-AWK-EXPRESSION DETAIL
     check "$l: cvhost peak RSS on $size within 10 % of 1 MiB" \
       "$big <= 1.1 * $small && $big >= 0.9 * $small" "$(mib "$big") vs $(mib "$small") MiB"
   done
+  r=$(ratio "${secs[utf8-mixed,cat-pipe]}" "${secs[utf8-mixed,cvhost-pipe]}")
+  check "${label[utf8-mixed]}: cvhost through a pipe >= 0.6 of cat through a pipe" "$r >= 0.6" "$r"
+  r=$(ratio "${secs[utf8-crlf,cat]}" "${secs[utf8-crlf,import]}")
+  check "${label[utf8-crlf]}: module import, default options, >= 0.5 of cat" "$r >= 0.5" "$r"
+  r=$(ratio "${secs[utf16le,import]}" "${secs[utf16be,import]}")
+  check "UTF-16BE module import within 10 % of UTF-16LE (BE speed / LE speed >= 0.9)" "$r >= 0.9" "$r"
+  if [[ -n $before ]]; then
+    r=$(ratio "${secs[utf16le,import-before]}" "${secs[utf16be,import-before]}")
+    check "UTF-16BE module import of the --before build, BE speed / LE speed (for comparison)" \
+      "$r >= 0.9" "$r"
+    for kind in ascii-crlf utf8-mixed; do
+      for c in cvhost cvhost-pipe; do
+        r=$(ratio "${secs[$kind,${c}-before]}" "${secs[$kind,$c]}")
+        check "${label[$kind]}: $c no slower than the --before build (>= 0.95 of its speed)" \
+          "$r >= 0.95" "$r"
+      done
+    done
+  fi
   check "CanRead on a 64 KiB sample well under a millisecond (< 0.1 ms)" \
     "${canread_us:-1e9} < 100" "${canread_us:-?} us"
 } > "$goals"
@@ -264,6 +353,7 @@ build_type=$(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt"
   echo "- CPU: $cpu, $cores cores available, ${mhz} MHz, cache $cache, ${simd:-no SSE2/AVX2}; memory $memory"
   echo "- Kernel: $kernel"
   echo "- Compiler: $compiler; build type ${build_type:-unset}"
+  [[ -n $before ]] && echo "- Before: the cvhost of $before, run side by side"
   echo "- Inputs: $size each (K, M, G: powers of 1024), from the page cache; seconds are the fastest of $repeat runs" \
     "(dos2unix: one run), wall clock of the whole process; peak RSS from /usr/bin/time -v."
   echo "- dos2unix runs as a filter (standard input to standard output). The module import is" \

@@ -7,8 +7,9 @@
 //
 // With --slices_from=FILE, the NormalizeFile benchmarks run on the first 32 slices of 512 KiB
 // of FILE instead, taken as an import takes them: UTF-16 after the mark FF FE or FE FF
-// (big-endian swapped beforehand), else bytes after any UTF-8 mark. Each slice is copied into
-// the work buffer as read() would leave it, and only the normaliser's own time is counted.
+// (big-endian read swapped by the normaliser), else bytes after any UTF-8 mark. Each slice is
+// copied into the work buffer as read() would leave it, and only the normaliser's own time is
+// counted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -148,9 +149,10 @@ void Copy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSliceBytes);
 }
 
-// Slices of a real file: bytes, or 16-bit units in little-endian order.
+// Slices of a real file: bytes, or 16-bit units, big-endian when `swapped`.
 struct FileSlices {
   bool wide = false;
+  bool swapped = false;
   std::vector<std::vector<std::uint8_t>> slices;
 };
 
@@ -162,12 +164,11 @@ FileSlices ReadSlices(const std::string& path) {
   text.resize(static_cast<std::size_t>(file.gcount()));
   FileSlices result;
   std::size_t start = 0;
-  bool swap = false;
   if (text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE) {
     result.wide = true;
     start = 2;
   } else if (text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF) {
-    result.wide = swap = true;
+    result.wide = result.swapped = true;
     start = 2;
   } else if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
     start = 3;
@@ -176,10 +177,6 @@ FileSlices ReadSlices(const std::string& path) {
     std::vector<std::uint8_t> slice(
         text.begin() + static_cast<std::ptrdiff_t>(start),
         text.begin() + static_cast<std::ptrdiff_t>(start + kSliceBytes));
-    if (swap) {
-      for (std::size_t i = 0; i + 1 < slice.size(); i += 2)
-        std::swap(slice[i], slice[i + 1]);
-    }
     result.slices.push_back(std::move(slice));
     start += kSliceBytes;
   }
@@ -193,6 +190,7 @@ void NormalizeFile(benchmark::State& state, const FileSlices* file, NormalizeOpt
   auto* bytes = reinterpret_cast<std::uint8_t*>(work.data());
   std::size_t next = 0;
   double kept = 0;
+  options.swappedUnits = file->swapped;
   for (auto _ : state) {
     std::memcpy(bytes, file->slices[next].data(), kSliceBytes);
     next = (next + 1) % file->slices.size();

@@ -1,5 +1,5 @@
-// The in-place normaliser against the plain reference, 8-bit and 16-bit, on every path the
-// processor can run (scalar, SSE2, AVX2), on any input.
+// The in-place normaliser against the plain reference, 8-bit and 16-bit (also with the bytes of
+// each unit swapped), on every path the processor can run (scalar, SSE2, AVX2), on any input.
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint16_t> units = originalUnits;
     units.resize(
         plaintext::normalize_detail::NormalizeUnitsOn(path, units.data(), units.size(), options));
+    if (units != expectedUnits) std::abort();
+    // The same units big-endian, read swapped.
+    plaintext::NormalizeOptions swappedOptions = options;
+    swappedOptions.swappedUnits = true;
+    units = originalUnits;
+    for (std::uint16_t& unit : units)
+      unit = static_cast<std::uint16_t>((unit << 8) | (unit >> 8));
+    units.resize(plaintext::normalize_detail::NormalizeUnitsOn(path, units.data(), units.size(),
+                                                               swappedOptions));
     if (units != expectedUnits) std::abort();
   }
   return 0;

@@ -19,14 +19,24 @@ constexpr bool kX86 = true;
 constexpr bool kX86 = false;
 #endif
 
-template <typename Unit>
-std::size_t ScalarNormalize(Unit* text, std::size_t count, const NormalizeOptions& options) {
+template <typename Unit, bool kSwapped>
+std::size_t ScalarNormalizeAs(Unit* text, std::size_t count, const NormalizeOptions& options) {
   const Settings settings = MakeSettings(options);
   const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
-  if (returns && options.spacesToTab) return ScalarSweep<Unit, true, true>(text, count, settings);
-  if (returns) return ScalarSweep<Unit, true, false>(text, count, settings);
-  if (options.spacesToTab) return ScalarSweep<Unit, false, true>(text, count, settings);
-  return ScalarSweep<Unit, false, false>(text, count, settings);
+  if (returns && options.spacesToTab) {
+    return ScalarSweep<Unit, true, true, kSwapped>(text, count, settings);
+  }
+  if (returns) return ScalarSweep<Unit, true, false, kSwapped>(text, count, settings);
+  if (options.spacesToTab) return ScalarSweep<Unit, false, true, kSwapped>(text, count, settings);
+  return ScalarSweep<Unit, false, false, kSwapped>(text, count, settings);
+}
+
+template <typename Unit>
+std::size_t ScalarNormalize(Unit* text, std::size_t count, const NormalizeOptions& options) {
+  if (sizeof(Unit) == 2 && options.swappedUnits) {
+    return ScalarNormalizeAs<Unit, true>(text, count, options);
+  }
+  return ScalarNormalizeAs<Unit, false>(text, count, options);
 }
 
 #ifdef _MSC_VER

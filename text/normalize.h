@@ -12,8 +12,10 @@
 //   4. spaces to tab (only when spacesToTab is set): a run of at least spacesToTabCount spaces
 //      (values below 1 count as 1) becomes one tab; with shiftJisSpaces the unit pair
 //      0x81 0x40 counts as one space of the run.
-// The result never grows. Runs are counted within the one buffer only. The work is done by the
-// fastest code path the processor offers (text/normalize_paths.h); all give the same result.
+// The result never grows. Runs are counted within the one buffer only. 16-bit text may come
+// with its bytes swapped (big-endian UTF-16): it is read so and the result is in native order. The
+// work is done by the fastest code path the processor offers (text/normalize_paths.h); all give the
+// same result.
 #ifndef PLAINTEXT_TEXT_NORMALIZE_H_
 #define PLAINTEXT_TEXT_NORMALIZE_H_
 
@@ -30,6 +32,8 @@ struct NormalizeOptions {
   std::int32_t spacesToTabCount = 3;
   // The catalogue's "ShiftJis" character set: 0x81 0x40 is a full-width space.
   bool shiftJisSpaces = false;
+  // NormalizeUnits: the two bytes of each unit are in the other order.
+  bool swappedUnits = false;
 };
 
 // Normalises text[0, count) in place and returns the new count; the units behind it are left

@@ -63,6 +63,7 @@ struct Avx2Common {
   using V = __m256i;
   static constexpr bool kBitInstructions = true;  // BMI1, BMI2 and POPCNT
   static constexpr bool kCompaction = true;
+  static constexpr bool kSwapsLoads = false;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
@@ -137,6 +138,11 @@ struct Avx2Units : Avx2Common {
     return _mm256_cmpeq_epi16(_mm256_min_epu16(v, _mm256_set1_epi16(31)), v);
   }
   CV_NORMALIZE_TARGET static V Down(V v) { return _mm256_alignr_epi8(HighDown(v), v, 2); }
+  CV_NORMALIZE_TARGET static V SwapUnits(V v) {
+    return _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4,
+                            7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  }
   // Packing puts units 0-7 in bytes 0-7 and units 8-15 in bytes 16-23 (each half twice).
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     const auto bytes =

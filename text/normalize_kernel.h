@@ -27,6 +27,8 @@
 //   PairBits(a, b)          Bits(a), then Bits(b) in the next kUnits bits
 //   ByteBits(mask)          bit i set when byte i of mask is set (a unit of 2 bytes sets 2 bits)
 //   kBitInstructions        whether TZCNT, POPCNT and BMI2 may be used
+//   kSwapsLoads             false; Swapped<Ops> below sets it, and its Load swaps the bytes of
+//                           each unit (which needs, for 16-bit units, SwapUnits(v))
 //   kCompaction             whether the kernel has, besides:
 //     Expand(bits)                 all-ones units where bit i of bits is set
 //     StoreCompacted(p, v, drop)   stores the units of v whose bits in drop are clear at p, in
@@ -41,13 +43,15 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "text/normalize_machine.h"
 
 namespace plaintext::normalize_detail {
 namespace {
 
-// Position masks are loaded from these at an offset (kMaskBytes - p bytes in): a load from the
+// Position masks are loaded from these at an offset (whole units of 0 or all-ones, so a
+// swapping Load gives the same masks) (kMaskBytes - p bytes in): a load from the
 // ramp sets the bytes from p up, one from a spot the one (or two) bytes at p.
 constexpr unsigned kMaskBytes = 32;
 alignas(64) constexpr std::uint8_t kRamp[2 * kMaskBytes] = {
@@ -333,7 +337,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
 
   state.previousCr = previousCr;
   if constexpr (kTabs) CloseSpaceRun(text, state, tabBefore, spaceCount, runLength);
-  if (changed || state.written != read) Ops::Store(text + state.written, v);
+  if (changed || state.written != read || Ops::kSwapsLoads) Ops::Store(text + state.written, v);
   state.written += length;
   return true;
 }
@@ -496,7 +500,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool QuietWindow(typen
     }
   }
   if (Ops::ByteBits(odd) != 0) return false;
-  if (state.written != read) {
+  if (state.written != read || Ops::kSwapsLoads) {
 #pragma GCC unroll 4
     for (unsigned i = 0; i < kVectors; ++i)
       Ops::Store(text + state.written + i * Ops::kUnits, v[i]);
@@ -715,7 +719,7 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
                                             const Settings& settings) {
   constexpr std::size_t kUnits = Ops::kUnits;
   const FastSettings fast = MakeFastSettings(settings);
-  Machine<typename Ops::Unit, kReturns, kTabs> m(text, settings);
+  Machine<typename Ops::Unit, kReturns, kTabs, Ops::kSwapsLoads> m(text, settings);
   constexpr std::size_t kWindowUnits = kWindowVectors<Ops> * kUnits;
   // The windows: the line-end window for passes 1 and 2 (without TZCNT and POPCNT, on the SSE2
   // kernel, it is slower than FastBlock), the clean-up window for passes 3 and 4.
@@ -779,26 +783,49 @@ CV_NORMALIZE_TARGET std::size_t KernelSweep(typename Ops::Unit* text, std::size_
   return m.Finish();
 }
 
-// Picks the instance for the options. The fast path assumes tab, LF and CR belong to text.
+// Ops with each loaded unit's bytes swapped: the operation set of the first sweep over
+// big-endian 16-bit text. Every store is in native order, so a block stores even where nothing
+// else changed, and nothing is loaded again once stored.
 template <typename Ops>
-CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
-                                                const NormalizeOptions& options) {
+struct Swapped : Ops {
+  static constexpr bool kSwapsLoads = true;
+  CV_NORMALIZE_TARGET __attribute__((always_inline)) static typename Ops::V Load(const void* p) {
+    return Ops::SwapUnits(Ops::Load(p));
+  }
+};
+
+// Picks the instance for the options. The fast path assumes tab, LF and CR belong to text.
+template <typename Ops, bool kSwapped>
+CV_NORMALIZE_TARGET std::size_t KernelNormalizeAs(typename Ops::Unit* text, std::size_t count,
+                                                  const NormalizeOptions& options) {
   using Unit = typename Ops::Unit;
+  using First = std::conditional_t<kSwapped, Swapped<Ops>, Ops>;
   const Settings settings = MakeSettings(options);
   const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
   constexpr std::uint32_t kLineControls = (1u << kTab) | (1u << kLf) | (1u << kCr);
   if ((settings.dropMask & kLineControls) != 0) {
-    if (returns && options.spacesToTab) return ScalarSweep<Unit, true, true>(text, count, settings);
-    if (returns) return ScalarSweep<Unit, true, false>(text, count, settings);
-    if (options.spacesToTab) return ScalarSweep<Unit, false, true>(text, count, settings);
-    return ScalarSweep<Unit, false, false>(text, count, settings);
+    if (returns && options.spacesToTab) {
+      return ScalarSweep<Unit, true, true, kSwapped>(text, count, settings);
+    }
+    if (returns) return ScalarSweep<Unit, true, false, kSwapped>(text, count, settings);
+    if (options.spacesToTab) return ScalarSweep<Unit, false, true, kSwapped>(text, count, settings);
+    return ScalarSweep<Unit, false, false, kSwapped>(text, count, settings);
   }
   // Passes 1 and 2, then passes 3 and 4 on their result.
-  count = KernelSweep<Ops, false, false>(text, count, settings);
+  count = KernelSweep<First, false, false>(text, count, settings);
   if (returns && options.spacesToTab) return KernelSweep<Ops, true, true>(text, count, settings);
   if (returns) return KernelSweep<Ops, true, false>(text, count, settings);
   if (options.spacesToTab) return KernelSweep<Ops, false, true>(text, count, settings);
   return count;
+}
+
+template <typename Ops>
+CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
+                                                const NormalizeOptions& options) {
+  if constexpr (sizeof(typename Ops::Unit) == 2) {
+    if (options.swappedUnits) return KernelNormalizeAs<Ops, true>(text, count, options);
+  }
+  return KernelNormalizeAs<Ops, false>(text, count, options);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The normaliser's scalar core: one state machine that runs all four passes fused, a unit at a
-// time, writing in place. It is the portable path of text/normalize.h and the fallback that
-// the vector kernels (text/normalize_kernel.h) hand a block to whenever the block needs more
-// than their fast path can do; both share this state, so they can alternate block by block.
+// time, writing in place; with swapped input it swaps each unit as it reads it. It is the portable
+// path of text/normalize.h and the fallback that the vector kernels (text/normalize_kernel.h) hand
+// a block to whenever the block needs more than their fast path can do; both share this state, so
+// they can alternate block by block.
 //
 // In-place safety: each input unit is read before anything is written for it, and the machine
 // never has written more units than it has read, so writes land only on units already read.
@@ -50,8 +51,16 @@ inline Settings MakeSettings(const NormalizeOptions& options) {
   return settings;
 }
 
-// kReturns: the extra-returns pass runs; kTabs: the spaces-to-tab pass runs.
-template <typename Unit, bool kReturns, bool kTabs>
+// A unit of the input, whose bytes are in the other order with kSwapped.
+template <bool kSwapped, typename Unit>
+CV_ALWAYS_INLINE unsigned InputUnit(Unit u) {
+  if constexpr (kSwapped && sizeof(Unit) == 2) return ((u & 0xFFu) << 8) | (u >> 8);
+  return u;
+}
+
+// kReturns: the extra-returns pass runs; kTabs: the spaces-to-tab pass runs; kSwapped: the
+// input units have their bytes swapped (the result has not).
+template <typename Unit, bool kReturns, bool kTabs, bool kSwapped = false>
 struct Machine {
   Machine(Unit* text, const Settings& settings) : out(text), settings(settings) {}
 
@@ -83,7 +92,7 @@ struct Machine {
   void FeedRange(std::size_t begin, std::size_t end) {
     Machine local = *this;
     for (std::size_t i = begin; i < end; ++i)
-      local.Feed(local.out[i]);
+      local.Feed(InputUnit<kSwapped>(local.out[i]));
     *this = local;
   }
 
@@ -180,9 +189,9 @@ struct Machine {
 };
 
 // The whole buffer through the scalar machine.
-template <typename Unit, bool kReturns, bool kTabs>
+template <typename Unit, bool kReturns, bool kTabs, bool kSwapped = false>
 std::size_t ScalarSweep(Unit* text, std::size_t count, const Settings& settings) {
-  Machine<Unit, kReturns, kTabs> machine(text, settings);
+  Machine<Unit, kReturns, kTabs, kSwapped> machine(text, settings);
   machine.FeedRange(0, count);
   return machine.Finish();
 }

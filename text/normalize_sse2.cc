@@ -16,6 +16,7 @@ struct Sse2Common {
   using V = __m128i;
   static constexpr bool kBitInstructions = false;
   static constexpr bool kCompaction = false;  // no byte shuffle before SSSE3
+  static constexpr bool kSwapsLoads = false;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
   }
@@ -63,6 +64,9 @@ struct Sse2Units : Sse2Common {
     return _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(31)), _mm_setzero_si128());
   }
   CV_NORMALIZE_TARGET static V Down(V v) { return _mm_srli_si128(v, 2); }
+  CV_NORMALIZE_TARGET static V SwapUnits(V v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  }
   CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
     return static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())));

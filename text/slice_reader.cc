@@ -1,10 +1,6 @@
 // The slice reader: the input in slices of at most 512 KiB, each cut where cutting changes
-// nothing (text/slice_cut.h), byte-swapped when big-endian UTF-16, cleaned in place and stored
-// as one child story.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+// nothing (text/slice_cut.h), cleaned in place (big-endian UTF-16 read swapped by the
+// normaliser) and stored as one child story.
 #include "host/stream.h"
 #include "options/catalogue.h"
 #include "reader/plain_text_reader.h"
@@ -69,23 +65,6 @@ NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textC
   return options;
 }
 
-// Big-endian UTF-16 to little-endian, in place; 16 bytes at a time where SSE2 is there.
-void SwapPairs(std::uint8_t* bytes, std::size_t count) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= count; i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    block = _mm_or_si128(_mm_slli_epi16(block, 8), _mm_srli_epi16(block, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), block);
-  }
-#endif
-  for (; i + 1 < count; i += 2) {
-    const std::uint8_t first = bytes[i];
-    bytes[i] = bytes[i + 1];
-    bytes[i + 1] = first;
-  }
-}
-
 }  // namespace
 
 void PlainTextReader::ProcessNextSlice() {
@@ -119,7 +98,6 @@ void PlainTextReader::ReadSlice() {
   }
 
   if (encoding == kEncodingUtf16) {
-    if (swapBytes) SwapPairs(textBuffer, n);
     NormalizeText16(reinterpret_cast<std::uint16_t*>(textBuffer), static_cast<std::int32_t>(n / 2));
   } else {
     std::uint8_t last = textBuffer[n - 1];
@@ -155,8 +133,9 @@ void PlainTextReader::NormalizeText8(std::uint8_t* text, std::int32_t count) {
 }
 
 void PlainTextReader::NormalizeText16(std::uint16_t* text, std::int32_t count) {
-  const std::size_t kept = NormalizeUnits(text, static_cast<std::size_t>(count),
-                                          CleanUpOptions(*importOptions, textControlMask));
+  NormalizeOptions options = CleanUpOptions(*importOptions, textControlMask);
+  options.swappedUnits = SwapBytes();
+  const std::size_t kept = NormalizeUnits(text, static_cast<std::size_t>(count), options);
   AppendText16(text, static_cast<std::int32_t>(kept));
 }
 

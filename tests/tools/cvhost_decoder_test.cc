@@ -1,8 +1,8 @@
-// cvhost's text decoders against plain references: UTF-16 little-endian, UTF-8 and
-// single-byte code pages on random inputs of every length up to a few hundred units, fed whole
-// and in random pieces at odd addresses, with every line-end mode and every set of loops the
-// processor has; multi-byte code pages through ICU; and inputs longer than the decoders'
-// internal pieces and the sink's buffer.
+// cvhost's text decoders against plain references: UTF-16 little-endian, UTF-8 (checked, each
+// ill-formed piece replaced) and single-byte code pages on random inputs of every length up to
+// a few hundred units, fed whole and in random pieces at odd addresses, with every line-end
+// mode and every set of loops the processor has; multi-byte code pages through ICU; and inputs
+// longer than the decoders' internal pieces and the sink's buffer.
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/text_decoder.h"
 
 namespace cvtest {
 namespace {
@@ -178,13 +178,53 @@ std::string ReferenceUtf16(const std::string& bytes, LineEnds mode) {
   return out;
 }
 
+// UTF-8 against the table of well-formed sequences: at each byte, the form its first byte
+// starts is matched as far as it goes; a whole form is kept (a CR as the line end), a part of
+// one or a byte that starts none becomes one U+FFFD, and decoding goes on after it.
 std::string ReferenceUtf8(const std::string& bytes, LineEnds mode) {
+  struct Form {
+    std::uint8_t low[4];
+    std::uint8_t high[4];
+    std::size_t length;
+  };
+  static const Form kForms[] = {
+      {{0x00}, {0x7F}, 1},
+      {{0xC2, 0x80}, {0xDF, 0xBF}, 2},
+      {{0xE0, 0xA0, 0x80}, {0xE0, 0xBF, 0xBF}, 3},
+      {{0xE1, 0x80, 0x80}, {0xEC, 0xBF, 0xBF}, 3},
+      {{0xED, 0x80, 0x80}, {0xED, 0x9F, 0xBF}, 3},
+      {{0xEE, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, 3},
+      {{0xF0, 0x90, 0x80, 0x80}, {0xF0, 0xBF, 0xBF, 0xBF}, 4},
+      {{0xF1, 0x80, 0x80, 0x80}, {0xF3, 0xBF, 0xBF, 0xBF}, 4},
+      {{0xF4, 0x80, 0x80, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF}, 4},
+  };
   std::string out;
-  for (char c : bytes)
-    out += c == '\r' ? LineEnd(mode) : std::string(1, c);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto at = [&bytes](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+    const Form* form = nullptr;
+    for (const Form& f : kForms)
+      if (at(i) >= f.low[0] && at(i) <= f.high[0]) form = &f;
+    if (form == nullptr) {
+      out += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    std::size_t matched = 1;
+    while (matched < form->length && i + matched < bytes.size() &&
+           at(i + matched) >= form->low[matched] && at(i + matched) <= form->high[matched])
+      ++matched;
+    if (matched < form->length) {
+      out += "\xef\xbf\xbd";
+    } else if (bytes[i] == '\r') {
+      out += LineEnd(mode);
+    } else {
+      out += bytes.substr(i, matched);
+    }
+    i += matched;
+  }
   return out;
 }
-
 // Random text as UTF-16 units: runs of each kind, ASCII runs long enough to fill blocks, and
 // units whose low byte is CR or whose value is negative as a signed 16-bit number.
 std::vector<std::uint16_t> RandomUnits(std::mt19937& random, std::size_t count) {
@@ -264,13 +304,46 @@ std::string RandomBytes(std::mt19937& random, std::size_t size) {
       case 3:
         bytes += static_cast<char>(pick(0, 3) == 0 ? 0x8D : pick(0x80, 0xFF));
         break;
-      case 4:
-        bytes += pick(0, 1) == 0 ? "\xc3\xa9" : "\xe6\x9d\xb1";
+      case 4: {
+        // Whole sequences of each length, the edges of the ranges among them, and ill-formed
+        // ones: overlongs, surrogates, values above U+10FFFF and cut sequences.
+        static const char* const kSequences[] = {
+            "\xc3\xa9",         "\xe6\x9d\xb1",     "\xf0\x9f\x99\x82", "\xc2\x80",
+            "\xdf\xbf",         "\xe0\xa0\x80",     "\xed\x9f\xbf",     "\xee\x80\x80",
+            "\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80", "\xc0\xaf",         "\xe0\x9f\xbf",
+            "\xed\xa0\x80",     "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xe2\x82",
+            "\xf0\x9f\x99"};
+        bytes += kSequences[pick(0, static_cast<int>(std::size(kSequences)) - 1)];
         break;
+      }
       default:
         bytes += static_cast<char>(pick(0, 0x1F));
         break;
     }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Valid UTF-8: words of ASCII letters and of characters of each length, with spaces and line
+// ends, so that blocks start and end inside characters at every offset. The last character may
+// be cut by `size`.
+std::string RandomValidUtf8(std::mt19937& random, std::size_t size) {
+  static const char* const kWords[] = {"plain",
+                                       "text",
+                                       "Stra\xc3\x9f"
+                                       "e",
+                                       "na\xc3\xaf"
+                                       "ve",
+                                       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                       "\xf0\x9f\x99\x82",
+                                       "\xef\xbf\xbd",
+                                       "\xf4\x8f\xbf\xbf"};
+  static const char* const kGaps[] = {" ", " ", " ", "\r\n", "\r", "\n", "\r\r\n"};
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += kWords[random() % std::size(kWords)];
+    bytes += kGaps[random() % std::size(kGaps)];
   }
   bytes.resize(size);
   return bytes;
@@ -357,12 +430,64 @@ TEST(CvhostDecoders, Utf16StateCarriesAcrossEveryCut) {
   EXPECT_EQ(ReferenceUtf16(texts[7], LineEnds::kLf), "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
-TEST(CvhostDecoders, Utf8KeepsEveryByteButTheCarriageReturns) {
+TEST(CvhostDecoders, Utf8MatchesThePlainReference) {
+  // Random bytes (mostly ill-formed around the bytes from 0x80) and valid text.
   CheckEveryLength(
       0, 0, [](std::mt19937& random, std::size_t length) { return RandomBytes(random, length); },
       ReferenceUtf8);
+  CheckEveryLength(
+      0, 0,
+      [](std::mt19937& random, std::size_t length) { return RandomValidUtf8(random, length); },
+      ReferenceUtf8);
 }
 
+TEST(CvhostDecoders, Utf8ReplacesEachIllFormedPieceAndKeepsStateAcrossEveryCut) {
+  // Each text cut into two pieces at every byte, and fed a byte at a time.
+  const std::string kBad = "\xef\xbf\xbd";
+  const struct {
+    std::string input;
+    std::string expected;  // with LF line ends
+  } cases[] = {
+      {"a\xe6\x97\xa5"
+       "b",
+       "a\xe6\x97\xa5"
+       "b"},
+      {"\xf0\x9f\x99\x82\r\n", "\xf0\x9f\x99\x82\n\n"},
+      {"\xf4\x8f\xbf\xbf\xed\x9f\xbf", "\xf4\x8f\xbf\xbf\xed\x9f\xbf"},
+      {"\xe2\x82x", kBad + "x"},                        // cut by an ASCII byte
+      {"\xe2\x82\xe2\x82\xac", kBad + "\xe2\x82\xac"},  // cut by a lead byte
+      {"\xed\xa0\x80", kBad + kBad + kBad},             // a surrogate
+      {"\xe0\x80\xaf", kBad + kBad + kBad},             // overlong
+      {"\xc0\xaf\xc1\xbf", kBad + kBad + kBad + kBad},  // overlong two-byte leads
+      {"\xf0\x8f\xbf\xbf", kBad + kBad + kBad + kBad},  // overlong four bytes
+      {"\xf4\x90\x80\x80", kBad + kBad + kBad + kBad},  // above U+10FFFF
+      {"\xf5\x80\xff", kBad + kBad + kBad},             // bytes that start nothing
+      {"\x80\xbf"
+       "a\x80",
+       kBad + kBad + "a" + kBad},   // stray continuation bytes
+      {"\xf0\x9f\x99", kBad},       // cut by the end
+      {"\xf0\x9f\r", kBad + "\n"},  // cut by a CR
+      {"\xc3", kBad},
+  };
+  Capture capture;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    EXPECT_EQ(ReferenceUtf8(c.input, LineEnds::kLf), c.expected);
+    for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      EXPECT_TRUE(
+          Same(capture.Decode(0, 0, c.input, {cut}, LineEnds::kLf, cvhost::BestDecoderLoops()),
+               c.expected));
+    }
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut)
+      everyByte.push_back(cut);
+    for (DecoderLoops loops : AvailableLoops()) {
+      SCOPED_TRACE(Name(loops));
+      EXPECT_TRUE(Same(capture.Decode(0, 0, c.input, everyByte, LineEnds::kLf, loops), c.expected));
+    }
+  }
+}
 // A code page's UTF-8 for each byte on its own, through the scalar loops.
 std::vector<std::string> BytesOneByOne(int codePage, LineEnds mode) {
   Capture capture;
@@ -479,10 +604,12 @@ TEST(CvhostDecoders, LongInputsCrossEveryInternalBoundary) {
   units[65536] = 'x';
   std::string utf16 = LittleEndian(units);
   std::string bytes = RandomBytes(random, 1500000);
+  std::string valid = RandomValidUtf8(random, 1500000);
   Capture capture;
   for (LineEnds mode : kModes) {
     std::string expected16 = ReferenceUtf16(utf16, mode);
     std::string expected8 = ReferenceUtf8(bytes, mode);
+    std::string expectedValid = ReferenceUtf8(valid, mode);
     std::vector<std::string> ansi = BytesOneByOne(27, mode);
     std::string expectedAnsi;
     for (char c : bytes)
@@ -492,6 +619,7 @@ TEST(CvhostDecoders, LongInputsCrossEveryInternalBoundary) {
       EXPECT_TRUE(Same(capture.Decode(1, 0, utf16, {}, mode, loops), expected16));
       EXPECT_TRUE(Same(capture.Decode(1, 0, utf16, {1, 200001}, mode, loops), expected16));
       EXPECT_TRUE(Same(capture.Decode(0, 0, bytes, {}, mode, loops), expected8));
+      EXPECT_TRUE(Same(capture.Decode(0, 0, valid, {65535, 700001}, mode, loops), expectedValid));
       EXPECT_TRUE(Same(capture.Decode(2, 27, bytes, {}, mode, loops), expectedAnsi));
     }
   }

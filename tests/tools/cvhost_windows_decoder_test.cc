@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/text_decoder.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "host/document_model.h"
 #include "host/element.h"
 #include "tools/cvhost/code_pages.h"
+#include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/element_view.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/json.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/text_decoder.h"
 
 namespace cvhost {
 namespace {

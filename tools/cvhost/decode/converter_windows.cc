@@ -1,0 +1,159 @@
+// Code pages through the system's converters on Windows: multi-byte code pages as a stream that
+// keeps a character split between two calls itself (the system's converter keeps no state),
+// single-byte ones as a table read byte by byte. The only converter of Windows builds.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/cvhost/decode/decode_steps.h"
+#include "tools/cvhost/decode/system_converters.h"
+#include "tools/cvhost/decode/utf16_units.h"
+#include "tools/cvhost/exit_status.h"
+
+namespace cvhost {
+namespace {
+
+constexpr UINT kGb18030 = 54936;
+constexpr UINT kGbk = 936;
+constexpr UINT kAscii = 20127;
+
+// The bytes of the character that starts at `bytes`: 1, 2 or 4; 0 when the `available` bytes
+// end before it does.
+std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_t available) {
+  const std::uint8_t lead = bytes[0];
+  if (codePage == kGb18030) {
+    // One byte below 80, else a lead 81..FE with one more byte, or four bytes when the second
+    // is a digit 30..39.
+    if (lead < 0x80 || lead == 0x80 || lead == 0xFF) return 1;
+    if (available < 2) return 0;
+    if (bytes[1] < 0x30 || bytes[1] > 0x39) return 2;
+    return available < 4 ? 0 : 4;
+  }
+  if (!IsDBCSLeadByteEx(codePage, lead)) return 1;
+  return available < 2 ? 0 : 2;
+}
+
+// A character split between two calls waits in `carry_` until its last byte comes. Systems
+// without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
+// character then becomes U+FFFD.
+class WindowsStreamDecoder : public TextDecoder {
+ public:
+  WindowsStreamDecoder(UINT codePage, UINT converter)
+      : codePage_(codePage), converter_(converter) {}
+
+  void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
+    while (!carry_.empty() && size > 0) {
+      carry_.push_back(*data++);
+      --size;
+      if (CharacterLength(codePage_, carry_.data(), carry_.size()) != 0) {
+        Convert(carry_.data(), carry_.size(), out);
+        carry_.clear();
+      }
+    }
+    if (!carry_.empty()) return;  // all of `data` went to a character still incomplete
+    std::size_t whole = 0;
+    while (whole < size) {
+      const std::size_t length = CharacterLength(codePage_, data + whole, size - whole);
+      if (length == 0) break;
+      whole += length;
+    }
+    for (std::size_t done = 0; done < whole;) {
+      // Pieces end on character boundaries.
+      std::size_t end = done;
+      while (end < whole && end - done < decode::kPiece)
+        end += CharacterLength(codePage_, data + end, whole - end);
+      Convert(data + done, end - done, out);
+      done = end;
+    }
+    carry_.assign(data + whole, data + size);
+  }
+  void Finish(Utf8Output& out) override {
+    if (!carry_.empty()) out.CodePoint(decode::kReplacement);
+    carry_.clear();
+    units_.Finish(out);
+  }
+
+ private:
+  void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (converter_ != codePage_) {
+      // Runs of characters the converter knows, and U+FFFD for each four-byte one.
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < size;) {
+        const std::size_t length = CharacterLength(codePage_, data + at, size - at);
+        if (length == 4) {
+          ConvertRun(data + start, at - start, out);
+          units_.Unit(decode::kReplacement, out);
+          start = at + length;
+        }
+        at += length;
+      }
+      ConvertRun(data + start, size - start, out);
+      return;
+    }
+    ConvertRun(data, size, out);
+  }
+
+  void ConvertRun(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (size == 0) return;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const int count = static_cast<int>(size);
+    // A byte gives at most two units (a character outside the BMP takes four bytes).
+    unitBuffer_.resize(2 * size);
+    const int units = MultiByteToWideChar(converter_, 0, bytes, count, unitBuffer_.data(),
+                                          static_cast<int>(unitBuffer_.size()));
+    if (units == 0) {
+      throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
+                                              std::to_string(GetLastError()));
+    }
+    units_.Units(reinterpret_cast<const std::uint8_t*>(unitBuffer_.data()),
+                 static_cast<std::size_t>(units), out);
+  }
+
+  UINT codePage_;   // how the bytes form characters
+  UINT converter_;  // the system's converter that decodes them
+  std::vector<std::uint8_t> carry_;
+  std::vector<wchar_t> unitBuffer_;
+  Utf16Units units_;
+};
+
+std::unique_ptr<TextDecoder> MakeWindowsStream(const CodePage& page) {
+  const UINT system = static_cast<UINT>(page.windowsCodePage);
+  if (system == 0) return nullptr;
+  if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system);
+  if (system == kGb18030 && IsValidCodePage(kGbk)) {
+    return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk);
+  }
+  return nullptr;
+}
+
+bool FillWindowsTable(const CodePage& page, ByteEntries& entries) {
+  const UINT codePage = static_cast<UINT>(page.windowsCodePage);
+  if (codePage == 0 || !IsValidCodePage(codePage)) return false;
+  for (unsigned b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t units[8];
+    const int count = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, units, 8);
+    ByteEntry& entry = entries[b];
+    // The system's ASCII maps bytes above 7F to letters without their high bit; they are no
+    // ASCII, as for the other converters.
+    const bool notAscii = codePage == kAscii && b >= 0x80;
+    if (count <= 0 || notAscii ||
+        !EntryFromUtf16(reinterpret_cast<const std::uint16_t*>(units), count, entry)) {
+      entry = kReplacementEntry;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const SystemConverter kWindowsConverter = {MakeWindowsStream, FillWindowsTable};
+
+std::span<const SystemConverter> SystemConverters() {
+  static const SystemConverter kConverters[] = {kWindowsConverter};
+  return kConverters;
+}
+
+}  // namespace cvhost

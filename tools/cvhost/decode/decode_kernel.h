@@ -1,0 +1,417 @@
+// The decoders' block kernel, shared by the vector paths (decode_sse2.cc and decode_avx2.cc).
+// Each of them defines CV_DECODE_TARGET (its target attribute) and a set of vector operations,
+// then instantiates the kernels below with them. Everything here is internal to the including
+// file, so the instruction sets never mix.
+//
+// One loop serves the three conversions. It takes the input a block of Ops::kWidth units at a
+// time while a block needs nothing but packing into bytes and CR conversion (for CR LF, an LF
+// put after each CR); the unit it stops at, and those after it up to the next unit a block can
+// take, go through the per-character steps (decode_steps.h). A block that stops early is still
+// stored whole; only the bytes before its first stop count, the rest is overwritten. So a
+// kernel writes up to three blocks' width past its output, which kSlack covers.
+//
+// UTF-8 output is its input but for the CRs, once the input is known to be valid. With
+// kChecksUtf8 a block with bytes from 0x80 is checked whole in registers (three table lookups
+// on the nibbles of each byte and the one before it, and the lead bytes two and three back),
+// with the block before it; a run of blocks starts on a character boundary, so the first is
+// checked as if ASCII came before it. A valid block is taken whole, even when its end cuts a
+// sequence: the next block's check covers the rest, and where that fails, or the run of blocks
+// ends, the cut sequence is taken back (its bytes went out one for one) and left to the steps.
+// A block with an error, and on kernels without the check every byte from 0x80, goes to the
+// steps, which replace what is ill-formed.
+//
+// Operations required of Ops (Ops::kWidth bytes per V; bit masks are 64-bit):
+//   Load(p), Store(p, v)    unaligned
+//   Splat(byte)             every byte set to byte
+//   Equal(a, b)             all-ones bytes where a == b
+//   And(a, b), Or(a, b), Xor(a, b)
+//   Bits(v)                 bit i set when byte i has its top bit set
+//   PackUnits(a, b)         the 16-bit units of a, then b, as bytes in order (exact below 0x100)
+//   NotAsciiUnits(a, b)     bit i set when unit i of a then b is 0x80 or above
+//   AnyNotAscii(a, b)       whether any unit of a or b is 0x80 or above
+//   kChecksUtf8             whether the kernel has, besides:
+//     Table(p)                 the 16 bytes at p in every 16-byte lane
+//     Lookup(table, v)         byte i of the result: byte v[i] (0 to 15) of table's lane
+//     HighNibbles(v)           each byte shifted right by four
+//     Prev<k>(v, before)       byte i takes byte i - k, the low k bytes the last of before
+//     SubSat(a, b)             a - b per byte, saturating at 0
+//     AllZero(v)               whether every byte is 0
+#ifndef CVHOST_DECODE_DECODE_KERNEL_H_
+#define CVHOST_DECODE_DECODE_KERNEL_H_
+
+#ifndef CV_DECODE_TARGET
+#error "CV_DECODE_TARGET must name the target attribute of the including file"
+#endif
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/cvhost/decode/decode_paths.h"
+#include "tools/cvhost/decode/decode_steps.h"
+
+namespace cvhost::decode {
+namespace {
+
+// Where a block stops: bit i of `units` for each unit the block loop does not take, and whether
+// the first of them goes to the steps (else the next block starts there). With `back`, the
+// block is not taken, and the steps start that many units before it: at the start of a
+// sequence that the block before it cut and that turns out ill-formed.
+struct Stop {
+  std::uint64_t units;
+  bool steps;
+  unsigned back = 0;
+};
+
+template <typename Ops>
+CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned FirstStop(std::uint64_t units) {
+  return static_cast<unsigned>(std::countr_zero(units | (std::uint64_t{1} << Ops::kWidth)));
+}
+
+// --- UTF-8 checks in registers.
+
+// Bits of the lookups: each names a way two bytes in a row can be ill-formed, and is set in
+// the entry of the first byte's high nibble, its low nibble and the second byte's high nibble
+// that the way needs; a byte pair is ill-formed where all three share a bit.
+constexpr std::uint8_t kTooShort = 1 << 0;      // a lead, then no continuation
+constexpr std::uint8_t kTooLong = 1 << 1;       // ASCII, then a continuation
+constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 80..BF
+constexpr std::uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation, then another
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+alignas(16) constexpr std::uint8_t kFirstHigh[16] = {
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTwoConts,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr std::uint8_t kFirstLow[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                                    kCarry | kOverlong2,
+                                                    kCarry,
+                                                    kCarry,
+                                                    kCarry | kTooLarge,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                                    kCarry | kTooLarge | kTooLarge1000,
+                                                    kCarry | kTooLarge | kTooLarge1000};
+alignas(16) constexpr std::uint8_t kSecondHigh[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+// The largest byte that starts no sequence the block's end cuts, by position from the end: F0
+// and above three from the end, E0 two from it, C0 at the last byte start one that goes on.
+alignas(32) constexpr std::uint8_t kLargestWhole[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
+
+// Whether the block, after the block `before`, is ill-formed anywhere but in a sequence that its
+// end cuts.
+template <typename Ops>
+CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V input,
+                                                               typename Ops::V before) {
+  using V = typename Ops::V;
+  const V prev1 = Ops::template Prev<1>(input, before);
+  const V low = Ops::And(prev1, Ops::Splat(0x0F));
+  const V special = Ops::And(Ops::And(Ops::Lookup(Ops::Table(kFirstHigh), Ops::HighNibbles(prev1)),
+                                      Ops::Lookup(Ops::Table(kFirstLow), low)),
+                             Ops::Lookup(Ops::Table(kSecondHigh), Ops::HighNibbles(input)));
+  // A third or fourth byte must be a continuation, and only there may two continuations follow
+  // each other: the lookups flag every such pair, and the lead two or three back clears it.
+  const V must =
+      Ops::Or(Ops::SubSat(Ops::template Prev<2>(input, before), Ops::Splat(0xE0 - 0x80)),
+              Ops::SubSat(Ops::template Prev<3>(input, before), Ops::Splat(0xF0 - 0x80)));
+  return !Ops::AllZero(Ops::Xor(Ops::And(must, Ops::Splat(0x80)), special));
+}
+
+// The bytes at the end of a block that belong to a sequence its end cuts, if it is valid.
+template <typename Ops>
+CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V input) {
+  const typename Ops::V over =
+      Ops::SubSat(input, Ops::Load(kLargestWhole + sizeof kLargestWhole - Ops::kWidth));
+  const std::uint64_t starts =
+      ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & ((std::uint64_t{1} << Ops::kWidth) - 1);
+  return Ops::kWidth - FirstStop<Ops>(starts);
+}
+
+// --- The three inputs. Each gives a block's units as bytes (exact for ASCII) with where it
+// stops, the units from any index as bytes, the block as bytes in memory (readable up to two
+// blocks' width), the steps, and what to take back when a run of blocks ends (Start begins
+// one).
+
+template <typename Ops, LineEnds kMode>
+struct Utf8Input {
+  using V = typename Ops::V;
+  const std::uint8_t* src;
+  V before = Ops::Splat(0);      // the block before, as far as the check is concerned
+  std::uint64_t beforeHigh = 0;  // its bytes from 0x80
+
+  CV_DECODE_TARGET [[gnu::always_inline]] void Start() {
+    before = Ops::Splat(0);
+    beforeHigh = 0;
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) {
+    bytes = Ops::Load(src + i);
+    const std::uint64_t high = Ops::Bits(bytes);
+    if constexpr (Ops::kChecksUtf8) {
+      // ASCII after ASCII needs no check.
+      if ((high | beforeHigh) == 0 || !Utf8Errors<Ops>(bytes, before)) {
+        before = bytes;
+        beforeHigh = high;
+        return {0, true};
+      }
+      return {high, true, CutAtEnd<Ops>(before)};
+    }
+    return {high, true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] unsigned Unfinished() const {
+    if constexpr (Ops::kChecksUtf8) return CutAtEnd<Ops>(before);
+    return 0;
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
+    return Ops::Load(src + j);
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
+    return reinterpret_cast<const char*>(src + i);
+  }
+  [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
+    return Utf8Steps<kMode, true>(src, i, count, out, Ops::kWidth);
+  }
+};
+
+template <typename Ops, LineEnds kMode>
+struct Utf16Input {
+  using V = typename Ops::V;
+  const std::uint8_t* src;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
+
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
+    const V a = Ops::Load(src + 2 * i);
+    const V b = Ops::Load(src + 2 * i + Ops::kWidth);
+    bytes = Ops::PackUnits(a, b);
+    if (!Ops::AnyNotAscii(a, b)) return {0, true};
+    return {Ops::NotAsciiUnits(a, b), true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
+    return Ops::PackUnits(Ops::Load(src + 2 * j), Ops::Load(src + 2 * j + Ops::kWidth));
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t, V bytes,
+                                                               char* packed) const {
+    Ops::Store(packed, bytes);
+    return packed;
+  }
+  [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
+    return Utf16Steps<kMode>(src, i, count, out, Ops::kWidth);
+  }
+};
+
+// A table whose bytes below 0x80 stand for themselves.
+template <typename Ops>
+struct TableInput {
+  using V = typename Ops::V;
+  const ByteTable* table;
+  const std::uint8_t* src;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
+
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
+    bytes = Ops::Load(src + i);
+    return {Ops::Bits(bytes), true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
+    return Ops::Load(src + j);
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
+    return reinterpret_cast<const char*>(src + i);
+  }
+  [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
+    TableSteps(*table, src, i, count, out, Ops::kWidth);
+    return true;
+  }
+};
+
+// --- The loop.
+
+// Writes the first `take` bytes of the block at unit i, whose CRs among them are the set bits
+// of `crs`, with an LF after each CR, and returns the new end. Reads up to 2 * kWidth + 1 units
+// from i and writes up to 3 * kWidth bytes at `out`. A block with at most one CR goes without a
+// branch on where it is (lines are longer than a block, and a branch on whether a block has a
+// CR would go wrong often): the block, an LF after the CR (or past the block), and the units
+// after the CR moved up by one.
+template <typename Ops, typename Input>
+CV_DECODE_TARGET [[gnu::always_inline]] inline char* PutWithCrLf(const Input& in, std::size_t i,
+                                                                 typename Ops::V bytes,
+                                                                 std::uint64_t crs, unsigned take,
+                                                                 char* out, char* packed) {
+  if ((crs & (crs - 1)) != 0) {
+    const char* block = in.InMemory(i, bytes, packed);
+    unsigned from = 0;
+    while (crs != 0) {
+      const unsigned cr = static_cast<unsigned>(std::countr_zero(crs));
+      crs &= crs - 1;
+      Ops::Store(out, Ops::Load(block + from));
+      out += cr + 1 - from;
+      *out++ = '\n';
+      from = cr + 1;
+    }
+    Ops::Store(out, Ops::Load(block + from));
+    return out + (take - from);
+  }
+  const unsigned cr = FirstStop<Ops>(crs);
+  Ops::Store(out, bytes);
+  out[cr + 1] = '\n';
+  Ops::Store(out + cr + 2, in.Bytes(i + cr + 1));
+  return out + take + (crs != 0);
+}
+
+// Blocks from unit i while at least one whole block is left, until one stops for the steps.
+template <typename Ops, LineEnds kMode, typename Input>
+CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_t& i,
+                                                           std::size_t count, char*& out) {
+  using V = typename Ops::V;
+  constexpr unsigned kWidth = Ops::kWidth;
+  const V cr = Ops::Splat('\r');
+  const V crToLf = Ops::Splat('\r' ^ '\n');
+  alignas(64) char packed[2 * kWidth];
+  in.Start();
+  while (count - i >= kWidth) {
+    V bytes;
+    Stop stop = in.Block(i, bytes);
+    if (stop.back != 0) {
+      i -= stop.back;
+      out -= stop.back;
+      return;
+    }
+    const V isCr = Ops::Equal(bytes, cr);
+    if constexpr (kMode == LineEnds::kCrLf) {
+      const std::uint64_t crs = Ops::Bits(isCr);
+      if (count - i > 2 * kWidth) {
+        if (stop.units == 0) {
+          out = PutWithCrLf<Ops>(in, i, bytes, crs, kWidth, out, packed);
+          i += kWidth;
+          continue;
+        }
+        const unsigned take = FirstStop<Ops>(stop.units);
+        out = PutWithCrLf<Ops>(in, i, bytes, crs & ((std::uint64_t{1} << take) - 1), take, out,
+                               packed);
+        i += take;
+        if (take < kWidth && stop.steps) return;
+        continue;
+      }
+      // Near the end the steps take each CR.
+      if (crs != 0) stop = {stop.units | crs, true};
+    } else if constexpr (kMode == LineEnds::kLf) {
+      bytes = Ops::Xor(bytes, Ops::And(isCr, crToLf));
+    }
+    Ops::Store(out, bytes);
+    if (stop.units == 0) {
+      // The common case apart, so that the next block need not wait for where this one stops.
+      i += kWidth;
+      out += kWidth;
+      continue;
+    }
+    const unsigned take = FirstStop<Ops>(stop.units);
+    i += take;
+    out += take;
+    if (take < kWidth && stop.steps) return;
+  }
+  const unsigned back = in.Unfinished();
+  i -= back;
+  out -= back;
+}
+
+// Blocks and steps over the whole input. Returns the end of the output; `used` says how many
+// units were taken (fewer than `count` when the steps leave a character the end cuts).
+template <typename Ops, LineEnds kMode, typename Input>
+CV_DECODE_TARGET [[gnu::always_inline]] inline char* Sweep(Input in, std::size_t count, char* out,
+                                                           std::size_t& used) {
+  std::size_t i = 0;
+  while (i < count) {
+    Blocks<Ops, kMode>(in, i, count, out);
+    if (i == count) break;
+    if (!in.Steps(i, count, out)) {
+      used = i;
+      return out;
+    }
+  }
+  used = count;
+  return out;
+}
+
+template <typename Ops, LineEnds kMode>
+CV_DECODE_TARGET char* KernelUtf8(const std::uint8_t* src, std::size_t size, char* out,
+                                  std::size_t& used) {
+  return Sweep<Ops, kMode>(Utf8Input<Ops, kMode>{src}, size, out, used);
+}
+
+template <typename Ops, LineEnds kMode>
+CV_DECODE_TARGET char* KernelUtf16(const std::uint8_t* src, std::size_t count, char* out,
+                                   std::size_t& used) {
+  return Sweep<Ops, kMode>(Utf16Input<Ops, kMode>{src}, count, out, used);
+}
+
+template <typename Ops, LineEnds kMode>
+CV_DECODE_TARGET char* KernelTable(const ByteTable& table, const std::uint8_t* src,
+                                   std::size_t size, char* out) {
+  std::size_t used = 0;
+  if (!table.asciiIdentity) {
+    if (size > 0) TableSteps(table, src, used, size, out, kNoBlocks);
+    return out;
+  }
+  return Sweep<Ops, kMode>(TableInput<Ops>{&table, src}, size, out, used);
+}
+
+template <typename Ops, LineEnds kMode>
+constexpr Kernels kKernels = {KernelUtf8<Ops, kMode>, KernelUtf16<Ops, kMode>,
+                              KernelTable<Ops, kMode>};
+
+// The kernels of Ops for `mode`.
+template <typename Ops>
+const Kernels& KernelsOf(LineEnds mode) {
+  if (mode == LineEnds::kCr) return kKernels<Ops, LineEnds::kCr>;
+  if (mode == LineEnds::kCrLf) return kKernels<Ops, LineEnds::kCrLf>;
+  return kKernels<Ops, LineEnds::kLf>;
+}
+
+}  // namespace
+}  // namespace cvhost::decode
+
+#endif  // CVHOST_DECODE_DECODE_KERNEL_H_

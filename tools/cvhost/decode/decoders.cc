@@ -1,0 +1,329 @@
+// The decoders: UTF-8, UTF-16 little-endian and single-byte code pages through the loops in use
+// (decode_paths.h), multi-byte code pages through a system converter, and the choice among
+// them; the UTF-8 writer they write with.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/cvhost/code_pages.h"
+#include "tools/cvhost/decode/byte_table.h"
+#include "tools/cvhost/decode/decode_paths.h"
+#include "tools/cvhost/decode/system_converters.h"
+#include "tools/cvhost/decode/text_decoder.h"
+#include "tools/cvhost/decode/utf16_units.h"
+#include "tools/cvhost/exit_status.h"
+
+namespace cvhost {
+namespace decode {
+namespace {
+
+DecoderLoops& LoopsSetting() {
+  static DecoderLoops loops = BestDecoderLoops();
+  return loops;
+}
+
+}  // namespace
+
+char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out) {
+  switch (mode) {
+    case LineEnds::kCr:
+      return PutCodePoint<LineEnds::kCr>(cp, out);
+    case LineEnds::kCrLf:
+      return PutCodePoint<LineEnds::kCrLf>(cp, out);
+    case LineEnds::kLf:
+      break;
+  }
+  return PutCodePoint<LineEnds::kLf>(cp, out);
+}
+
+const Kernels& KernelsInUse(LineEnds mode) {
+  switch (LoopsSetting()) {
+    case DecoderLoops::kAvx2:
+      return Avx2Kernels(mode);
+    case DecoderLoops::kSse2:
+      return Sse2Kernels(mode);
+    case DecoderLoops::kScalar:
+      break;
+  }
+  return ScalarKernels(mode);
+}
+
+}  // namespace decode
+
+using decode::kPiece;
+using decode::kReplacement;
+using decode::kSlack;
+
+DecoderLoops BestDecoderLoops() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3")) {
+    return DecoderLoops::kAvx2;
+  }
+  return DecoderLoops::kSse2;
+#else
+  return DecoderLoops::kScalar;
+#endif
+}
+
+void UseDecoderLoops(DecoderLoops loops) {
+  decode::LoopsSetting() = std::min(loops, BestDecoderLoops());
+}
+
+DecoderLoops DecoderLoopsInUse() {
+  return decode::LoopsSetting();
+}
+
+std::size_t Utf8Output::Checked(const std::uint8_t* data, std::size_t size) {
+  const decode::Kernels& kernels = decode::KernelsInUse(lineEnds_);
+  while (size > 0) {
+    const std::size_t piece = std::min(size, kPiece);
+    char* start = sink_.Reserve(3 * piece + kSlack);
+    std::size_t used = 0;
+    char* end = kernels.utf8(data, piece, start, used);
+    sink_.Commit(static_cast<std::size_t>(end - start));
+    if (used < piece && piece == size) return size - used;
+    data += used;
+    size -= used;
+  }
+  return 0;
+}
+
+void Utf8Output::Text(const std::uint8_t* data, std::size_t size) {
+  // The caller says the text is whole: a sequence cut at its end is ill-formed.
+  if (Checked(data, size) != 0) CodePoint(kReplacement);
+}
+
+void Utf8Output::CodePoint(std::uint32_t cp) {
+  char* start = sink_.Reserve(4);
+  sink_.Commit(static_cast<std::size_t>(decode::PutCodePoint(cp, lineEnds_, start) - start));
+}
+
+void Utf16Units::Units(const std::uint8_t* bytes, std::size_t count, Utf8Output& out) {
+  const decode::Kernels& kernels = decode::KernelsInUse(out.lineEnds());
+  std::size_t i = 0;
+  while (i < count) {
+    if (high_ != 0) {
+      Unit(decode::UnitAt(bytes, i++), out);
+      continue;
+    }
+    const std::size_t piece = std::min(count - i, kPiece / 2);
+    char* start = out.Reserve(3 * piece + kSlack);
+    std::size_t used = 0;
+    char* end = kernels.utf16(bytes + 2 * i, piece, start, used);
+    out.Commit(static_cast<std::size_t>(end - start));
+    i += used;
+    if (used < piece) high_ = static_cast<std::uint16_t>(decode::UnitAt(bytes, i++));
+  }
+}
+
+void Utf16Units::Unit(std::uint32_t unit, Utf8Output& out) {
+  if (high_ != 0) {
+    const std::uint32_t high = high_;
+    high_ = 0;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      out.CodePoint(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+      return;
+    }
+    out.CodePoint(kReplacement);
+  }
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    high_ = static_cast<std::uint16_t>(unit);
+  } else {
+    out.CodePoint(unit);  // a lone low surrogate becomes U+FFFD there
+  }
+}
+
+void Utf16Units::Finish(Utf8Output& out) {
+  if (high_ != 0) out.CodePoint(kReplacement);
+  high_ = 0;
+}
+
+bool EntryFromUtf16(const std::uint16_t* units, int count, ByteEntry& entry) {
+  entry.count = 0;
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800u) << 10) + (units[i + 1] - 0xDC00u);
+      ++i;
+    }
+    if (entry.count == 2) return false;
+    entry.codePoints[entry.count++] = cp;
+  }
+  return entry.count > 0;
+}
+
+namespace {
+
+// UTF-8, checked as it is decoded. A sequence that one call's end cuts waits in `carry_` and
+// is decoded whole with the bytes of the next call.
+class Utf8Decoder : public TextDecoder {
+ public:
+  void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
+    if (carryCount_ > 0) {
+      const std::size_t taken = FinishCarry(data, size, out);
+      if (carryCount_ > 0) return;  // all of `data` went to a sequence still cut
+      data += taken;
+      size -= taken;
+    }
+    // The end of this call may cut a sequence (at most three bytes).
+    carryCount_ = out.Checked(data, size);
+    std::copy(data + size - carryCount_, data + size, carry_);
+  }
+  void Finish(Utf8Output& out) override {
+    if (carryCount_ > 0) out.CodePoint(kReplacement);
+    carryCount_ = 0;
+  }
+
+ private:
+  // Decodes the carried bytes followed by the first of `data` and returns how many of `data`
+  // went into characters; what is still cut stays carried.
+  std::size_t FinishCarry(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    std::uint8_t joined[sizeof carry_ + 4];
+    const std::size_t added = std::min<std::size_t>(size, 4);
+    std::copy(carry_, carry_ + carryCount_, joined);
+    std::copy(data, data + added, joined + carryCount_);
+    const std::size_t length = carryCount_ + added;
+    char* start = out.Reserve(4 * length + kSlack);
+    char* end = start;
+    std::size_t i = 0;
+    // Characters until one ends in `data`. Each starts with a carried byte, which is no CR,
+    // and takes no CR after it, so the line-end mode plays no part.
+    bool whole = true;
+    while (i < carryCount_ && (whole = decode::Utf8Step<LineEnds::kLf>(joined, i, length, end))) {
+    }
+    out.Commit(static_cast<std::size_t>(end - start));
+    if (!whole) {
+      std::copy(joined + i, joined + length, carry_);
+      carryCount_ = length - i;
+      return added;
+    }
+    const std::size_t taken = i - carryCount_;
+    carryCount_ = 0;
+    return taken;
+  }
+
+  std::uint8_t carry_[3] = {};
+  std::size_t carryCount_ = 0;
+};
+
+class Utf16LeDecoder : public TextDecoder {
+ public:
+  void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
+    std::size_t i = 0;
+    if (hasOdd_ && size > 0) {
+      units_.Unit(static_cast<std::uint32_t>(odd_ | (data[0] << 8)), out);
+      hasOdd_ = false;
+      i = 1;
+    }
+    const std::size_t count = (size - i) / 2;
+    units_.Units(data + i, count, out);
+    i += 2 * count;
+    if (i < size) {
+      odd_ = data[i];
+      hasOdd_ = true;
+    }
+  }
+  void Finish(Utf8Output& out) override {
+    units_.Finish(out);
+    if (hasOdd_) out.CodePoint(kReplacement);
+    hasOdd_ = false;
+  }
+
+ private:
+  Utf16Units units_;
+  std::uint8_t odd_ = 0;
+  bool hasOdd_ = false;
+};
+
+// A single-byte code page, decoded through a table built once from a converter.
+class ByteTableDecoder : public TextDecoder {
+ public:
+  explicit ByteTableDecoder(const ByteEntries& entries) : entries_(entries) {}
+
+  void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
+    const decode::ByteTable& table = TableFor(out.lineEnds());
+    const decode::Kernels& kernels = decode::KernelsInUse(out.lineEnds());
+    while (size > 0) {
+      const std::size_t piece = std::min(size, kPiece);
+      char* start = out.Reserve(table.longest * piece + kSlack);
+      char* end = kernels.table(table, data, piece, start);
+      out.Commit(static_cast<std::size_t>(end - start));
+      data += piece;
+      size -= piece;
+    }
+  }
+  void Finish(Utf8Output&) override {}
+
+ private:
+  // The UTF-8 table for `mode`, made on first use.
+  const decode::ByteTable& TableFor(LineEnds mode) {
+    if (tableMode_ == mode) return table_;
+    table_.longest = 1;
+    table_.asciiIdentity = true;
+    for (unsigned b = 0; b < 256; ++b) {
+      const ByteEntry& entry = entries_[b];
+      char bytes[8] = {};
+      char* end = bytes;
+      for (int k = 0; k < entry.count; ++k)
+        end = decode::PutCodePoint(entry.codePoints[k], mode, end);
+      std::memcpy(&table_.utf8[b], bytes, 8);
+      table_.length[b] = static_cast<std::uint8_t>(end - bytes);
+      table_.longest = std::max<std::size_t>(table_.longest, table_.length[b]);
+      if (b < 0x80 && (entry.count != 1 || entry.codePoints[0] != b)) {
+        table_.asciiIdentity = false;
+      }
+    }
+    tableMode_ = mode;
+    return table_;
+  }
+
+  ByteEntries entries_;
+  decode::ByteTable table_{};
+  std::optional<LineEnds> tableMode_;
+};
+
+[[noreturn]] void NoConverter(int codePage) {
+  throw ToolError(kExitUsage, "no converter for code page " + DescribeCodePage(codePage) +
+                                  "; --raw writes the stored bytes unchanged");
+}
+
+std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
+  if (codePage == kCodePageUnicode) return std::make_unique<Utf8Decoder>();
+  const CodePage* page = FindCodePage(codePage);
+  if (page == nullptr) NoConverter(codePage);
+  for (const SystemConverter& converter : SystemConverters()) {
+    if (page->multiByte) {
+      if (std::unique_ptr<TextDecoder> decoder = converter.makeStream(*page)) return decoder;
+      continue;
+    }
+    ByteEntries entries;
+    if (converter.fillTable(*page, entries)) return MakeByteTableDecoder(entries);
+  }
+  NoConverter(codePage);
+}
+
+}  // namespace
+
+std::unique_ptr<TextDecoder> MakeByteTableDecoder(const ByteEntries& entries) {
+  return std::make_unique<ByteTableDecoder>(entries);
+}
+
+std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage) {
+  switch (static_cast<StoredEncoding>(encoding)) {
+    case StoredEncoding::kUtf8:
+      return std::make_unique<Utf8Decoder>();
+    case StoredEncoding::kUtf16Le:
+      return std::make_unique<Utf16LeDecoder>();
+    case StoredEncoding::kCodePage:
+      return MakeCodePageDecoder(codePage);
+  }
+  throw ToolError(kExitReaderFailure,
+                  "a run gives text encoding " + std::to_string(encoding) +
+                      ", which the host does not know (0 UTF-8, 1 UTF-16, 2 code page)");
+}
+
+}  // namespace cvhost

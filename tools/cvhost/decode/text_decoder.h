@@ -1,0 +1,35 @@
+// The text decoders: stored story text into UTF-8 for the text output. UTF-8 is checked as it
+// is decoded, UTF-16 little-endian is converted, and code-page text goes through the system's
+// converters (decode/system_converters.h). Decoders keep state between calls, so a character
+// split between two child stories is decoded whole. Used by the text output.
+#ifndef CVHOST_DECODE_TEXT_DECODER_H_
+#define CVHOST_DECODE_TEXT_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "tools/cvhost/decode/decoder_loops.h"
+#include "tools/cvhost/decode/utf8_output.h"
+
+namespace cvhost {
+
+class TextDecoder {
+ public:
+  virtual ~TextDecoder() = default;
+  virtual void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) = 0;
+  // The end of the text: an incomplete character left over becomes U+FFFD.
+  virtual void Finish(Utf8Output& out) = 0;
+};
+
+// How a run says its text is encoded.
+enum class StoredEncoding { kUtf8 = 0, kUtf16Le = 1, kCodePage = 2 };
+
+// The decoder for text that a run describes with `encoding` (0 UTF-8, 1 UTF-16 little-endian,
+// 2 code-page text) and `codePage`. Throws ToolError (kExitUsage) naming the code page when
+// no converter handles it, and (kExitReaderFailure) for an encoding number it does not know.
+std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage);
+
+}  // namespace cvhost
+
+#endif  // CVHOST_DECODE_TEXT_DECODER_H_

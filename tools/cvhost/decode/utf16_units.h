@@ -1,0 +1,28 @@
+// UTF-16 code units to UTF-8, holding a high surrogate until its partner comes. Used by the
+// UTF-16 decoder and by the system converters that give UTF-16.
+#ifndef CVHOST_DECODE_UTF16_UNITS_H_
+#define CVHOST_DECODE_UTF16_UNITS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/cvhost/decode/utf8_output.h"
+
+namespace cvhost {
+
+class Utf16Units {
+ public:
+  // `count` little-endian units at `bytes`.
+  void Units(const std::uint8_t* bytes, std::size_t count, Utf8Output& out);
+  // One unit, for the few that arrive apart from a block.
+  void Unit(std::uint32_t unit, Utf8Output& out);
+  // The end of the text: a high surrogate still waiting becomes U+FFFD.
+  void Finish(Utf8Output& out);
+
+ private:
+  std::uint16_t high_ = 0;
+};
+
+}  // namespace cvhost
+
+#endif  // CVHOST_DECODE_UTF16_UNITS_H_
