@@ -25,7 +25,10 @@
 namespace cvhost {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
+// Large enough that writes cost little, small enough that a reader at the other end of a pipe
+// (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes made a
+// pipe run 30 % slower, with no gain for files.
+constexpr std::size_t kBufferSize = 1 << 17;
 
 #ifdef _WIN32
 constexpr int kOpenFlags = O_BINARY;
