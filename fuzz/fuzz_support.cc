@@ -22,10 +22,8 @@
 namespace cvfuzz {
 namespace {
 
-// An uncut code-page slice that ends inside a character is extended by pieces of this size, at
-// most kMaxExtraPieces of them, while the last byte read is above 0x80.
-constexpr std::size_t kExtraPieceBytes = 32768;
-constexpr int kMaxExtraPieces = 16;
+using plaintext::kExtraPieceBytes;
+using plaintext::kMaxExtraPieces;
 
 const char* const kPlatformTexts[] = {"PC", "Macintosh", "MACTEL", "Mac", ""};
 

@@ -14,13 +14,14 @@
 
 #include "tests/support/module_harness.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 class CVPreferenceList;
 class CVReader;
 
 namespace cvfuzz {
 
-inline constexpr std::size_t kSliceBytes = 524288;
+inline constexpr std::size_t kSliceBytes = plaintext::kSliceBytes;
 
 // Reports a fault of the module: prints `what` and aborts.
 [[noreturn]] void Fail(const std::string& what);

@@ -1,6 +1,6 @@
-// The slice reader: the input in slices of at most 512 KiB, each cut where cutting changes
-// nothing (text/slice_cut.h), byte-swapped when big-endian UTF-16, cleaned in place and stored
-// as one child story.
+// The slice reader: the input in slices of at most kSliceBytes (512 KiB in a release), each
+// cut where cutting changes nothing (text/slice_cut.h), byte-swapped when big-endian UTF-16,
+// cleaned in place and stored as one child story.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,16 +11,17 @@
 #include "text/code_page_characters.h"
 #include "text/normalize.h"
 #include "text/slice_cut.h"
+#include "text/slice_size.h"
 #include "text/stream_reading.h"
 
 namespace plaintext {
 namespace {
 
-constexpr unsigned kExtraPieceSize = 32768;
 // A code-page slice with no place to cut is extended while it ends in a byte above 0x80, by at
-// most this many pieces, so that one child story stays bounded whatever the input; the last
-// piece then ends after its last complete character.
-constexpr int kMaxExtraPieces = 16;
+// most kMaxExtraPieces pieces (text/slice_size.h), so that one child story stays bounded
+// whatever the input; the last piece then ends after its last complete character.
+constexpr unsigned kExtraPieceSize = kExtraPieceBytes;
+constexpr unsigned kSliceSize = kSliceBytes;
 
 // Puts the stream `back` bytes before where it stands; a stream that cannot tell or seek fails
 // the import.
@@ -95,11 +96,11 @@ void PlainTextReader::ProcessNextSlice() {
 }
 
 void PlainTextReader::ReadSlice() {
-  unsigned n = ReadFully(stream, textBuffer, kTextBufferSize);
+  unsigned n = ReadFully(stream, textBuffer, kSliceSize);
   if (n == 0) return;
 
   bool cut = false;
-  if (n == kTextBufferSize) {
+  if (n == kSliceSize) {
     SliceCutRule rule;
     rule.encoding = encoding;
     rule.bigEndian = swapBytes != 0;

@@ -24,6 +24,7 @@
 #include "tests/support/reader_test.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using cvtest::Member;
 using cvtest::Nth;
 using Edit = std::function<void(CVPreferenceList*)>;
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 constexpr std::size_t kLong = 10u << 20;
 
 std::string Repeat(const std::string& piece, std::size_t atLeast, std::string text = "") {

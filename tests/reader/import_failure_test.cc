@@ -20,6 +20,7 @@
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using cvstandin::FailureMode;
 using cvtest::ImportOutcome;
 using cvtest::ImportRequest;
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 
 std::string ThreeSlices() {
   std::string text;

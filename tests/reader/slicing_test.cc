@@ -17,6 +17,7 @@
 #include "tests/support/reader_test.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 #ifdef CV_TEST_HAVE_ICU
 #include <unicode/ucnv.h>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 constexpr std::size_t kInputSize = 3 * kSlice + 200000;
 
 enum class Kind { kCrLf, kLf, kCr, kMixed, kUtf8, kUtf16Le, kUtf16Be, kShiftJis, kLongLine };

@@ -14,15 +14,18 @@
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
 using cvtest::ImportOutcome;
 using cvtest::ImportRequest;
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 constexpr std::size_t kSample = 65536;
-constexpr unsigned kReadSizes[] = {1, 2, 3, 7, 13, 71, 4095, 4096, 4097, 524287, 524288, 524289};
+constexpr unsigned kSliceReads = static_cast<unsigned>(kSlice);
+constexpr unsigned kReadSizes[] = {
+    1, 2, 3, 7, 13, 71, 4095, 4096, 4097, kSliceReads - 1, kSliceReads, kSliceReads + 1};
 
 std::string Repeat(const std::string& piece, std::size_t atLeast, std::string text = "") {
   while (text.size() < atLeast)
