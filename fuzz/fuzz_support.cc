@@ -17,13 +17,9 @@
 #include "options/catalogue.h"
 #include "tests/options/option_lists.h"
 #include "tests/support/reference_normalizer.h"
-#include "text/slice_cut.h"
 
 namespace cvfuzz {
 namespace {
-
-using plaintext::kExtraPieceBytes;
-using plaintext::kMaxExtraPieces;
 
 const char* const kPlatformTexts[] = {"PC", "Macintosh", "MACTEL", "Mac", ""};
 
@@ -147,12 +143,12 @@ plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
   return options;
 }
 
-std::string PickBody(FuzzedDataProvider& provider) {
+std::string PickBody(FuzzedDataProvider& provider, std::size_t scale) {
   const unsigned repeat = provider.ConsumeIntegral<std::uint8_t>();
   std::string body = provider.ConsumeRemainingBytesAsString();
   if (repeat < 0xF0 || body.empty()) return body;
-  // 0xF0 to 0xFF: 80 KiB to 1.25 MiB, cut anywhere; from 0xF7 on more than one slice.
-  const std::size_t length = (repeat - 0xEF) * (kSliceBytes * 10 / 64) + (repeat & 3) * 4099;
+  // 0xF0 to 0xFF: 10/64 to 2.5 times the scale, cut anywhere; from 0xF7 on more than one.
+  const std::size_t length = (repeat - 0xEF) * (scale * 10 / 64) + (repeat & 3) * (scale / 128 + 3);
   const std::string unit = body;
   while (body.size() < length)
     body += unit;
@@ -160,79 +156,195 @@ std::string PickBody(FuzzedDataProvider& provider) {
   return body;
 }
 
-Expected ExpectImport(const std::string& input, int characterSet, int platform,
-                      const plaintext::NormalizeOptions& options) {
+Layout LayoutOf(const std::string& input, int characterSet, int platform) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
   const std::size_t n = std::min<std::size_t>(input.size(), 3);
-  int encoding = 2;
-  bool bigEndian = false;
+  Layout layout;
   std::size_t skip = 0;
   if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-    encoding = 1, skip = 2;
+    layout.encoding = 1, skip = 2;
   } else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-    encoding = 1, bigEndian = true, skip = 2;
+    layout.encoding = 1, layout.bigEndian = true, skip = 2;
   } else if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-    encoding = 0, skip = 3;
+    layout.encoding = 0, skip = 3;
   }
-  if (n >= 2 && characterSet == 1) encoding = 1, bigEndian = platform == 1;
-  if (n >= 2 && characterSet == 2) encoding = 0, bigEndian = false;
-
-  const std::string body = input.substr(skip);
-  Expected expected;
-  expected.encoding = encoding;
-  std::size_t from = 0;
-  while (from < body.size()) {
-    std::size_t take = std::min(kSliceBytes, body.size() - from);
-    bool cut = false;
-    if (take == kSliceBytes) {
-      plaintext::SliceCutRule rule;
-      rule.encoding = encoding;
-      rule.bigEndian = bigEndian;
-      rule.shiftJisSpaces = options.shiftJisSpaces;
-      const plaintext::SliceCut choice = plaintext::ChooseSliceCut(
-          reinterpret_cast<const std::uint8_t*>(body.data() + from), take, rule);
-      if (choice.kind != plaintext::SliceCutKind::kSafe) expected.joinsToWhole = false;
-      if (choice.bytes < take) take = choice.bytes, cut = true;
-    }
-    std::string story = Clean(body.substr(from, take), encoding, bigEndian, options);
-    from += take;
-    unsigned char last = static_cast<unsigned char>(body[from - 1]);
-    for (int piece = 0; encoding == 2 && !cut && last > 0x80 && piece < kMaxExtraPieces; ++piece) {
-      const std::size_t got = std::min(kExtraPieceBytes, body.size() - from);
-      if (got == 0) break;
-      story += Clean(body.substr(from, got), encoding, bigEndian, options);
-      from += got;
-      last = static_cast<unsigned char>(body[from - 1]);
-    }
-    expected.stories.push_back(std::move(story));
-  }
-  if (expected.joinsToWhole) {
-    expected.whole = expected.stories.size() == 1 ? expected.stories[0]
-                                                  : Clean(body, encoding, bigEndian, options);
-  }
-  return expected;
+  if (n >= 2 && characterSet == 1) layout.encoding = 1, layout.bigEndian = platform == 1;
+  if (n >= 2 && characterSet == 2) layout.encoding = 0, layout.bigEndian = false;
+  layout.body = input.substr(skip);
+  return layout;
 }
 
-void CheckStories(const cvtest::ImportOutcome& outcome, const Expected& expected) {
-  if (outcome.stories.size() != expected.stories.size()) {
-    Fail("stories: " + std::to_string(outcome.stories.size()) + " delivered, " +
-         std::to_string(expected.stories.size()) + " expected");
+namespace {
+
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Whether text[0, p) and text[p, end) part a complete UTF-8 sequence of the text.
+bool SplitsUtf8(const std::string& text, std::size_t p) {
+  for (std::size_t back = 1; back <= 3 && back <= p; ++back) {
+    const auto lead = static_cast<unsigned char>(text[p - back]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF7   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC0 && lead <= 0xDF ? 2
+                                                              : 1;
+    if (length <= back || p - back + length > text.size()) continue;
+    bool whole = true;
+    for (std::size_t i = p - back + 1; i < p - back + length; ++i)
+      whole = whole && IsContinuation(static_cast<unsigned char>(text[i]));
+    if (whole) return true;
   }
-  for (std::size_t i = 0; i < expected.stories.size(); ++i) {
-    const std::string& got = outcome.stories[i];
-    const std::string& want = expected.stories[i];
-    if (got == want) continue;
-    std::size_t differ = 0;
-    while (differ < got.size() && differ < want.size() && got[differ] == want[differ])
-      ++differ;
-    Fail("story " + std::to_string(i) +
-         " differs from its slice cleaned: " + std::to_string(got.size()) + " bytes delivered, " +
-         std::to_string(want.size()) + " expected, first difference at " + std::to_string(differ) +
-         " (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
-         cvtest::Escape(want.substr(differ, 16)) + "\")");
+  return false;
+}
+
+// Whether stored UTF-16 text (little-endian bytes) is parted at byte p inside a unit or a
+// surrogate pair.
+bool SplitsUtf16(const std::string& text, std::size_t p) {
+  if (p % 2 != 0) return true;
+  const auto unit = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8 |
+           static_cast<unsigned char>(text[i]);
+  };
+  if (p < 2 || p + 2 > text.size()) return false;
+  const unsigned before = unit(p - 2);
+  const unsigned after = unit(p);
+  return before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF;
+}
+
+enum class Form { kSingle, kShiftJis, kDoubleByte, kGb18030 };
+
+// The form of the character set's code page, by catalogue index.
+Form FormOf(int characterSet) {
+  switch (characterSet) {
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return Form::kShiftJis;
+    case 7:
+    case 9:
+    case 21:
+      return Form::kDoubleByte;
+    case 8:
+      return Form::kGb18030;
+    default:
+      return Form::kSingle;
   }
-  if (expected.joinsToWhole && outcome.text != expected.whole)
-    Fail("the stories joined differ from the whole input cleaned at once");
+}
+
+// Where the characters of code-page text begin: a lead byte and a trail byte that may follow
+// it make one character, in GB18030 also a lead, a digit, a byte of 0x81 to 0xFE and a digit;
+// every other byte stands alone.
+std::vector<bool> CharacterStarts(const std::string& text, Form form) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto digit = [&](std::size_t i) { return at(i) >= '0' && at(i) <= '9'; };
+  std::vector<bool> starts(text.size() + 1, false);
+  for (std::size_t i = 0; i < text.size();) {
+    starts[i] = true;
+    const unsigned byte = at(i);
+    std::size_t length = 1;
+    if (form == Form::kShiftJis) {
+      if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) &&
+          i + 1 < text.size() && at(i + 1) >= 0x40 && at(i + 1) <= 0xFC && at(i + 1) != 0x7F)
+        length = 2;
+    } else if (form != Form::kSingle && byte >= 0x81 && byte <= 0xFE) {
+      if (form == Form::kGb18030 && i + 3 < text.size() && digit(i + 1) && at(i + 2) >= 0x81 &&
+          at(i + 2) <= 0xFE && digit(i + 3)) {
+        length = 4;
+      } else if (i + 1 < text.size() && at(i + 1) >= 0x40 && at(i + 1) <= 0xFE &&
+                 at(i + 1) != 0x7F) {
+        length = 2;
+      }
+    }
+    i += length;
+  }
+  starts[text.size()] = true;
+  return starts;
+}
+
+// Whether the body holds a run that the removal or spaces-to-tab options may treat once per
+// slice: units that are spaces, controls or line ends (Shift-JIS: also the bytes of a
+// full-width space), filling a slice but for one unit.
+bool HoldsSliceLongRun(const Layout& layout, const plaintext::NormalizeOptions& options) {
+  if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
+    return false;
+  const bool wide = layout.encoding == 1;
+  const std::size_t unitBytes = wide ? 2 : 1;
+  const std::size_t units = layout.body.size() / unitBytes;
+  const std::size_t least = kSliceBytes / unitBytes - 1;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned unit = !wide              ? byte(i)
+                          : layout.bigEndian ? byte(2 * i) << 8 | byte(2 * i + 1)
+                                             : byte(2 * i + 1) << 8 | byte(2 * i);
+    const bool member = unit == ' ' || (unit >= 1 && unit <= 31 && unit != 28) ||
+                        (wide && (unit == 0x2028 || unit == 0x2029)) ||
+                        (!wide && options.shiftJisSpaces && (unit == 0x81 || unit == 0x40));
+    run = member ? run + 1 : 0;
+    if (run >= least) return true;
+  }
+  return false;
+}
+
+std::string StorySizes(const cvtest::ImportOutcome& outcome) {
+  std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
+  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i)
+    sizes += (i == 0 ? "" : " ") + std::to_string(outcome.stories[i].size());
+  return sizes + (outcome.stories.size() > 12 ? " ...)" : ")");
+}
+
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  std::size_t differ = 0;
+  while (differ < got.size() && differ < want.size() && got[differ] == want[differ])
+    ++differ;
+  return std::to_string(got.size()) + " bytes delivered, " + std::to_string(want.size()) +
+         " expected, first difference at " + std::to_string(differ) + " after \"" +
+         cvtest::Escape(want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
+         "\" (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
+         cvtest::Escape(want.substr(differ, 16)) + "\")";
+}
+
+}  // namespace
+
+void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+                  const Settings& settings) {
+  const int characterSet = CharacterSetOf(settings.characterSetText);
+  const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
+  const plaintext::NormalizeOptions options = CleanUpOf(settings);
+  if (!HoldsSliceLongRun(layout, options)) {
+    const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
+    if (outcome.text != whole)
+      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
+           " bytes in " + StorySizes(outcome) +
+           ": the stories joined differ from the whole input cleaned at once: " +
+           FirstDifference(outcome.text, whole));
+  }
+
+  const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
+  const Form form = FormOf(characterSet);
+  std::vector<bool> starts;
+  if (layout.encoding == 2 && form != Form::kSingle) starts = CharacterStarts(outcome.text, form);
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
+    const std::string& story = outcome.stories[i];
+    if (story.size() > bound)
+      Fail("story " + std::to_string(i) + " holds " + std::to_string(story.size()) +
+           " bytes, more than the bound of " + std::to_string(bound));
+    p += story.size();
+    if (i + 1 == outcome.stories.size()) break;
+    const bool split = layout.encoding == 0   ? SplitsUtf8(outcome.text, p)
+                       : layout.encoding == 1 ? SplitsUtf16(outcome.text, p)
+                                              : !starts.empty() && !starts[p];
+    if (split)
+      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(layout.encoding) + ": story " + std::to_string(i) + " of " +
+           std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
+           " bytes) ends inside a character: \"" +
+           cvtest::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
+           cvtest::Escape(outcome.text.substr(p, 8)) + "\"");
+  }
 }
 
 void CheckDocument(const std::string& dump, const std::vector<std::string>& stories,

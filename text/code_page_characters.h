@@ -16,10 +16,13 @@ enum class CodePageForm {
   kGb18030,     // lead 0x81-0xFE, then a trail byte, or a digit and two more bytes
 };
 
-// Follows characters across the pieces of one story. Starts at a character boundary.
+// Follows characters across the pieces of one story, as the text is once cleaned: controls
+// that the control filter drops (those 1 to 31 except 28 whose bit in textControlMask is clear)
+// take no part. Starts at a character boundary.
 class CodePageCharacters {
  public:
-  explicit CodePageCharacters(CodePageForm form) : form_(form) {}
+  explicit CodePageCharacters(CodePageForm form, std::uint32_t textControlMask = 0xFFFFFFFF)
+      : form_(form), textControlMask_(textControlMask) {}
 
   // Consumes `bytes`.
   void Advance(const std::uint8_t* bytes, std::size_t count) {
@@ -58,6 +61,7 @@ class CodePageCharacters {
   }
 
   void Step(std::uint8_t byte) {
+    if (byte >= 1 && byte <= 31 && byte != 28 && (textControlMask_ >> byte & 1) == 0) return;
     if (pending_ == 0) {
       if (IsLead(byte)) {
         pending_ = 1;
@@ -75,6 +79,7 @@ class CodePageCharacters {
   }
 
   CodePageForm form_;
+  std::uint32_t textControlMask_;
   int pending_ = 0;  // bytes still to come for the current character
   bool afterLead_ = false;
 };
