@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 7u)
                                                   : provider.ConsumeIntegralInRange(1u, 70000u);
   // Nothing behind the first 64 KiB is read; a little more than that is enough.
-  std::string body = cvfuzz::PickBody(provider, plaintext::kSampleSize);
+  // Now and then (one value in 32) a body around the sample's size; otherwise a few KiB at most,
+  // which keeps the runs many.
+  const bool full = provider.ConsumeIntegralInRange(0, 31) == 0;
+  std::string body = cvfuzz::PickBody(provider, full ? plaintext::kSampleSize : 1024);
   if (body.size() > plaintext::kSampleSize + 64) body.resize(plaintext::kSampleSize + 64);
   // Byte-sized reads on small inputs; on large ones at most a few thousand reads.
   const unsigned floor =

@@ -16,6 +16,7 @@
 #include "host/value.h"
 #include "options/catalogue.h"
 #include "tests/options/option_lists.h"
+#include "tests/support/reference_characters.h"
 #include "tests/support/reference_normalizer.h"
 
 namespace cvfuzz {
@@ -176,96 +177,13 @@ Layout LayoutOf(const std::string& input, int characterSet, int platform) {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// Whether text[0, p) and text[p, end) part a complete UTF-8 sequence of the text.
-bool SplitsUtf8(const std::string& text, std::size_t p) {
-  for (std::size_t back = 1; back <= 3 && back <= p; ++back) {
-    const auto lead = static_cast<unsigned char>(text[p - back]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF7   ? 4
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xC0 && lead <= 0xDF ? 2
-                                                              : 1;
-    if (length <= back || p - back + length > text.size()) continue;
-    bool whole = true;
-    for (std::size_t i = p - back + 1; i < p - back + length; ++i)
-      whole = whole && IsContinuation(static_cast<unsigned char>(text[i]));
-    if (whole) return true;
-  }
-  return false;
-}
-
-// Whether stored UTF-16 text (little-endian bytes) is parted at byte p inside a unit or a
-// surrogate pair.
-bool SplitsUtf16(const std::string& text, std::size_t p) {
-  if (p % 2 != 0) return true;
-  const auto unit = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8 |
-           static_cast<unsigned char>(text[i]);
-  };
-  if (p < 2 || p + 2 > text.size()) return false;
-  const unsigned before = unit(p - 2);
-  const unsigned after = unit(p);
-  return before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF;
-}
-
-enum class Form { kSingle, kShiftJis, kDoubleByte, kGb18030 };
-
-// The form of the character set's code page, by catalogue index.
-Form FormOf(int characterSet) {
-  switch (characterSet) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-      return Form::kShiftJis;
-    case 7:
-    case 9:
-    case 21:
-      return Form::kDoubleByte;
-    case 8:
-      return Form::kGb18030;
-    default:
-      return Form::kSingle;
-  }
-}
-
-// Where the characters of code-page text begin: a lead byte and a trail byte that may follow
-// it make one character, in GB18030 also a lead, a digit, a byte of 0x81 to 0xFE and a digit;
-// every other byte stands alone.
-std::vector<bool> CharacterStarts(const std::string& text, Form form) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto digit = [&](std::size_t i) { return at(i) >= '0' && at(i) <= '9'; };
-  std::vector<bool> starts(text.size() + 1, false);
-  for (std::size_t i = 0; i < text.size();) {
-    starts[i] = true;
-    const unsigned byte = at(i);
-    std::size_t length = 1;
-    if (form == Form::kShiftJis) {
-      if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) &&
-          i + 1 < text.size() && at(i + 1) >= 0x40 && at(i + 1) <= 0xFC && at(i + 1) != 0x7F)
-        length = 2;
-    } else if (form != Form::kSingle && byte >= 0x81 && byte <= 0xFE) {
-      if (form == Form::kGb18030 && i + 3 < text.size() && digit(i + 1) && at(i + 2) >= 0x81 &&
-          at(i + 2) <= 0xFE && digit(i + 3)) {
-        length = 4;
-      } else if (i + 1 < text.size() && at(i + 1) >= 0x40 && at(i + 1) <= 0xFE &&
-                 at(i + 1) != 0x7F) {
-        length = 2;
-      }
-    }
-    i += length;
-  }
-  starts[text.size()] = true;
-  return starts;
-}
-
-// Whether the body holds a run that the removal or spaces-to-tab options may treat once per
-// slice: units that are spaces, controls or line ends (Shift-JIS: also the bytes of a
-// full-width space), filling a slice but for one unit.
-bool HoldsSliceLongRun(const Layout& layout, const plaintext::NormalizeOptions& options) {
+// Whether the one exception to "the stories joined are the whole input cleaned at once" may
+// apply: under the removal or spaces-to-tab options, a slice with no place to cut safely may
+// have a run parted at its cut. That is a slice-long run of units that are spaces, controls or
+// line ends (Shift-JIS: also the bytes of a full-width space), or double-byte code-page text
+// without two ASCII characters in a row (the first no digit) for a whole slice.
+bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options,
+                       plaintext::testing::CodePageShape form) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
   const bool wide = layout.encoding == 1;
@@ -273,7 +191,11 @@ bool HoldsSliceLongRun(const Layout& layout, const plaintext::NormalizeOptions& 
   const std::size_t units = layout.body.size() / unitBytes;
   const std::size_t least = kSliceBytes / unitBytes - 1;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
+  const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
+  const bool doubleByte =
+      layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte;
   std::size_t run = 0;
+  std::size_t uncut = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const unsigned unit = !wide              ? byte(i)
                           : layout.bigEndian ? byte(2 * i) << 8 | byte(2 * i + 1)
@@ -282,7 +204,10 @@ bool HoldsSliceLongRun(const Layout& layout, const plaintext::NormalizeOptions& 
                         (wide && (unit == 0x2028 || unit == 0x2029)) ||
                         (!wide && options.shiftJisSpaces && (unit == 0x81 || unit == 0x40));
     run = member ? run + 1 : 0;
-    if (run >= least) return true;
+    const bool pair =
+        i > 0 && ascii(unit) && ascii(byte(i - 1)) && (byte(i - 1) < '0' || byte(i - 1) > '9');
+    uncut = doubleByte && !pair ? uncut + 1 : 0;
+    if (run >= least || uncut >= least) return true;
   }
   return false;
 }
@@ -312,7 +237,9 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
   const int characterSet = CharacterSetOf(settings.characterSetText);
   const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
   const plaintext::NormalizeOptions options = CleanUpOf(settings);
-  if (!HoldsSliceLongRun(layout, options)) {
+  const plaintext::testing::CodePageShape form =
+      plaintext::testing::ShapeOfCharacterSet(characterSet);
+  if (!ExceptionMayApply(layout, options, form)) {
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
       Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
@@ -323,9 +250,9 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
   }
 
   const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
-  const Form form = FormOf(characterSet);
   std::vector<bool> starts;
-  if (layout.encoding == 2 && form != Form::kSingle) starts = CharacterStarts(outcome.text, form);
+  if (layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte)
+    starts = plaintext::testing::CharacterStarts(outcome.text, form);
   std::size_t p = 0;
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
     const std::string& story = outcome.stories[i];
@@ -334,8 +261,8 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
            " bytes, more than the bound of " + std::to_string(bound));
     p += story.size();
     if (i + 1 == outcome.stories.size()) break;
-    const bool split = layout.encoding == 0   ? SplitsUtf8(outcome.text, p)
-                       : layout.encoding == 1 ? SplitsUtf16(outcome.text, p)
+    const bool split = layout.encoding == 0   ? plaintext::testing::SplitsUtf8(outcome.text, p)
+                       : layout.encoding == 1 ? plaintext::testing::SplitsUtf16(outcome.text, p)
                                               : !starts.empty() && !starts[p];
     if (split)
       Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +

@@ -35,7 +35,8 @@ using cvtest::Nth;
 using Edit = std::function<void(CVPreferenceList*)>;
 
 constexpr std::size_t kSlice = plaintext::kSliceBytes;
-constexpr std::size_t kLong = 10u << 20;
+// Lines of 20 slices (10 MiB in a release).
+constexpr std::size_t kLong = 20 * kSlice;
 
 std::string Repeat(const std::string& piece, std::size_t atLeast, std::string text = "") {
   while (text.size() < atLeast)
