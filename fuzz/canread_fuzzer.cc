@@ -1,11 +1,13 @@
-// CanRead through the loaded module on any bytes: the answer is the recognition of the first
-// 64 KiB, whether the stream hands them over at once or in short reads, whatever lies behind
-// them; a byte-order mark always reads, an empty stream never; the stream is left at its start.
+// CanRead through the loaded module on any bytes: the answer is the reference recognition of
+// the first 64 KiB, whether the stream hands them over at once or in short reads, whatever lies
+// behind them; a byte-order mark always reads, an empty stream never; the stream is left at its
+// start.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
 #include "host/reader.h"
 #include "host/standin/streams.h"
+#include "tests/support/reference_recognition.h"
 #include "text/recognition.h"
 
 namespace {
@@ -23,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 7u)
                                                   : provider.ConsumeIntegralInRange(1u, 70000u);
   // Nothing behind the first 64 KiB is read; a little more than that is enough.
-  std::string body = cvfuzz::PickBody(provider);
+  // Now and then (one value in 32) a body around the sample's size; otherwise a few KiB at most,
+  // which keeps the runs many.
+  const bool full = provider.ConsumeIntegralInRange(0, 31) == 0;
+  std::string body = cvfuzz::PickBody(provider, full ? plaintext::kSampleSize : 1024);
   if (body.size() > plaintext::kSampleSize + 64) body.resize(plaintext::kSampleSize + 64);
   // Byte-sized reads on small inputs; on large ones at most a few thousand reads.
   const unsigned floor =
@@ -39,10 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t sample = std::min(body.size(), plaintext::kSampleSize);
   std::vector<std::uint8_t> bytes(body.begin(), body.begin() + static_cast<long>(sample));
-  const bool core = !bytes.empty() && plaintext::IsPlainTextSample(
-                                          bytes.data(), bytes.size(), plaintext::kTextControlMask,
-                                          plaintext::kToleratedControlMask);
-  if (answer != core) cvfuzz::Fail("CanRead differs from the recognition of the sample");
+  if (answer != plaintext::testing::ReferenceIsPlainText(bytes))
+    cvfuzz::Fail("CanRead differs from the reference recognition of the sample");
   if (body.empty() && answer) cvfuzz::Fail("an empty stream reads");
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };
   const bool mark = (body.size() >= 2 &&

@@ -4,6 +4,7 @@
 // answering -1 reads as one answering 0, so the outcome is the document of the same stream with
 // 0 in place of -1, or, when an allocation fails, null with error code 4 after a true prefix of
 // it; with nothing but short reads it is the sound document exactly; nothing leaks either way.
+// The sound import (with the early end alone) passes the slicing checks of the import fuzzer.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cvstandin::StreamScript script;
   script.maxRead = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1u, 9u)
-                                          : provider.ConsumeIntegralInRange(0u, 600000u);
+                                          : provider.ConsumeIntegralInRange(
+                                                0u, static_cast<unsigned>(3 * cvfuzz::kSliceBytes));
   if (provider.ConsumeBool()) script.failReadAt = provider.ConsumeIntegralInRange(1, 40);
   if (provider.ConsumeBool()) script.failSeekAt = provider.ConsumeIntegralInRange(1, 12);
   script.failTell = provider.ConsumeIntegralInRange(0, 7) == 0;
@@ -66,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   soundRequest.script.endAt = script.endAt;
   const cvtest::ImportOutcome sound = cvtest::RunImport(reader, soundRequest);
   if (sound.errorCode != 0) fail("a sound import fails");
+  cvfuzz::CheckSlicing(sound,
+                       script.endAt < 0
+                           ? request.input
+                           : request.input.substr(0, static_cast<std::size_t>(script.endAt)),
+                       settings);
 
   // The same stream whose failing reads answer 0 instead of -1: a read below 1 is the end of
   // that read, never an error, so the two must give the same document.

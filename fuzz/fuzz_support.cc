@@ -16,18 +16,11 @@
 #include "host/value.h"
 #include "options/catalogue.h"
 #include "tests/options/option_lists.h"
+#include "tests/support/reference_characters.h"
 #include "tests/support/reference_normalizer.h"
-#include "text/code_page_characters.h"
-#include "text/slice_cut.h"
 
 namespace cvfuzz {
 namespace {
-
-// An uncut code-page slice that ends inside a character is extended by pieces of this size, at
-// most kMaxExtraPieces of them, while the last byte read is above 0x80; the last of them ends
-// after the last whole character.
-constexpr std::size_t kExtraPieceBytes = 32768;
-constexpr int kMaxExtraPieces = 16;
 
 const char* const kPlatformTexts[] = {"PC", "Macintosh", "MACTEL", "Mac", ""};
 
@@ -151,12 +144,12 @@ plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
   return options;
 }
 
-std::string PickBody(FuzzedDataProvider& provider) {
+std::string PickBody(FuzzedDataProvider& provider, std::size_t scale) {
   const unsigned repeat = provider.ConsumeIntegral<std::uint8_t>();
   std::string body = provider.ConsumeRemainingBytesAsString();
   if (repeat < 0xF0 || body.empty()) return body;
-  // 0xF0 to 0xFF: 80 KiB to 1.25 MiB, cut anywhere; from 0xF7 on more than one slice.
-  const std::size_t length = (repeat - 0xEF) * (kSliceBytes * 10 / 64) + (repeat & 3) * 4099;
+  // 0xF0 to 0xFF: 10/64 to 2.5 times the scale, cut anywhere; from 0xF7 on more than one.
+  const std::size_t length = (repeat - 0xEF) * (scale * 10 / 64) + (repeat & 3) * (scale / 128 + 3);
   const std::string unit = body;
   while (body.size() < length)
     body += unit;
@@ -164,110 +157,121 @@ std::string PickBody(FuzzedDataProvider& provider) {
   return body;
 }
 
-// Whether the first unit at `at` that the control filter keeps is a line feed.
-static bool NextKeptIsLineFeed(const std::string& body, std::size_t at, int encoding,
-                               bool bigEndian) {
-  const std::size_t unitBytes = encoding == 1 ? 2 : 1;
-  for (std::size_t i = at; i + unitBytes <= body.size(); i += unitBytes) {
-    const unsigned first = static_cast<unsigned char>(body[i]);
-    const unsigned second = unitBytes == 2 ? static_cast<unsigned char>(body[i + 1]) : 0;
-    const unsigned unit = unitBytes == 1 ? first
-                          : bigEndian    ? first << 8 | second
-                                         : second << 8 | first;
-    const bool dropped = unit >= 1 && unit <= 31 && unit != 28 && (0x2600u >> unit & 1) == 0;
-    if (!dropped) return unit == '\n';
+Layout LayoutOf(const std::string& input, int characterSet, int platform) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
+  const std::size_t n = std::min<std::size_t>(input.size(), 3);
+  Layout layout;
+  std::size_t skip = 0;
+  if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
+    layout.encoding = 1, skip = 2;
+  } else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
+    layout.encoding = 1, layout.bigEndian = true, skip = 2;
+  } else if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    layout.encoding = 0, skip = 3;
+  }
+  if (n >= 2 && characterSet == 1) layout.encoding = 1, layout.bigEndian = platform == 1;
+  if (n >= 2 && characterSet == 2) layout.encoding = 0, layout.bigEndian = false;
+  layout.body = input.substr(skip);
+  return layout;
+}
+
+namespace {
+
+// Whether the one exception to "the stories joined are the whole input cleaned at once" may
+// apply: under the removal or spaces-to-tab options, a slice with no place to cut safely may
+// have a run parted at its cut. That is a slice-long run of units that are spaces, controls or
+// line ends (Shift-JIS: also the bytes of a full-width space), or double-byte code-page text
+// without two ASCII characters in a row (the first no digit) for a whole slice.
+bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options,
+                       plaintext::testing::CodePageShape form) {
+  if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
+    return false;
+  const bool wide = layout.encoding == 1;
+  const std::size_t unitBytes = wide ? 2 : 1;
+  const std::size_t units = layout.body.size() / unitBytes;
+  const std::size_t least = kSliceBytes / unitBytes - 1;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
+  const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
+  const bool doubleByte =
+      layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte;
+  std::size_t run = 0;
+  std::size_t uncut = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned unit = !wide              ? byte(i)
+                          : layout.bigEndian ? byte(2 * i) << 8 | byte(2 * i + 1)
+                                             : byte(2 * i + 1) << 8 | byte(2 * i);
+    const bool member = unit == ' ' || (unit >= 1 && unit <= 31 && unit != 28) ||
+                        (wide && (unit == 0x2028 || unit == 0x2029)) ||
+                        (!wide && options.shiftJisSpaces && (unit == 0x81 || unit == 0x40));
+    run = member ? run + 1 : 0;
+    const bool pair =
+        i > 0 && ascii(unit) && ascii(byte(i - 1)) && (byte(i - 1) < '0' || byte(i - 1) > '9');
+    uncut = doubleByte && !pair ? uncut + 1 : 0;
+    if (run >= least || uncut >= least) return true;
   }
   return false;
 }
 
-Expected ExpectImport(const std::string& input, int characterSet, int platform,
-                      const plaintext::NormalizeOptions& options) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
-  const std::size_t n = std::min<std::size_t>(input.size(), 3);
-  int encoding = 2;
-  bool bigEndian = false;
-  std::size_t skip = 0;
-  if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-    encoding = 1, skip = 2;
-  } else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-    encoding = 1, bigEndian = true, skip = 2;
-  } else if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-    encoding = 0, skip = 3;
-  }
-  if (n >= 2 && characterSet == 1) encoding = 1, bigEndian = platform == 1;
-  if (n >= 2 && characterSet == 2) encoding = 0, bigEndian = false;
-
-  const std::string body = input.substr(skip);
-  Expected expected;
-  expected.encoding = encoding;
-  std::size_t from = 0;
-  while (from < body.size()) {
-    std::size_t take = std::min(kSliceBytes, body.size() - from);
-    bool cut = false;
-    if (take == kSliceBytes) {
-      plaintext::SliceCutRule rule;
-      rule.encoding = encoding;
-      rule.bigEndian = bigEndian;
-      rule.shiftJisSpaces = options.shiftJisSpaces;
-      const plaintext::SliceCut choice = plaintext::ChooseSliceCut(
-          reinterpret_cast<const std::uint8_t*>(body.data() + from), take, rule);
-      if (choice.kind != plaintext::SliceCutKind::kSafe) expected.joinsToWhole = false;
-      std::size_t keep = choice.bytes;
-      if (choice.bytesIfLineFeedFollows < keep &&
-          NextKeptIsLineFeed(body, from + take, encoding, bigEndian)) {
-        keep = choice.bytesIfLineFeedFollows;
-      }
-      if (keep < take) take = keep, cut = true;
-    }
-    std::string story = Clean(body.substr(from, take), encoding, bigEndian, options);
-    plaintext::CodePageCharacters characters(plaintext::CodePageFormForCharacterSet(characterSet));
-    characters.Advance(reinterpret_cast<const std::uint8_t*>(body.data() + from), take);
-    from += take;
-    unsigned char last = static_cast<unsigned char>(body[from - 1]);
-    for (int piece = 1; encoding == 2 && !cut && last > 0x80; ++piece) {
-      std::size_t got = std::min(kExtraPieceBytes, body.size() - from);
-      if (got == 0) break;
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data() + from);
-      last = static_cast<unsigned char>(body[from + got - 1]);
-      if (piece == kMaxExtraPieces && last > 0x80 && got == kExtraPieceBytes) {
-        // The bound: the story ends after its last whole character.
-        got = characters.AdvanceToLastBoundary(bytes, got);
-        last = 0;
-      } else {
-        characters.Advance(bytes, got);
-      }
-      story += Clean(body.substr(from, got), encoding, bigEndian, options);
-      from += got;
-    }
-    expected.stories.push_back(std::move(story));
-  }
-  if (expected.joinsToWhole) {
-    expected.whole = expected.stories.size() == 1 ? expected.stories[0]
-                                                  : Clean(body, encoding, bigEndian, options);
-  }
-  return expected;
+std::string StorySizes(const cvtest::ImportOutcome& outcome) {
+  std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
+  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i)
+    sizes += (i == 0 ? "" : " ") + std::to_string(outcome.stories[i].size());
+  return sizes + (outcome.stories.size() > 12 ? " ...)" : ")");
 }
 
-void CheckStories(const cvtest::ImportOutcome& outcome, const Expected& expected) {
-  if (outcome.stories.size() != expected.stories.size()) {
-    Fail("stories: " + std::to_string(outcome.stories.size()) + " delivered, " +
-         std::to_string(expected.stories.size()) + " expected");
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  std::size_t differ = 0;
+  while (differ < got.size() && differ < want.size() && got[differ] == want[differ])
+    ++differ;
+  return std::to_string(got.size()) + " bytes delivered, " + std::to_string(want.size()) +
+         " expected, first difference at " + std::to_string(differ) + " after \"" +
+         cvtest::Escape(want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
+         "\" (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
+         cvtest::Escape(want.substr(differ, 16)) + "\")";
+}
+
+}  // namespace
+
+void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+                  const Settings& settings) {
+  const int characterSet = CharacterSetOf(settings.characterSetText);
+  const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
+  const plaintext::NormalizeOptions options = CleanUpOf(settings);
+  const plaintext::testing::CodePageShape form =
+      plaintext::testing::ShapeOfCharacterSet(characterSet);
+  if (!ExceptionMayApply(layout, options, form)) {
+    const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
+    if (outcome.text != whole)
+      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
+           " bytes in " + StorySizes(outcome) +
+           ": the stories joined differ from the whole input cleaned at once: " +
+           FirstDifference(outcome.text, whole));
   }
-  for (std::size_t i = 0; i < expected.stories.size(); ++i) {
-    const std::string& got = outcome.stories[i];
-    const std::string& want = expected.stories[i];
-    if (got == want) continue;
-    std::size_t differ = 0;
-    while (differ < got.size() && differ < want.size() && got[differ] == want[differ])
-      ++differ;
-    Fail("story " + std::to_string(i) +
-         " differs from its slice cleaned: " + std::to_string(got.size()) + " bytes delivered, " +
-         std::to_string(want.size()) + " expected, first difference at " + std::to_string(differ) +
-         " (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
-         cvtest::Escape(want.substr(differ, 16)) + "\")");
+
+  const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
+  std::vector<bool> starts;
+  if (layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte)
+    starts = plaintext::testing::CharacterStarts(outcome.text, form);
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
+    const std::string& story = outcome.stories[i];
+    if (story.size() > bound)
+      Fail("story " + std::to_string(i) + " holds " + std::to_string(story.size()) +
+           " bytes, more than the bound of " + std::to_string(bound));
+    p += story.size();
+    if (i + 1 == outcome.stories.size()) break;
+    const bool split = layout.encoding == 0   ? plaintext::testing::SplitsUtf8(outcome.text, p)
+                       : layout.encoding == 1 ? plaintext::testing::SplitsUtf16(outcome.text, p)
+                                              : !starts.empty() && !starts[p];
+    if (split)
+      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(layout.encoding) + ": story " + std::to_string(i) + " of " +
+           std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
+           " bytes) ends inside a character: \"" +
+           cvtest::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
+           cvtest::Escape(outcome.text.substr(p, 8)) + "\"");
   }
-  if (expected.joinsToWhole && outcome.text != expected.whole)
-    Fail("the stories joined differ from the whole input cleaned at once");
 }
 
 void CheckDocument(const std::string& dump, const std::vector<std::string>& stories,

@@ -14,13 +14,14 @@
 
 #include "tests/support/module_harness.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 class CVPreferenceList;
 class CVReader;
 
 namespace cvfuzz {
 
-inline constexpr std::size_t kSliceBytes = 524288;
+inline constexpr std::size_t kSliceBytes = plaintext::kSliceBytes;
 
 // Reports a fault of the module: prints `what` and aborts.
 [[noreturn]] void Fail(const std::string& what);
@@ -52,25 +53,27 @@ int PlatformOf(const std::string& text);
 // The clean-up the normaliser should do under these settings.
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings);
 
-// The rest of the input; now and then repeated up to a length of up to two and a half slices,
-// so that slicing is reached without large inputs.
-std::string PickBody(FuzzedDataProvider& provider);
+// The rest of the input; now and then repeated up to a length of up to two and a half times
+// `scale` (a slice unless told), so that slicing is reached without large inputs.
+std::string PickBody(FuzzedDataProvider& provider, std::size_t scale = kSliceBytes);
 
-// What an import of `input` must deliver.
-struct Expected {
-  int encoding = 2;                  // 0 UTF-8, 1 UTF-16, 2 code-page text
-  std::vector<std::string> stories;  // child-story texts, as stored
-  // Every full slice was cut where cutting changes nothing: the stories joined are then the
-  // whole body cleaned at once, given here.
-  bool joinsToWhole = true;
-  std::string whole;
+// How an import reads `input`: the encoding the mark and the character set choose, and the
+// bytes after the mark.
+struct Layout {
+  int encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
+  bool bigEndian = false;
+  std::string body;
 };
-// Each child story is the reference cleaning of its raw slice, the slices cut where the slice
-// reader cuts them.
-Expected ExpectImport(const std::string& input, int characterSet, int platform,
-                      const plaintext::NormalizeOptions& options);
-// Fails unless the outcome's stories are the expected ones.
-void CheckStories(const cvtest::ImportOutcome& outcome, const Expected& expected);
+Layout LayoutOf(const std::string& input, int characterSet, int platform);
+
+// Checks of a sound import of `input` under `settings` that need no cut positions: the stories
+// joined are the whole body cleaned at once (the one exception, under the removal and
+// spaces-to-tab options, a slice with no safe place to cut, is left out: a slice-long run, or
+// double-byte text without ASCII words); no story ends inside a character that the whole text
+// holds; no story is longer than a slice (code-page text: a slice and its extension pieces).
+// Fails otherwise.
+void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+                  const Settings& settings);
 
 // Fails unless `dump` (made without texts) is a whole document, delivered without an error:
 // publication, parent story, one child story per entry of `stories` with one run over its

@@ -1,8 +1,8 @@
 // A whole import as a host runs it: the input chooses the options and sets them in the offered
 // list (or gives Init no list), the rest is the file, now and then repeated past one slice. The
-// import ends without an error, leaks nothing, delivers a well-formed document, and each child
-// story is its raw slice cleaned by the reference, the stories joined being the whole input
-// cleaned wherever every cut was a safe one.
+// import ends without an error, leaks nothing and delivers a well-formed document whose stories
+// joined are the whole input cleaned at once by the reference, none of them ending inside a
+// character or longer than the bound (fuzz/fuzz_support.h, CheckSlicing).
 #include "fuzz/fuzz_support.h"
 #include "host/standin/control.h"
 
@@ -27,13 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
   if (outcome.errorCode != 0) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
 
-  const int characterSet = cvfuzz::CharacterSetOf(settings.characterSetText);
-  const cvfuzz::Expected expected =
-      cvfuzz::ExpectImport(request.input, characterSet, cvfuzz::PlatformOf(settings.platformText),
-                           cvfuzz::CleanUpOf(settings));
-  cvfuzz::CheckStories(outcome, expected);
+  cvfuzz::CheckSlicing(outcome, request.input, settings);
   // Run positions count bytes unless the host asked for 16-bit units of UTF-16 text.
-  cvfuzz::CheckDocument(outcome.dump, expected.stories,
-                        positionsInUnits && expected.encoding == 1 ? 2 : 1);
+  const int encoding =
+      cvfuzz::LayoutOf(request.input, cvfuzz::CharacterSetOf(settings.characterSetText),
+                       cvfuzz::PlatformOf(settings.platformText))
+          .encoding;
+  cvfuzz::CheckDocument(outcome.dump, outcome.stories, positionsInUnits && encoding == 1 ? 2 : 1);
   return 0;
 }

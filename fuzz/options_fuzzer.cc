@@ -217,10 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cvfuzz::Fail("the import differs from one with the options that took effect:\n" + outcome.dump +
                  "--- with the offered list set to them:\n" + canonical.dump);
   }
-  const cvfuzz::Expected expected =
-      cvfuzz::ExpectImport(input, cvfuzz::CharacterSetOf(settings.characterSetText),
-                           cvfuzz::PlatformOf(settings.platformText), cvfuzz::CleanUpOf(settings));
-  cvfuzz::CheckStories(outcome, expected);
-  cvfuzz::CheckDocument(outcome.dump, expected.stories);
+  cvfuzz::CheckSlicing(outcome, input, settings);
+  cvfuzz::CheckDocument(outcome.dump, outcome.stories);
   return 0;
 }

@@ -11,6 +11,8 @@
 #include "reader/element_queue.h"
 #include "reader/import_options.h"
 #include "reader/module_memory.h"
+#include "text/recognition.h"
+#include "text/slice_size.h"
 
 class CVPreferenceList;
 class CVStream;
@@ -28,8 +30,10 @@ inline constexpr std::int32_t kEncodingUtf16 = 1;
 inline constexpr std::int32_t kEncodingCodePage = 2;
 
 // The module's single static input buffer, shared by recognition, encoding selection, the
-// offered preferences and the slice reading. Each user fills it before looking at it.
-inline constexpr std::size_t kTextBufferSize = 524288;
+// offered preferences and the slice reading. Each user fills it before looking at it. It holds
+// a slice and the recognition sample, whichever is larger.
+inline constexpr std::size_t kTextBufferSize =
+    kSliceBytes > kSampleSize ? kSliceBytes : kSampleSize;
 alignas(64) extern std::uint8_t textBuffer[kTextBufferSize];
 
 class PlainTextReader;

@@ -13,13 +13,16 @@ enum class CodePageForm {
   kSingleByte,  // every byte is a character
   kShiftJis,    // lead 0x81-0x9F or 0xE0-0xFC, then one trail byte
   kDoubleByte,  // lead 0x81-0xFE, then one trail byte (GB2312, Big 5, KSC5601)
-  kGb18030,     // lead 0x81-0xFE, then a trail byte, or a digit and two more bytes
+  kGb18030,     // lead 0x81-0xFE, then a trail byte, or a digit, 0x81-0xFE and a digit
 };
 
-// Follows characters across the pieces of one story. Starts at a character boundary.
+// Follows characters across the pieces of one story, as the text is once cleaned: controls
+// that the control filter drops (those 1 to 31 except 28 whose bit in textControlMask is clear)
+// take no part. Starts at a character boundary.
 class CodePageCharacters {
  public:
-  explicit CodePageCharacters(CodePageForm form) : form_(form) {}
+  explicit CodePageCharacters(CodePageForm form, std::uint32_t textControlMask = 0xFFFFFFFF)
+      : form_(form), textControlMask_(textControlMask) {}
 
   // Consumes `bytes`.
   void Advance(const std::uint8_t* bytes, std::size_t count) {
@@ -41,7 +44,7 @@ class CodePageCharacters {
     return boundary;
   }
 
-  bool AtBoundary() const { return pending_ == 0; }
+  bool AtBoundary() const { return state_ == State::kBoundary; }
 
  private:
   bool IsLead(std::uint8_t byte) const {
@@ -58,25 +61,39 @@ class CodePageCharacters {
   }
 
   void Step(std::uint8_t byte) {
-    if (pending_ == 0) {
-      if (IsLead(byte)) {
-        pending_ = 1;
-        afterLead_ = true;
-      }
-      return;
+    if (byte >= 1 && byte <= 31 && byte != 28 && (textControlMask_ >> byte & 1) == 0) return;
+    switch (state_) {
+      case State::kBoundary:
+        if (IsLead(byte)) state_ = State::kAfterLead;
+        return;
+      case State::kAfterLead:
+        state_ = form_ == CodePageForm::kGb18030 && IsDigit(byte) ? State::kAfterDigit
+                                                                  : State::kBoundary;
+        return;
+      case State::kAfterDigit:
+        // Four bytes only with a byte of 0x81 to 0xFE and a digit to come; otherwise the lead
+        // and the digit stand alone and this byte begins afresh.
+        if (byte >= 0x81 && byte <= 0xFE) {
+          state_ = State::kAfterThird;
+          return;
+        }
+        state_ = State::kBoundary;
+        Step(byte);
+        return;
+      case State::kAfterThird:
+        // A digit ends the four; any other byte ends a character of two begun by the third.
+        state_ = State::kBoundary;
+        return;
     }
-    // In GB18030 a digit after the lead makes a four-byte character.
-    if (afterLead_ && form_ == CodePageForm::kGb18030 && byte >= '0' && byte <= '9') {
-      pending_ = 2;
-    } else {
-      --pending_;
-    }
-    afterLead_ = false;
   }
 
+  static bool IsDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+  enum class State { kBoundary, kAfterLead, kAfterDigit, kAfterThird };
+
   CodePageForm form_;
-  int pending_ = 0;  // bytes still to come for the current character
-  bool afterLead_ = false;
+  std::uint32_t textControlMask_;
+  State state_ = State::kBoundary;
 };
 
 }  // namespace plaintext

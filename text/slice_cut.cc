@@ -72,9 +72,17 @@ bool FollowsWideSpaceLead(const Units& units, std::size_t k, const SliceCutRule&
   return false;
 }
 
+// The index of the last unit before k that the control filter keeps, or k when there is none:
+// cleaning drops the controls between, so that this unit comes to stand right before k.
+std::size_t LastKeptBefore(const Units& units, std::size_t k, const SliceCutRule& rule) {
+  for (std::size_t i = k; i-- > 0;) {
+    if (!IsDroppedControl(units[i], rule)) return i;
+  }
+  return k;
+}
+
 bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
   const std::uint32_t unit = units[k];
-  const std::uint32_t before = units[k - 1];
   if (!IsSolid(unit)) return false;
   if (rule.shiftJisSpaces && (unit == 0x81 || FollowsWideSpaceLead(units, k, rule))) {
     return false;
@@ -84,9 +92,15 @@ bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
       return (unit & 0xC0) != 0x80;
     case 1:
       return !IsLowSurrogate(unit);
-    default:
-      if (before >= 0x80) return false;
-      return !(before >= '0' && before <= '9' && k >= 2 && units[k - 2] >= 0x81);
+    default: {
+      // Code-page text: what stands before k once cleaned must end a character.
+      const std::size_t before = LastKeptBefore(units, k, rule);
+      if (before == k) return true;
+      if (units[before] >= 0x80) return false;
+      if (units[before] < '0' || units[before] > '9') return true;
+      const std::size_t lead = LastKeptBefore(units, before, rule);
+      return lead == before || units[lead] < 0x81;
+    }
   }
 }
 

@@ -6,11 +6,11 @@
 // when the unit at k passes through every clean-up pass unchanged and stops every run and pair
 // that the passes look at across it: it is not CR, LF, space or a control value (1 to 31
 // except 28), in UTF-16 not U+2028, U+2029 or a low surrogate, in UTF-8 not a continuation byte;
-// in code-page text the unit before k ends a character in every multi-byte code page (it is
-// below 0x80, and not a digit after a byte of 0x81 or more, which in GB18030 may be the second
-// byte of four); with the Shift-JIS character set neither the unit at k nor the last unit
-// before it that the control filter keeps is 0x81 (its full-width space 0x81 0x40 would be
-// split, also when dropped control characters stand between the two).
+// in code-page text the last unit before k that the control filter keeps ends a character in
+// every multi-byte code page (it is below 0x80, and not a digit after a kept byte of 0x81 or
+// more, which in GB18030 may be the second byte of four); with the Shift-JIS character set neither
+// the unit at k nor the last unit before it that the control filter keeps is 0x81 (its full-width
+// space 0x81 0x40 would be split, also when dropped control characters stand between the two).
 //
 // The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
 // failing that, right after the last line feed, or after the last carriage return whose next

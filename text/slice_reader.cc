@@ -1,22 +1,25 @@
-// The slice reader: the input in slices of at most 512 KiB, each cut where cutting changes
-// nothing (text/slice_cut.h), cleaned in place (big-endian UTF-16 read swapped by the
-// normaliser) and stored as one child story.
+// The slice reader: the input in slices of at most kSliceBytes (512 KiB in a release), each
+// cut where cutting changes nothing (text/slice_cut.h), cleaned in place (big-endian UTF-16 read
+// swapped by the normaliser) and stored as one child story.
+#include <cstring>
+
 #include "host/stream.h"
 #include "options/catalogue.h"
 #include "reader/plain_text_reader.h"
 #include "text/code_page_characters.h"
 #include "text/normalize.h"
 #include "text/slice_cut.h"
+#include "text/slice_size.h"
 #include "text/stream_reading.h"
 
 namespace plaintext {
 namespace {
 
-constexpr unsigned kExtraPieceSize = 32768;
 // A code-page slice with no place to cut is extended while it ends in a byte above 0x80, by at
-// most this many pieces, so that one child story stays bounded whatever the input; the last
-// piece then ends after its last complete character.
-constexpr int kMaxExtraPieces = 16;
+// most kMaxExtraPieces pieces (text/slice_size.h), so that one child story stays bounded
+// whatever the input; the last piece then ends after its last complete character.
+constexpr unsigned kExtraPieceSize = kExtraPieceBytes;
+constexpr unsigned kSliceSize = kSliceBytes;
 
 // Puts the stream `back` bytes before where it stands; a stream that cannot tell or seek fails
 // the import.
@@ -54,6 +57,40 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
   return lineFeed;
 }
 
+// The last of bytes[0, count) that the control filter keeps; `before` when it drops them all.
+std::uint8_t LastKeptByte(const std::uint8_t* bytes, unsigned count, std::uint32_t textControlMask,
+                          std::uint8_t before) {
+  for (unsigned i = count; i-- > 0;) {
+    const unsigned byte = bytes[i];
+    const bool dropped =
+        byte >= 1 && byte <= 31 && byte != 28 && (textControlMask >> byte & 1) == 0;
+    if (!dropped) return bytes[i];
+  }
+  return before;
+}
+
+// The length of the run at the end of bytes[0, count) that a following piece may continue under
+// spaces-to-tab with Shift-JIS: spaces, full-width spaces, line ends (which the removal options
+// turn into spaces) and dropped controls, ending in the first byte 0x81 of a full-width space
+// (the last byte the filter keeps); 0 when there is none.
+unsigned TrailingWideSpaceRun(const std::uint8_t* bytes, unsigned count,
+                              std::uint32_t textControlMask) {
+  const auto dropped = [&](unsigned byte) {
+    return byte >= 1 && byte <= 31 && byte != 28 && (textControlMask >> byte & 1) == 0;
+  };
+  unsigned i = count;
+  while (i > 0 && dropped(bytes[i - 1]))
+    --i;
+  if (i == 0 || bytes[i - 1] != 0x81) return 0;
+  const auto inRun = [&](unsigned byte) {
+    return byte == ' ' || byte == 0x81 || byte == 0x40 || byte == '\r' || byte == '\n' ||
+           dropped(byte);
+  };
+  while (i > 0 && inRun(bytes[i - 1]))
+    --i;
+  return count - i;
+}
+
 NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textControlMask) {
   NormalizeOptions options;
   options.textControlMask = textControlMask;
@@ -74,11 +111,11 @@ void PlainTextReader::ProcessNextSlice() {
 }
 
 void PlainTextReader::ReadSlice() {
-  unsigned n = ReadFully(stream, textBuffer, kTextBufferSize);
+  unsigned n = ReadFully(stream, textBuffer, kSliceSize);
   if (n == 0) return;
 
   bool cut = false;
-  if (n == kTextBufferSize) {
+  if (n == kSliceSize) {
     SliceCutRule rule;
     rule.encoding = encoding;
     rule.bigEndian = swapBytes != 0;
@@ -100,28 +137,49 @@ void PlainTextReader::ReadSlice() {
   if (encoding == kEncodingUtf16) {
     NormalizeText16(reinterpret_cast<std::uint16_t*>(textBuffer), static_cast<std::int32_t>(n / 2));
   } else {
-    std::uint8_t last = textBuffer[n - 1];
-    const bool extend = encoding == kEncodingCodePage && !cut && last > 0x80;
-    // Code-page text that could not be cut is extended while it ends in a byte above 0x80,
-    // following its characters so that the story can end after a whole one at the bound.
-    CodePageCharacters characters(CodePageFormForCharacterSet(importOptions->characterSet));
-    if (extend) characters.Advance(textBuffer, n);
-    NormalizeText8(textBuffer, static_cast<std::int32_t>(n));
-    for (int piece = 1; extend && last > 0x80; ++piece) {
-      n = ReadFully(stream, textBuffer, kExtraPieceSize);
+    // Code-page text that could not be cut is extended while its last byte that the control
+    // filter keeps is above 0x80 or it ends inside a character, following its characters so
+    // that the story can end after a whole one at the bound.
+    std::uint8_t last = LastKeptByte(textBuffer, n, textControlMask, 0);
+    const bool whole = encoding == kEncodingCodePage && !cut;
+    CodePageCharacters characters(CodePageFormForCharacterSet(importOptions->characterSet),
+                                  textControlMask);
+    if (whole) characters.Advance(textBuffer, n);
+    const auto unfinished = [&] { return last > 0x80 || !characters.AtBoundary(); };
+    const bool extend = whole && unfinished();
+    // Under spaces-to-tab a run of Shift-JIS full-width spaces may go on in the next piece: while
+    // the story goes on, a trailing run ending in the first byte of one is kept back at the
+    // buffer's start and cleaned with the piece after it.
+    const bool wideSpaceRuns =
+        importOptions->spacesToTab && importOptions->characterSet == kCharacterSetShiftJis;
+    const auto clean = [&](unsigned count, bool goesOn) -> unsigned {
+      unsigned hold =
+          goesOn && wideSpaceRuns ? TrailingWideSpaceRun(textBuffer, count, textControlMask) : 0;
+      if (hold > kTextBufferSize - kExtraPieceSize) hold = 0;  // about a slice: cut as it is
+      if (count > hold) NormalizeText8(textBuffer, static_cast<std::int32_t>(count - hold));
+      if (hold > 0) std::memmove(textBuffer, textBuffer + count - hold, hold);
+      return hold;
+    };
+    unsigned held = clean(n, extend);
+    for (int piece = 1; extend && unfinished(); ++piece) {
+      std::uint8_t* fresh = textBuffer + held;
+      n = ReadFully(stream, fresh, kExtraPieceSize);
       if (n == 0) break;
-      last = textBuffer[n - 1];
-      if (piece == kMaxExtraPieces && last > 0x80 && n == kExtraPieceSize) {
+      last = LastKeptByte(fresh, n, textControlMask, last);
+      bool bound = false;
+      if (piece == kMaxExtraPieces && unfinished() && n == kExtraPieceSize) {
         // The bound: the next slice starts with the character this piece ends inside.
-        const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(textBuffer, n));
+        const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(fresh, n));
         if (kept < n) StepBack(stream, n - kept);
         n = kept;
         last = 0;
+        bound = true;
       } else {
-        characters.Advance(textBuffer, n);
+        characters.Advance(fresh, n);
       }
-      if (n > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(n));
+      held = clean(held + n, !bound && unfinished());
     }
+    if (held > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(held));
   }
   EmitCharacterRun();
 }

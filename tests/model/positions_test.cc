@@ -8,6 +8,7 @@
 #include "host/standin/control.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ TEST_F(Positions, CodePageSliceWithoutCutIsExtended) {
   } cases[] = {{"ends in 0xC4: extended", 0xC4, 1}, {"ends in 0x80: not extended", 0x80, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string input(524288 + 32768, static_cast<char>(c.high));
+    std::string input(plaintext::kSliceBytes + plaintext::kExtraPieceBytes,
+                      static_cast<char>(c.high));
     input += std::string(99, static_cast<char>(c.high)) + "a";
     ImportRequest request;
     request.input = input;

@@ -11,6 +11,7 @@
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(Delivery, MemoryStaysBoundedByTwoChildStories) {
   EXPECT_EQ(outcome.text.size(), 500000u * 11);
   EXPECT_GE(outcome.stories.size(), 11u);
   const unsigned long peak = cvstandin::GetMemoryStats().peakBytes - base;
-  EXPECT_LT(peak, 2u * 524288 + 64 * 1024) << "peak " << peak;
+  EXPECT_LT(peak, 2 * plaintext::kSliceBytes + 64 * 1024) << "peak " << peak;
 }
 
 // A stream whose seek or tell fails part-way fails the import with code 4; one that delivers

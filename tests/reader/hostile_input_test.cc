@@ -24,6 +24,7 @@
 #include "tests/support/reader_test.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ using cvtest::Member;
 using cvtest::Nth;
 using Edit = std::function<void(CVPreferenceList*)>;
 
-constexpr std::size_t kSlice = 524288;
-constexpr std::size_t kLong = 10u << 20;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
+// Lines of 20 slices (10 MiB in a release).
+constexpr std::size_t kLong = 20 * kSlice;
 
 std::string Repeat(const std::string& piece, std::size_t atLeast, std::string text = "") {
   while (text.size() < atLeast)

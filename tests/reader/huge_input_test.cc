@@ -16,10 +16,11 @@
 #include "host/stream.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
-constexpr std::uint64_t kSlice = 524288;
+constexpr std::uint64_t kSlice = plaintext::kSliceBytes;
 
 // Lines of kLineLength bytes: a ten-digit line number, text, CR LF. With the default options
 // each cleans to the same line with CR alone.

@@ -20,6 +20,7 @@
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ using cvstandin::FailureMode;
 using cvtest::ImportOutcome;
 using cvtest::ImportRequest;
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 
 std::string ThreeSlices() {
   std::string text;
-  while (text.size() < 2 * kSlice + 1000)
+  while (text.size() < 2 * kSlice + kSlice / 512)
     text += "line of text\r\n\r\nand\tmore  \r\n";
   return text;
 }
@@ -39,7 +40,7 @@ std::string ThreeSlices() {
 // UTF-16 of `units` behind its byte-order mark, repeated until it fills more than two slices.
 std::string Utf16ThreeSlices(const std::vector<unsigned>& units, bool bigEndian) {
   std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  while (bytes.size() < 2 * kSlice + 1000) {
+  while (bytes.size() < 2 * kSlice + kSlice / 512) {
     for (unsigned unit : units) {
       const char low = static_cast<char>(unit & 0xFF);
       const char high = static_cast<char>(unit >> 8);
@@ -55,14 +56,14 @@ const std::vector<unsigned> kUtf16Line = {'l', 0xE9, 'g', 0x4E2D, ' ', ' ',    0
 
 std::string Utf8ThreeSlices() {
   std::string text = "\xEF\xBB\xBF";
-  while (text.size() < 2 * kSlice + 1000)
+  while (text.size() < 2 * kSlice + kSlice / 512)
     text += "ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\r\n\n\ttab  \r\n";
   return text;
 }
 
 std::string ShiftJisThreeSlices() {
   std::string text;
-  while (text.size() < 2 * kSlice + 1000)
+  while (text.size() < 2 * kSlice + kSlice / 512)
     text += "\x88\xA0\x88\xA1\x81\x40\x81\x40 kana \x83\x41\r\n\r\n";
   return text;
 }

@@ -15,8 +15,10 @@
 #include "host/value.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "tests/support/reference_characters.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
+#include "text/slice_size.h"
 
 #ifdef CV_TEST_HAVE_ICU
 #include <unicode/ucnv.h>
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 constexpr std::size_t kInputSize = 3 * kSlice + 200000;
 
 enum class Kind { kCrLf, kLf, kCr, kMixed, kUtf8, kUtf16Le, kUtf16Be, kShiftJis, kLongLine };
@@ -380,6 +382,87 @@ TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
         ucnv_close(converter);
 #endif
       }
+    }
+  }
+}
+
+// Faults the small-slice fuzzers found in code-page text with no place to cut (each case is
+// built from the slice size, so it reaches the same slice edge in every build): the stories
+// join to the whole input cleaned at once and none ends inside a character of the whole text.
+TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
+  constexpr std::size_t kPiece = plaintext::kExtraPieceBytes;
+  const auto pairs = [](const std::string& pair, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+      text += pair;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    const char* charset;
+    Options options;
+    std::string input;
+  };
+  const Case cases[] = {
+      // The only byte below 0x80 in the slice is a dropped control between the lead and the
+      // trail of a character: no place to cut there.
+      {"a cut after dropped controls inside a character",
+       "GB2312",
+       {},
+       pairs("\xB0\xA1", kSlice - 16) + "\xB0\x01\xA1" + pairs("\xB0\xA1", 3 * kSlice)},
+      // Dropped controls inside every character: the bound ends the story after a whole one
+      // as the text is once cleaned.
+      {"dropped controls inside characters at the bound",
+       "GB2312",
+       {},
+       pairs("\xB0\x17\x17\xA1", 3 * kSlice)},
+      // A lead and a digit with no four-byte character behind them stand alone; the story at
+      // the bound ends before the character that crosses it.
+      {"GB18030 lead and digit that begin no four bytes, at the bound",
+       "GB18030",
+       {},
+       pairs("\xB0\xA1", 2 * kSlice - 4) + "\xDE\x32\xFF\xA9" + pairs("\xA9\xB0", kSlice)},
+      // A run of two full-width spaces whose last one is parted by the end of a piece.
+      {"Shift-JIS full-width spaces across extension pieces",
+       "ShiftJIS",
+       {false, false, 2},
+       "\xB1" + pairs("\x88\xA0", kSlice + kPiece - 4) + "\x81\x40\x81\x40" +
+           pairs("\x88\xA0", kSlice)},
+      // A return that the removal turns into a space, before a full-width space so parted.
+      {"Shift-JIS return and full-width space across extension pieces",
+       "ShiftJIS",
+       {true, false, 2},
+       pairs("\x88\xA0", kSlice + kPiece - 2) + "\r\x81\x40" + pairs("\x88\xA0", kSlice)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cvtest::ImportRequest request;
+    request.input = c.input;
+    request.withOptions = true;
+    request.textInDump = false;
+    request.editOptions = [&](CVPreferenceList* list) {
+      SetCharacterSet(list, c.charset);
+      SetBool(list, 5100, c.options.removeLineEnd);
+      SetBool(list, 5200, c.options.removeParagraph);
+      SetBool(list, 6100, c.options.spacesToTab != 0);
+      if (c.options.spacesToTab != 0) SetInteger(list, 6200, c.options.spacesToTab);
+    };
+    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    ASSERT_EQ(outcome.errorCode, 0);
+    ASSERT_GE(outcome.stories.size(), 2u);
+    const Kind kind = std::string(c.charset) == "ShiftJIS" ? Kind::kShiftJis : Kind::kCrLf;
+    EXPECT_TRUE(outcome.text == Expected(kind, c.input, c.options))
+        << "sliced text differs from the whole";
+    const auto shape =
+        std::string(c.charset) == "ShiftJIS"  ? plaintext::testing::CodePageShape::kShiftJis
+        : std::string(c.charset) == "GB18030" ? plaintext::testing::CodePageShape::kGb18030
+                                              : plaintext::testing::CodePageShape::kDoubleByte;
+    const std::vector<bool> starts = plaintext::testing::CharacterStarts(outcome.text, shape);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i + 1 < outcome.stories.size(); ++i) {
+      end += outcome.stories[i].size();
+      EXPECT_LE(outcome.stories[i].size(), plaintext::kMaxStoryBytes) << "story " << i;
+      EXPECT_TRUE(starts[end]) << "story " << i << " ends inside a character";
     }
   }
 }

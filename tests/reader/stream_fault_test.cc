@@ -14,15 +14,18 @@
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
+#include "text/slice_size.h"
 
 namespace {
 
 using cvtest::ImportOutcome;
 using cvtest::ImportRequest;
 
-constexpr std::size_t kSlice = 524288;
+constexpr std::size_t kSlice = plaintext::kSliceBytes;
 constexpr std::size_t kSample = 65536;
-constexpr unsigned kReadSizes[] = {1, 2, 3, 7, 13, 71, 4095, 4096, 4097, 524287, 524288, 524289};
+constexpr unsigned kSliceReads = static_cast<unsigned>(kSlice);
+constexpr unsigned kReadSizes[] = {
+    1, 2, 3, 7, 13, 71, 4095, 4096, 4097, kSliceReads - 1, kSliceReads, kSliceReads + 1};
 
 std::string Repeat(const std::string& piece, std::size_t atLeast, std::string text = "") {
   while (text.size() < atLeast)
@@ -48,16 +51,18 @@ struct Input {
 
 const std::vector<Input>& Inputs() {
   static const std::vector<Input> inputs = {
-      {"crlf", Repeat("a line of text\tand  more\r\n\r\n", 2 * kSlice + 5000), 3, 2},
+      {"crlf", Repeat("a line of text\tand  more\r\n\r\n", 2 * kSlice + kSlice / 100), 3, 2},
       {"utf16_mark",
        Repeat(Utf16Le("UTF-16 line\r\n") + std::string("\x2D\x4E\x3D\xD8\x00\xDE", 6),
-              2 * kSlice + 5000, "\xFF\xFE"),
+              2 * kSlice + kSlice / 100, "\xFF\xFE"),
        3, 2},
       {"utf8_mark",
-       Repeat("ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\r\n", 2 * kSlice + 5000, "\xEF\xBB\xBF"), 3, 2},
+       Repeat("ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\r\n", 2 * kSlice + kSlice / 100,
+              "\xEF\xBB\xBF"),
+       3, 2},
       // No place to cut: the first slice is taken whole and extended in pieces while it ends
       // inside a character.
-      {"code_page_no_cut", Repeat("\xE9\xFF\x81", 2 * kSlice + 5000), 2, 0},
+      {"code_page_no_cut", Repeat("\xE9\xFF\x81", 2 * kSlice + kSlice / 100), 2, 0},
       {"short", "a short file\r\nof two lines\r\n", 1, 0},
   };
   return inputs;

@@ -9,13 +9,14 @@
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize_paths.h"
 #include "text/slice_cut.h"
+#include "text/slice_size.h"
 
 namespace {
 
 using plaintext::NormalizeOptions;
 using plaintext::normalize_detail::NormalizePath;
 
-constexpr std::size_t kSliceBytes = 524288;
+constexpr std::size_t kSliceBytes = plaintext::kSliceBytes;
 
 std::vector<NormalizeOptions> OptionSets() {
   std::vector<NormalizeOptions> sets;

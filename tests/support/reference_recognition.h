@@ -1,0 +1,19 @@
+// A plain reference of plain-text recognition, kept for tests only: written straight from the
+// rules (the control classes listed value by value, the share, the PostScript and DXF tests)
+// without the module's masks or code. The recognition and CanRead fuzzers compare the module
+// with it.
+#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+
+#include <cstdint>
+#include <vector>
+
+namespace plaintext::testing {
+
+// Whether `sample` (the first bytes of a stream, at most 64 KiB) is plain text the reader
+// imports. The sample is not changed.
+bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample);
+
+}  // namespace plaintext::testing
+
+#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
