@@ -214,8 +214,10 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
 
 std::string StorySizes(const cvtest::ImportOutcome& outcome) {
   std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
-  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i)
-    sizes += (i == 0 ? "" : " ") + std::to_string(outcome.stories[i].size());
+  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i) {
+    if (i > 0) sizes += ' ';
+    sizes += std::to_string(outcome.stories[i].size());
+  }
   return sizes + (outcome.stories.size() > 12 ? " ...)" : ")");
 }
 

@@ -21,11 +21,13 @@ namespace {
 
 #ifdef _WIN32
 
-// The module mapped as an image without running its entry point or loading what it imports.
+// The module mapped as an image resource: its sections at their addresses, without running its
+// entry point or loading what it imports. (DONT_RESOLVE_DLL_REFERENCES would make a
+// half-initialised ordinary module of it, which the loader still detaches at process exit.)
 class MappedImage {
  public:
   explicit MappedImage(const char* path)
-      : module_(LoadLibraryExA(path, nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
+      : module_(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
   ~MappedImage() {
     if (module_ != nullptr) FreeLibrary(module_);
   }
@@ -33,7 +35,9 @@ class MappedImage {
 
   template <typename T>
   const T* At(DWORD rva) const {
-    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(module_) + rva);
+    // The handle of a module mapped as a resource carries flags in its low bits.
+    const auto base = reinterpret_cast<ULONG_PTR>(module_) & ~static_cast<ULONG_PTR>(3);
+    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(base) + rva);
   }
   const IMAGE_DATA_DIRECTORY& Directory(int entry) const {
     const auto* dos = At<IMAGE_DOS_HEADER>(0);
