@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/reader.h"
 #include "host/standin/streams.h"
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 #include "text/recognition.h"
 
 namespace {

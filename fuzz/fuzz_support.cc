@@ -14,10 +14,11 @@
 #include "host/standin/streams.h"
 #include "host/strings.h"
 #include "host/value.h"
+#include "hostside/loaded_module.h"
+#include "hostside/preference_access.h"
+#include "hostside/reference/reference_characters.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "options/catalogue.h"
-#include "tests/options/option_lists.h"
-#include "tests/support/reference_characters.h"
-#include "tests/support/reference_normalizer.h"
 
 namespace cvfuzz {
 namespace {
@@ -80,7 +81,7 @@ void Fail(const std::string& what) {
 
 CVReader* Reader() {
   // Kept for the whole process, so that the module stays loaded behind the reader.
-  static cvtest::LoadedModule* module = new cvtest::LoadedModule;
+  static cvhostside::LoadedModule* module = new cvhostside::LoadedModule(CV_MODULE_PATH);
   static CVReader* reader = module->GetReader();
   if (reader == nullptr) Fail("the module could not be loaded or made no reader");
   return reader;
@@ -109,16 +110,16 @@ Settings PickSettings(FuzzedDataProvider& provider) {
 }
 
 void Apply(CVPreferenceList* list, const Settings& settings) {
-  using cvtest::Member;
-  using cvtest::Nth;
-  cvtest::SetText(NeedEnumeration(Nth(list, 0)), settings.characterSetText.c_str());
-  cvtest::SetText(NeedEnumeration(Nth(list, 1)), settings.platformText.c_str());
-  cvtest::SetBoolean(Need(Member(list, 3, 0), "a Boolean"), settings.removeLineEndReturns);
-  cvtest::SetBoolean(Need(Member(list, 3, 1), "a Boolean"), settings.removeParagraphReturns);
-  cvtest::SetBoolean(Need(Member(list, 3, 2), "a Boolean"), settings.useTypographersQuotes);
-  cvtest::SetBoolean(Need(Member(list, 4, 0), "a Boolean"), settings.spacesToTab);
-  cvtest::SetInteger(Need(Member(list, 4, 1), "an integer"), settings.spacesToTabCount);
-  cvtest::SetInteger(Need(Nth(list, 5), "an integer"), settings.dictionaryLanguage);
+  using cvhostside::Member;
+  using cvhostside::Nth;
+  cvhostside::SetText(NeedEnumeration(Nth(list, 0)), settings.characterSetText);
+  cvhostside::SetText(NeedEnumeration(Nth(list, 1)), settings.platformText);
+  cvhostside::SetBoolean(Need(Member(list, 3, 0), "a Boolean"), settings.removeLineEndReturns);
+  cvhostside::SetBoolean(Need(Member(list, 3, 1), "a Boolean"), settings.removeParagraphReturns);
+  cvhostside::SetBoolean(Need(Member(list, 3, 2), "a Boolean"), settings.useTypographersQuotes);
+  cvhostside::SetBoolean(Need(Member(list, 4, 0), "a Boolean"), settings.spacesToTab);
+  cvhostside::SetInteger(Need(Member(list, 4, 1), "an integer"), settings.spacesToTabCount);
+  cvhostside::SetInteger(Need(Nth(list, 5), "an integer"), settings.dictionaryLanguage);
 }
 
 int CharacterSetOf(const std::string& text) {
@@ -212,7 +213,7 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
   return false;
 }
 
-std::string StorySizes(const cvtest::ImportOutcome& outcome) {
+std::string StorySizes(const cvhostside::ImportOutcome& outcome) {
   std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
   for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i)
     sizes += (i == 0 ? "" : " ") + std::to_string(outcome.stories[i].size());
@@ -225,14 +226,15 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
     ++differ;
   return std::to_string(got.size()) + " bytes delivered, " + std::to_string(want.size()) +
          " expected, first difference at " + std::to_string(differ) + " after \"" +
-         cvtest::Escape(want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
-         "\" (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
-         cvtest::Escape(want.substr(differ, 16)) + "\")";
+         cvhostside::Escape(
+             want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
+         "\" (delivered \"" + cvhostside::Escape(got.substr(differ, 16)) + "\", expected \"" +
+         cvhostside::Escape(want.substr(differ, 16)) + "\")";
 }
 
 }  // namespace
 
-void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& input,
                   const Settings& settings) {
   const int characterSet = CharacterSetOf(settings.characterSetText);
   const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
@@ -242,7 +244,7 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
   if (!ExceptionMayApply(layout, options, form)) {
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
-      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+      Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
            std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
            " bytes in " + StorySizes(outcome) +
            ": the stories joined differ from the whole input cleaned at once: " +
@@ -265,12 +267,12 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
                        : layout.encoding == 1 ? plaintext::testing::SplitsUtf16(outcome.text, p)
                                               : !starts.empty() && !starts[p];
     if (split)
-      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
+      Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
            std::to_string(layout.encoding) + ": story " + std::to_string(i) + " of " +
            std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
            " bytes) ends inside a character: \"" +
-           cvtest::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
-           cvtest::Escape(outcome.text.substr(p, 8)) + "\"");
+           cvhostside::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
+           cvhostside::Escape(outcome.text.substr(p, 8)) + "\"");
   }
 }
 
@@ -315,14 +317,14 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
   expect(i == lines.size(), "nothing after the final null");
 }
 
-cvtest::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
-                                     CVPreferenceList* list) {
-  cvtest::ImportRequest request;
+cvhostside::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
+                                         CVPreferenceList* list) {
+  cvhostside::ImportRequest request;
   request.input = input;
   request.hostList = list;
   request.getPublication = false;
   request.textInDump = false;
-  return cvtest::RunImport(reader, request);
+  return cvhostside::RunImport(reader, request);
 }
 
 }  // namespace cvfuzz

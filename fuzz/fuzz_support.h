@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/module_harness.h"
+#include "hostside/import_dump.h"
 #include "text/normalize.h"
 #include "text/slice_size.h"
 
@@ -72,7 +72,7 @@ Layout LayoutOf(const std::string& input, int characterSet, int platform);
 // double-byte text without ASCII words); no story ends inside a character that the whole text
 // holds; no story is longer than a slice (code-page text: a slice and its extension pieces).
 // Fails otherwise.
-void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& input,
                   const Settings& settings);
 
 // Fails unless `dump` (made without texts) is a whole document, delivered without an error:
@@ -84,8 +84,8 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
 
 // A whole import of `input` with Init given `list` (which stays the caller's), dumped without
 // texts as the harness dumps it, without GetPublication.
-cvtest::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
-                                     CVPreferenceList* list);
+cvhostside::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
+                                         CVPreferenceList* list);
 
 }  // namespace cvfuzz
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (withOptions) settings = cvfuzz::PickSettings(provider);
   const bool positionsInUnits = provider.ConsumeBool();
 
-  cvtest::ImportRequest request;
+  cvhostside::ImportRequest request;
   request.input = cvfuzz::PickBody(provider);
   request.withOptions = withOptions;
   request.editOptions = [&](CVPreferenceList* list) { cvfuzz::Apply(list, settings); };
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CVReader* reader = cvfuzz::Reader();
   const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
-  const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+  const cvhostside::ImportOutcome outcome = cvhostside::RunImport(reader, request);
   if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
   if (outcome.errorCode != 0) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 #include "text/recognition.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "text/slice_cut.h"
 
 namespace {

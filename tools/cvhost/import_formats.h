@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "hostside/trace_writer.h"
 #include "tools/cvhost/command_line.h"
-#include "tools/cvhost/trace_version.h"
 
 class CVPreferenceList;
 class Element;
@@ -35,20 +35,18 @@ class ImportFormat {
   virtual void End(int /*errorCode*/) {}
 };
 
-// JSON Lines: one event per line, streamed as the events come.
+// JSON Lines (hostside/trace_writer.h): one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {
  public:
-  explicit TraceFormat(OutputSink& sink) : sink_(sink) {}
-  void CanRead(bool result) override;
-  void Publication(Element* publication) override;
-  void Chunk(bool begin) override;
-  void NextElement(Element& element) override;
-  void End(int errorCode) override;
+  explicit TraceFormat(OutputSink& sink);
+  void CanRead(bool result) override { trace_.CanRead(result); }
+  void Publication(Element* publication) override { trace_.Publication(publication); }
+  void Chunk(bool begin) override { trace_.Chunk(begin); }
+  void NextElement(Element& element) override { trace_.NextElement(element); }
+  void End(int errorCode) override { trace_.End(errorCode); }
 
  private:
-  void Line();
-  OutputSink& sink_;
-  std::string line_;
+  cvhostside::TraceWriter trace_;
 };
 
 // The text of the child stories as UTF-8 (or their stored bytes with `raw`).

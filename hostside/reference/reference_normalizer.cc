@@ -1,5 +1,5 @@
 // The reference normaliser: four separate passes over vectors, written for clarity only.
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,5 +1,5 @@
 // The reference character boundaries of UTF-8, UTF-16 and the double-byte code pages.
-#include "tests/support/reference_characters.h"
+#include "hostside/reference/reference_characters.h"
 
 namespace plaintext::testing {
 namespace {

@@ -2,8 +2,8 @@
 // the checks that no child story ends inside a character of the whole text. Written from the
 // encodings' rules, not from the module's slice code. Used by the slicing tests and the import
 // fuzzers.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_
 
 #include <cstddef>
 #include <string>
@@ -32,4 +32,4 @@ std::vector<bool> CharacterStarts(const std::string& text, CodePageShape shape);
 
 }  // namespace plaintext::testing
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_

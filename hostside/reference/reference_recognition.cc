@@ -1,5 +1,5 @@
 // The reference recognition: each rule a step of its own, on a copy of the sample.
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 
 #include <algorithm>
 #include <string>

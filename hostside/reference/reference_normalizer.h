@@ -2,8 +2,8 @@
 // after another, a unit at a time, each on a fresh copy, exactly as the behaviour is described
 // in text/normalize.h. Tests compare the module's in-place normaliser against it, on inputs
 // from the generators below.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -48,4 +48,4 @@ std::vector<std::uint16_t> ProseUnits(std::mt19937& random, std::size_t length,
 
 }  // namespace plaintext::testing
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_

@@ -2,8 +2,8 @@
 // rules (the control classes listed value by value, the share, the PostScript and DXF tests)
 // without the module's masks or code. The recognition and CanRead fuzzers compare the module
 // with it.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
 
 #include <cstdint>
 #include <vector>
@@ -16,4 +16,4 @@ bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample);
 
 }  // namespace plaintext::testing
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
