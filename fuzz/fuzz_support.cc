@@ -44,7 +44,7 @@ std::string Clean(const std::string& bytes, int encoding, bool bigEndian,
   if (encoding != 1) {
     const std::vector<std::uint8_t> units(bytes.begin(), bytes.end());
     const std::vector<std::uint8_t> cleaned =
-        plaintext::testing::ReferenceNormalize(units, options);
+        cvhostside::reference::ReferenceNormalize(units, options);
     return std::string(cleaned.begin(), cleaned.end());
   }
   std::vector<std::uint16_t> units;
@@ -55,7 +55,7 @@ std::string Clean(const std::string& bytes, int encoding, bool bigEndian,
         static_cast<std::uint16_t>(bigEndian ? first << 8 | second : second << 8 | first));
   }
   std::string out;
-  for (std::uint16_t unit : plaintext::testing::ReferenceNormalize(units, options)) {
+  for (std::uint16_t unit : cvhostside::reference::ReferenceNormalize(units, options)) {
     out += static_cast<char>(unit & 0xFF);
     out += static_cast<char>(unit >> 8);
   }
@@ -184,7 +184,7 @@ namespace {
 // line ends (Shift-JIS: also the bytes of a full-width space), or double-byte code-page text
 // without two ASCII characters in a row (the first no digit) for a whole slice.
 bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options,
-                       plaintext::testing::CodePageShape form) {
+                       cvhostside::reference::CodePageShape form) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
   const bool wide = layout.encoding == 1;
@@ -194,7 +194,7 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
   const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
   const bool doubleByte =
-      layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte;
+      layout.encoding == 2 && form != cvhostside::reference::CodePageShape::kSingleByte;
   std::size_t run = 0;
   std::size_t uncut = 0;
   for (std::size_t i = 0; i < units; ++i) {
@@ -239,8 +239,8 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
   const int characterSet = CharacterSetOf(settings.characterSetText);
   const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
   const plaintext::NormalizeOptions options = CleanUpOf(settings);
-  const plaintext::testing::CodePageShape form =
-      plaintext::testing::ShapeOfCharacterSet(characterSet);
+  const cvhostside::reference::CodePageShape form =
+      cvhostside::reference::ShapeOfCharacterSet(characterSet);
   if (!ExceptionMayApply(layout, options, form)) {
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
@@ -253,8 +253,8 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
 
   const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
   std::vector<bool> starts;
-  if (layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte)
-    starts = plaintext::testing::CharacterStarts(outcome.text, form);
+  if (layout.encoding == 2 && form != cvhostside::reference::CodePageShape::kSingleByte)
+    starts = cvhostside::reference::CharacterStarts(outcome.text, form);
   std::size_t p = 0;
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
     const std::string& story = outcome.stories[i];
@@ -263,8 +263,8 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
            " bytes, more than the bound of " + std::to_string(bound));
     p += story.size();
     if (i + 1 == outcome.stories.size()) break;
-    const bool split = layout.encoding == 0   ? plaintext::testing::SplitsUtf8(outcome.text, p)
-                       : layout.encoding == 1 ? plaintext::testing::SplitsUtf16(outcome.text, p)
+    const bool split = layout.encoding == 0   ? cvhostside::reference::SplitsUtf8(outcome.text, p)
+                       : layout.encoding == 1 ? cvhostside::reference::SplitsUtf16(outcome.text, p)
                                               : !starts.empty() && !starts[p];
     if (split)
       Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +

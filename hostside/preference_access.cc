@@ -16,6 +16,19 @@ std::optional<std::string> TakeText(Value* raw) {
   return std::string(text.GetCString());
 }
 
+enum class Held { kCurrent, kDefault };
+
+// The preference's current or default value, the caller's to delete.
+Value* ValueOf(CVPreference& preference, Held held) {
+  Value* value = nullptr;
+  if (held == Held::kCurrent) {
+    preference.GetCurrentValue(value);
+  } else {
+    preference.GetDefaultValue(value);
+  }
+  return value;
+}
+
 }  // namespace
 
 PreferenceKind KindOf(CVPreference& preference) {
@@ -80,27 +93,19 @@ bool SetText(CVPreference* enumeration, const std::string& text) {
 }
 
 std::optional<long long> CurrentNumber(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetCurrentValue(value);
-  return TakeNumber(value);
+  return TakeNumber(ValueOf(preference, Held::kCurrent));
 }
 
 std::optional<std::string> CurrentText(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetCurrentValue(value);
-  return TakeText(value);
+  return TakeText(ValueOf(preference, Held::kCurrent));
 }
 
 std::optional<long long> InitialNumber(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetDefaultValue(value);
-  return TakeNumber(value);
+  return TakeNumber(ValueOf(preference, Held::kDefault));
 }
 
 std::optional<std::string> InitialText(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetDefaultValue(value);
-  return TakeText(value);
+  return TakeText(ValueOf(preference, Held::kDefault));
 }
 
 }  // namespace cvhostside

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 
 // Whether text[0, p) and text[p, end) part a complete UTF-8 sequence (a lead byte of C0 to F7
 // and as many continuation bytes as it announces).
@@ -30,6 +30,11 @@ CodePageShape ShapeOfCharacterSet(int characterSet);
 // in GB18030 also a lead, a digit, a byte of 0x81-0xFE and a digit; any other byte stands alone.
 std::vector<bool> CharacterStarts(const std::string& text, CodePageShape shape);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
+
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
 
 #endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <optional>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 namespace {
 
 constexpr unsigned kTab = 9;
@@ -374,4 +374,4 @@ std::vector<std::uint16_t> ReferenceNormalize(const std::vector<std::uint16_t>& 
   return Normalize(text, options);
 }
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference

@@ -12,7 +12,9 @@
 
 #include "text/normalize.h"
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
+
+using plaintext::NormalizeOptions;
 
 // Returns the normalised copy of text; 8-bit and 16-bit units.
 std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& text,
@@ -46,6 +48,11 @@ std::vector<std::uint8_t> ProseBytes(std::mt19937& random, std::size_t length, P
 std::vector<std::uint16_t> ProseUnits(std::mt19937& random, std::size_t length,
                                       ProseLineEnd lineEnd, unsigned oddOneIn);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
+
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
 
 #endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_

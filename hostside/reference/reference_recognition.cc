@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 namespace {
 
 // Controls that never occur in text: one of them refuses the sample.
@@ -71,4 +71,4 @@ bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample) {
   return true;
 }
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <vector>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 
 // Whether `sample` (the first bytes of a stream, at most 64 KiB) is plain text the reader
 // imports. The sample is not changed.
 bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
+
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
 
 #endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
