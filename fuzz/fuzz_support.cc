@@ -39,9 +39,9 @@ CVPreference* NeedEnumeration(CVPreference* preference) {
 
 // `bytes` cleaned as the reader cleans one buffer, returned as a child story stores it
 // (UTF-16 as little-endian bytes; a final odd byte takes no part).
-std::string Clean(const std::string& bytes, int encoding, bool bigEndian,
+std::string Clean(const std::string& bytes, Encoding encoding, bool bigEndian,
                   const plaintext::NormalizeOptions& options) {
-  if (encoding != 1) {
+  if (encoding != Encoding::kUtf16) {
     const std::vector<std::uint8_t> units(bytes.begin(), bytes.end());
     const std::vector<std::uint8_t> cleaned =
         cvhostside::reference::ReferenceNormalize(units, options);
@@ -129,10 +129,10 @@ int CharacterSetOf(const std::string& text) {
   return 0;
 }
 
-int PlatformOf(const std::string& text) {
-  if (text == "Macintosh") return 1;
-  if (text == "MACTEL") return 2;
-  return 0;
+Platform PlatformOf(const std::string& text) {
+  if (text == "Macintosh") return Platform::kMacintosh;
+  if (text == "MACTEL") return Platform::kMacTel;
+  return Platform::kPc;
 }
 
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
@@ -141,7 +141,8 @@ plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
   options.removeParagraphReturns = settings.removeParagraphReturns;
   options.spacesToTab = settings.spacesToTab;
   options.spacesToTabCount = settings.spacesToTabCount;
-  options.shiftJisSpaces = CharacterSetOf(settings.characterSetText) == 3;
+  options.shiftJisSpaces =
+      CharacterSetOf(settings.characterSetText) == plaintext::kCharacterSetShiftJis;
   return options;
 }
 
@@ -158,20 +159,26 @@ std::string PickBody(FuzzedDataProvider& provider, std::size_t scale) {
   return body;
 }
 
-Layout LayoutOf(const std::string& input, int characterSet, int platform) {
+Layout LayoutOf(const std::string& input, int characterSet, Platform platform) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
   const std::size_t n = std::min<std::size_t>(input.size(), 3);
   Layout layout;
   std::size_t skip = 0;
   if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-    layout.encoding = 1, skip = 2;
+    layout.encoding = Encoding::kUtf16, skip = 2;
   } else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-    layout.encoding = 1, layout.bigEndian = true, skip = 2;
+    layout.encoding = Encoding::kUtf16, layout.bigEndian = true, skip = 2;
   } else if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-    layout.encoding = 0, skip = 3;
+    layout.encoding = Encoding::kUtf8, skip = 3;
   }
-  if (n >= 2 && characterSet == 1) layout.encoding = 1, layout.bigEndian = platform == 1;
-  if (n >= 2 && characterSet == 2) layout.encoding = 0, layout.bigEndian = false;
+  if (n >= 2 && characterSet == plaintext::kCharacterSetUtf16) {
+    layout.encoding = Encoding::kUtf16;
+    layout.bigEndian = platform == Platform::kMacintosh;
+  }
+  if (n >= 2 && characterSet == plaintext::kCharacterSetUtf8) {
+    layout.encoding = Encoding::kUtf8;
+    layout.bigEndian = false;
+  }
   layout.body = input.substr(skip);
   return layout;
 }
@@ -187,14 +194,14 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
                        cvhostside::reference::CodePageShape form) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
-  const bool wide = layout.encoding == 1;
+  const bool wide = layout.encoding == Encoding::kUtf16;
   const std::size_t unitBytes = wide ? 2 : 1;
   const std::size_t units = layout.body.size() / unitBytes;
   const std::size_t least = kSliceBytes / unitBytes - 1;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
   const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
-  const bool doubleByte =
-      layout.encoding == 2 && form != cvhostside::reference::CodePageShape::kSingleByte;
+  const bool doubleByte = layout.encoding == Encoding::kCodePage &&
+                          form != cvhostside::reference::CodePageShape::kSingleByte;
   std::size_t run = 0;
   std::size_t uncut = 0;
   for (std::size_t i = 0; i < units; ++i) {
@@ -245,15 +252,17 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
       Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
-           std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
-           " bytes in " + StorySizes(outcome) +
+           std::to_string(static_cast<int>(layout.encoding)) + ", " +
+           std::to_string(layout.body.size()) + " bytes in " + StorySizes(outcome) +
            ": the stories joined differ from the whole input cleaned at once: " +
            FirstDifference(outcome.text, whole));
   }
 
-  const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
+  const std::size_t bound =
+      layout.encoding == Encoding::kCodePage ? plaintext::kMaxStoryBytes : kSliceBytes;
   std::vector<bool> starts;
-  if (layout.encoding == 2 && form != cvhostside::reference::CodePageShape::kSingleByte)
+  if (layout.encoding == Encoding::kCodePage &&
+      form != cvhostside::reference::CodePageShape::kSingleByte)
     starts = cvhostside::reference::CharacterStarts(outcome.text, form);
   std::size_t p = 0;
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
@@ -263,13 +272,14 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
            " bytes, more than the bound of " + std::to_string(bound));
     p += story.size();
     if (i + 1 == outcome.stories.size()) break;
-    const bool split = layout.encoding == 0   ? cvhostside::reference::SplitsUtf8(outcome.text, p)
-                       : layout.encoding == 1 ? cvhostside::reference::SplitsUtf16(outcome.text, p)
+    const bool split =
+        layout.encoding == Encoding::kUtf8    ? cvhostside::reference::SplitsUtf8(outcome.text, p)
+        : layout.encoding == Encoding::kUtf16 ? cvhostside::reference::SplitsUtf16(outcome.text, p)
                                               : !starts.empty() && !starts[p];
     if (split)
       Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
-           std::to_string(layout.encoding) + ": story " + std::to_string(i) + " of " +
-           std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
+           std::to_string(static_cast<int>(layout.encoding)) + ": story " + std::to_string(i) +
+           " of " + std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
            " bytes) ends inside a character: \"" +
            cvhostside::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
            cvhostside::Escape(outcome.text.substr(p, 8)) + "\"");

@@ -47,9 +47,12 @@ Settings PickSettings(FuzzedDataProvider& provider);
 // Sets every value of `settings` in a list that GetImportPrefs filled, as a host does.
 void Apply(CVPreferenceList* list, const Settings& settings);
 
+// The platforms of the platform enumeration, numbered as its values are.
+enum class Platform { kPc = 0, kMacintosh = 1, kMacTel = 2 };
+
 // Catalogue index of an enumeration text (0 when no name matches) and platform of a text.
 int CharacterSetOf(const std::string& text);
-int PlatformOf(const std::string& text);
+Platform PlatformOf(const std::string& text);
 // The clean-up the normaliser should do under these settings.
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings);
 
@@ -59,12 +62,15 @@ std::string PickBody(FuzzedDataProvider& provider, std::size_t scale = kSliceByt
 
 // How an import reads `input`: the encoding the mark and the character set choose, and the
 // bytes after the mark.
+// The encodings, numbered as the run attributes report them.
+enum class Encoding { kUtf8 = 0, kUtf16 = 1, kCodePage = 2 };
+
 struct Layout {
-  int encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
+  Encoding encoding = Encoding::kCodePage;
   bool bigEndian = false;
   std::string body;
 };
-Layout LayoutOf(const std::string& input, int characterSet, int platform);
+Layout LayoutOf(const std::string& input, int characterSet, Platform platform);
 
 // Checks of a sound import of `input` under `settings` that need no cut positions: the stories
 // joined are the whole body cleaned at once (the one exception, under the removal and

@@ -29,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cvfuzz::CheckSlicing(outcome, request.input, settings);
   // Run positions count bytes unless the host asked for 16-bit units of UTF-16 text.
-  const int encoding =
+  const cvfuzz::Encoding encoding =
       cvfuzz::LayoutOf(request.input, cvfuzz::CharacterSetOf(settings.characterSetText),
                        cvfuzz::PlatformOf(settings.platformText))
           .encoding;
-  cvfuzz::CheckDocument(outcome.dump, outcome.stories, positionsInUnits && encoding == 1 ? 2 : 1);
+  cvfuzz::CheckDocument(outcome.dump, outcome.stories,
+                        positionsInUnits && encoding == cvfuzz::Encoding::kUtf16 ? 2 : 1);
   return 0;
 }

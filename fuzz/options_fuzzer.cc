@@ -163,7 +163,7 @@ cvfuzz::Settings Canonical(const cvfuzz::Settings& read) {
     }
   }
   const char* const platforms[] = {"PC", "Macintosh", "MACTEL"};
-  settings.platformText = platforms[cvfuzz::PlatformOf(read.platformText)];
+  settings.platformText = platforms[static_cast<int>(cvfuzz::PlatformOf(read.platformText))];
   return settings;
 }
 

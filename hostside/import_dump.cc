@@ -124,7 +124,9 @@ class DumpObserver : public ImportObserver {
     outcome_.dump +=
         publication == nullptr ? "pub0 null\n" : "pub0 " + DumpElement(publication) + "\n";
   }
-  void Chunk(bool begin) override { outcome_.dump += begin ? "begin\n" : "end\n"; }
+  void Chunk(cvstandin::ChunkCall call) override {
+    outcome_.dump += call == cvstandin::ChunkCall::kBegin ? "begin\n" : "end\n";
+  }
   void NextElement(Element& element) override {
     if (element.GetElementType() == kCVElementChildStory) {
       outcome_.stories.push_back(StoryText(&element));

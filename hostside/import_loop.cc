@@ -21,7 +21,7 @@ class ChunkWatch {
 
  private:
   static void Observe(cvstandin::ChunkCall call, void* context) {
-    static_cast<ImportObserver*>(context)->Chunk(call == cvstandin::ChunkCall::kBegin);
+    static_cast<ImportObserver*>(context)->Chunk(call);
   }
 };
 

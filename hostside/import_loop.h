@@ -5,6 +5,8 @@
 #ifndef CORVANE_HOSTSIDE_IMPORT_LOOP_H_
 #define CORVANE_HOSTSIDE_IMPORT_LOOP_H_
 
+#include "host/standin/control.h"
+
 class CVPreferenceList;
 class CVReader;
 class CVStream;
@@ -22,7 +24,7 @@ class ImportObserver {
   // `publication` may be null (GetPublication failed).
   virtual void Publication(Element* /*publication*/) {}
   // A BeginChunk or EndChunk call of the reader.
-  virtual void Chunk(bool /*begin*/) {}
+  virtual void Chunk(cvstandin::ChunkCall /*call*/) {}
   virtual void NextElement(Element& /*element*/) {}
 };
 

@@ -102,8 +102,9 @@ void TraceWriter::Publication(Element* publication) {
   Line();
 }
 
-void TraceWriter::Chunk(bool begin) {
-  line_ = begin ? "{\"event\":\"beginChunk\"}" : "{\"event\":\"endChunk\"}";
+void TraceWriter::Chunk(cvstandin::ChunkCall call) {
+  line_ = call == cvstandin::ChunkCall::kBegin ? "{\"event\":\"beginChunk\"}"
+                                               : "{\"event\":\"endChunk\"}";
   Line();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "host/standin/control.h"
+
 class Element;
 
 namespace cvhostside {
@@ -23,7 +25,7 @@ class TraceWriter {
   void CanRead(bool result);
   // `publication` may be null.
   void Publication(Element* publication);
-  void Chunk(bool begin);
+  void Chunk(cvstandin::ChunkCall call);
   // Throws ReaderFault (hostside/element_reading.h) when a story's text cannot be read.
   void NextElement(Element& element);
   void End(int errorCode);

@@ -45,7 +45,7 @@ class FormatObserver : public cvhostside::ImportObserver {
       : format_(format), reader_(reader), progress_(progress) {}
   void Initialised() override { reader_.MarkInitialised(); }
   void Publication(Element* publication) override { format_.Publication(publication); }
-  void Chunk(bool begin) override { format_.Chunk(begin); }
+  void Chunk(cvstandin::ChunkCall call) override { format_.Chunk(call); }
   void NextElement(Element& element) override {
     format_.NextElement(element);
     progress_.Update();

@@ -2,14 +2,15 @@
 // import: CanRead's answer, the publication from GetPublication, the reader's chunk calls and
 // every element from GetNextElement, and the end with the global error code. Used by the
 // import command.
-#ifndef CVHOST_IMPORT_FORMATS_H_
-#define CVHOST_IMPORT_FORMATS_H_
+#ifndef CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_
+#define CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/standin/control.h"
 #include "hostside/trace_writer.h"
 #include "tools/cvhost/command_line.h"
 
@@ -29,7 +30,7 @@ class ImportFormat {
   virtual void CanRead(bool /*result*/) {}
   // `publication` may be null (GetPublication failed). The caller deletes it afterwards.
   virtual void Publication(Element* /*publication*/) {}
-  virtual void Chunk(bool /*begin*/) {}
+  virtual void Chunk(cvstandin::ChunkCall /*call*/) {}
   // Called for every element GetNextElement hands over; the caller deletes it afterwards.
   virtual void NextElement(Element& /*element*/) {}
   virtual void End(int /*errorCode*/) {}
@@ -41,7 +42,7 @@ class TraceFormat : public ImportFormat {
   explicit TraceFormat(OutputSink& sink);
   void CanRead(bool result) override { trace_.CanRead(result); }
   void Publication(Element* publication) override { trace_.Publication(publication); }
-  void Chunk(bool begin) override { trace_.Chunk(begin); }
+  void Chunk(cvstandin::ChunkCall call) override { trace_.Chunk(call); }
   void NextElement(Element& element) override { trace_.NextElement(element); }
   void End(int errorCode) override { trace_.End(errorCode); }
 
@@ -94,4 +95,4 @@ class SummaryFormat : public ImportFormat {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_IMPORT_FORMATS_H_
+#endif  // CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_

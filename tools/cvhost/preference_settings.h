@@ -1,8 +1,8 @@
 // The user's import options set on an offered list with the host side's setters
 // (hostside/preference_access.h), as a host does before it hands the list to Init. Used by
 // import, in cvhost and in the Microsoft-ABI cvhost.exe.
-#ifndef CVHOST_PREFERENCE_SETTINGS_H_
-#define CVHOST_PREFERENCE_SETTINGS_H_
+#ifndef CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_
+#define CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_
 
 #include "tools/cvhost/command_line.h"
 
@@ -16,4 +16,4 @@ void ApplyPreferenceSettings(CVPreferenceList* list, const PreferenceSettings& s
 
 }  // namespace cvhost
 
-#endif  // CVHOST_PREFERENCE_SETTINGS_H_
+#endif  // CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_

@@ -1,8 +1,8 @@
 // The reader module of a command: where cvhost looks for it, loading it with the host side
 // (hostside/loaded_module.h) with cvhost's errors, and the reader's session. Used by every
 // command, in cvhost and in the Microsoft-ABI cvhost.exe.
-#ifndef CVHOST_READER_MODULE_H_
-#define CVHOST_READER_MODULE_H_
+#ifndef CORVANE_TOOLS_CVHOST_READER_MODULE_H_
+#define CORVANE_TOOLS_CVHOST_READER_MODULE_H_
 
 #include <string>
 
@@ -57,4 +57,4 @@ class ReaderSession {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_READER_MODULE_H_
+#endif  // CORVANE_TOOLS_CVHOST_READER_MODULE_H_

@@ -129,7 +129,7 @@ class TraceObserver : public cvhostside::ImportObserver {
       : trace_(trace), reader_(reader) {}
   void Initialised() override { reader_.MarkInitialised(); }
   void Publication(Element* publication) override { trace_.Publication(publication); }
-  void Chunk(bool begin) override { trace_.Chunk(begin); }
+  void Chunk(cvstandin::ChunkCall call) override { trace_.Chunk(call); }
   void NextElement(Element& element) override { trace_.NextElement(element); }
 
  private:
