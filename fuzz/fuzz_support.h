@@ -89,7 +89,7 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
                    std::size_t unitBytes = 1);
 
 // A whole import of `input` with Init given `list` (which stays the caller's), dumped without
-// texts as the harness dumps it, without GetPublication.
+// texts as the import dump writes it (hostside/import_dump.h), without GetPublication.
 cvhostside::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
                                          CVPreferenceList* list);
 
