@@ -6,7 +6,6 @@
 #include "host/element.h"
 #include "host/errors.h"
 #include "host/preferences.h"
-#include "host/stream.h"
 #include "host/value.h"
 #include "hostside/element_reading.h"
 #include "hostside/import_loop.h"

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "host/element.h"
-#include "host/errors.h"
 #include "host/preferences.h"
 #include "host/reader.h"
 #include "hostside/element_reading.h"
