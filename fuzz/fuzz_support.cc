@@ -222,9 +222,12 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
 
 std::string StorySizes(const cvhostside::ImportOutcome& outcome) {
   std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
-  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i)
-    sizes += (i == 0 ? "" : " ") + std::to_string(outcome.stories[i].size());
-  return sizes + (outcome.stories.size() > 12 ? " ...)" : ")");
+  for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i) {
+    if (i > 0) sizes += ' ';
+    sizes += std::to_string(outcome.stories[i].size());
+  }
+  sizes += outcome.stories.size() > 12 ? " ...)" : ")";
+  return sizes;
 }
 
 std::string FirstDifference(const std::string& got, const std::string& want) {
