@@ -1,5 +1,5 @@
 // Benchmarks of a whole import: 64 MiB of text in memory (a cvstandin::MemoryStream), imported
-// through the stand-in framework from the module loaded with dlopen, as a host loads it. The
+// through the stand-in framework from the module loaded by the host side, as a host loads it. The
 // host deletes every element as it arrives. Throughput is in bytes of input.
 //
 // Counters: stories (child stories delivered), stored (bytes of text stored per byte of input)

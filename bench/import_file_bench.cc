@@ -1,5 +1,5 @@
 // import_file: the benchmark host for bench/compare.sh. Imports one file through the stand-in
-// framework (a cvstandin::FileStream, the module loaded with dlopen), deleting every element
+// framework (a cvstandin::FileStream, the module loaded by the host side), deleting every element
 // as it arrives, and prints one line of figures; or writes a benchmark text to a file.
 //
 //   import_file [--module PATH] [--clean-up default|all] [--repeat N] FILE

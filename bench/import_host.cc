@@ -1,8 +1,6 @@
 // The benchmark host and its texts.
 #include "bench/import_host.h"
 
-#include <dlfcn.h>
-
 #include <random>
 
 #include "host/document_model.h"
@@ -10,10 +8,10 @@
 #include "host/errors.h"
 #include "host/preferences.h"
 #include "host/reader.h"
-#include "host/standin/resources.h"
 #include "host/stream.h"
 #include "host/value.h"
-#include "tests/support/module_harness.h"
+#include "hostside/import_loop.h"
+#include "hostside/preference_access.h"
 
 namespace cvbench {
 namespace {
@@ -125,19 +123,18 @@ std::vector<unsigned char> Mark(TextKind kind) {
   return {};
 }
 
-// Sets a Boolean (as 0 or 1) or an integer preference; false when the list has none with `id`.
-bool SetNumber(CVPreferenceList* list, unsigned id, int number, bool boolean) {
-  CVPreference* preference = cvtest::FindPreference(list, id);
+// Sets a Boolean or an integer preference; false when the list has none with `id`.
+bool SetBooleanById(CVPreferenceList* list, unsigned id, bool on) {
+  CVPreference* preference = cvhostside::FindPreference(list, id);
   if (preference == nullptr) return false;
-  Value* value = nullptr;
-  if (boolean) {
-    const short content = static_cast<short>(number);
-    ValueUtil::CreateValueBool16(content, value);
-  } else {
-    ValueUtil::CreateValueInteger32(number, value);
-  }
-  preference->SetCurrentValue(value);
-  delete value;
+  cvhostside::SetBoolean(preference, on);
+  return true;
+}
+
+bool SetIntegerById(CVPreferenceList* list, unsigned id, int number) {
+  CVPreference* preference = cvhostside::FindPreference(list, id);
+  if (preference == nullptr) return false;
+  cvhostside::SetInteger(preference, number);
   return true;
 }
 
@@ -152,6 +149,22 @@ unsigned long long StoredBytes(Element* childStory) {
   delete value;
   return size > 0 ? static_cast<unsigned long long>(size) : 0;
 }
+
+// Counts what the import delivers; every element is deleted by the loop as soon as it arrives.
+class Counter : public cvhostside::ImportObserver {
+ public:
+  explicit Counter(ImportResult& result) : result_(result) {}
+  void NextElement(Element& element) override {
+    ++result_.elements;
+    if (element.GetElementType() == kCVElementChildStory) {
+      ++result_.stories;
+      result_.storedBytes += StoredBytes(&element);
+    }
+  }
+
+ private:
+  ImportResult& result_;
+};
 
 }  // namespace
 
@@ -192,34 +205,25 @@ std::vector<unsigned char> MakeText(TextKind kind, std::size_t bytes) {
 
 bool ApplyCleanUp(CVPreferenceList* list, CleanUp cleanUp) {
   if (cleanUp == CleanUp::kDefault) return true;
-  return SetNumber(list, 5100, 1, true) && SetNumber(list, 5200, 1, true) &&
-         SetNumber(list, 6100, 1, true) && SetNumber(list, 6200, 4, false);
+  return SetBooleanById(list, 5100, true) && SetBooleanById(list, 5200, true) &&
+         SetBooleanById(list, 6100, true) && SetIntegerById(list, 6200, 4);
 }
 
-ImportHost::ImportHost(const std::string& modulePath) {
-  handle_ = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    const char* why = dlerror();
-    error_ = why != nullptr ? why : "cannot load " + modulePath;
+ImportHost::ImportHost(const std::string& modulePath) : module_(modulePath) {
+  if (!module_.Loaded()) {
+    error_ = "cannot load " + modulePath + ": " + module_.Error();
     return;
   }
-  auto getReader = reinterpret_cast<CVGetReaderFunction>(dlsym(handle_, "GetReader"));
-  if (getReader == nullptr) {
+  if (module_.GetReaderFunction() == nullptr) {
     error_ = modulePath + " has no GetReader";
     return;
   }
-  // The offered preferences take their texts from the module's string table.
-  cvstandin::SetResourceModule(handle_);
-  reader_ = getReader();
+  reader_ = module_.GetReader();
   if (reader_ == nullptr) error_ = "GetReader returned null";
 }
 
 ImportHost::~ImportHost() {
   delete reader_;
-  if (handle_ != nullptr) {
-    cvstandin::SetResourceModule(nullptr);
-    dlclose(handle_);
-  }
 }
 
 bool ImportHost::CanRead(CVStream& stream) {
@@ -242,17 +246,9 @@ ImportResult ImportHost::Import(CVStream& stream, CleanUp cleanUp) {
     result.errorCode = -1;
     return result;
   }
-  reader_->Init(&stream, list);
-
-  delete reader_->GetPublication();
-  while (Element* element = reader_->GetNextElement()) {
-    ++result.elements;
-    if (element->GetElementType() == kCVElementChildStory) {
-      ++result.stories;
-      result.storedBytes += StoredBytes(element);
-    }
-    delete element;
-  }
+  Counter counter(result);
+  cvhostside::ImportSteps steps;
+  cvhostside::DriveImport(*reader_, &stream, list, steps, counter);
   result.errorCode = CVErrorUtils::CVGetGlobalErrorCode();
   reader_->Reset();
   delete list;

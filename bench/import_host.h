@@ -1,14 +1,16 @@
 // The benchmark host: the texts that the import benchmarks read, and a host that loads the
-// reader module with dlopen as the framework does and runs whole imports through the stand-in
-// framework, deleting every element as it arrives (nothing is dumped or decoded). Used by
+// reader module and runs whole imports through the stand-in framework with the host-side
+// library, deleting every element as it arrives (nothing is dumped or decoded). Used by
 // import_bench (Google Benchmark, in memory) and import_file (one file, for bench/compare.sh).
-#ifndef PLAINTEXT_BENCH_IMPORT_HOST_H_
-#define PLAINTEXT_BENCH_IMPORT_HOST_H_
+#ifndef CORVANE_BENCH_IMPORT_HOST_H_
+#define CORVANE_BENCH_IMPORT_HOST_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hostside/loaded_module.h"
 
 class CVPreferenceList;
 class CVReader;
@@ -91,11 +93,11 @@ class ImportHost {
   ImportResult Import(CVStream& stream, CleanUp cleanUp);
 
  private:
-  void* handle_ = nullptr;
+  cvhostside::LoadedModule module_;
   CVReader* reader_ = nullptr;
   std::string error_;
 };
 
 }  // namespace cvbench
 
-#endif  // PLAINTEXT_BENCH_IMPORT_HOST_H_
+#endif  // CORVANE_BENCH_IMPORT_HOST_H_

@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/reader.h"
 #include "host/standin/streams.h"
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 #include "text/recognition.h"
 
 namespace {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t sample = std::min(body.size(), plaintext::kSampleSize);
   std::vector<std::uint8_t> bytes(body.begin(), body.begin() + static_cast<long>(sample));
-  if (answer != plaintext::testing::ReferenceIsPlainText(bytes))
+  if (answer != cvhostside::reference::ReferenceIsPlainText(bytes))
     cvfuzz::Fail("CanRead differs from the reference recognition of the sample");
   if (body.empty() && answer) cvfuzz::Fail("an empty stream reads");
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(body[i]); };

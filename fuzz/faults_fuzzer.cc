@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const cvstandin::FailureMode mode = provider.ConsumeBool() ? cvstandin::FailureMode::kPersistent
                                                              : cvstandin::FailureMode::kTransient;
 
-  cvtest::ImportRequest request;
+  cvhostside::ImportRequest request;
   request.input = cvfuzz::PickBody(provider);
   // Byte-sized reads on small inputs; on large ones at most a few thousand reads per slice.
   if (script.maxRead != 0)
@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       " endAt=" + std::to_string(script.endAt) + " allocation=" + std::to_string(failAllocation) +
       (mode == cvstandin::FailureMode::kPersistent ? " persistent" : " transient") +
       " options=" + std::to_string(withOptions) + " input=" + std::to_string(request.input.size()) +
-      " bytes \"" + cvtest::Escape(request.input.substr(0, 40)) + "\"\n";
+      " bytes \"" + cvhostside::Escape(request.input.substr(0, 40)) + "\"\n";
   const auto fail = [&](const std::string& what) { cvfuzz::Fail(scenario + what); };
   CVReader* reader = cvfuzz::Reader();
   const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
-  cvtest::ImportRequest soundRequest = request;
+  cvhostside::ImportRequest soundRequest = request;
   soundRequest.script = cvstandin::StreamScript();
   soundRequest.script.endAt = script.endAt;
-  const cvtest::ImportOutcome sound = cvtest::RunImport(reader, soundRequest);
+  const cvhostside::ImportOutcome sound = cvhostside::RunImport(reader, soundRequest);
   if (sound.errorCode != 0) fail("a sound import fails");
   cvfuzz::CheckSlicing(sound,
                        script.endAt < 0
@@ -76,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same stream whose failing reads answer 0 instead of -1: a read below 1 is the end of
   // that read, never an error, so the two must give the same document.
-  cvtest::ImportRequest endingRequest = request;
+  cvhostside::ImportRequest endingRequest = request;
   endingRequest.script = script;
   endingRequest.script.failedReadResult = 0;
-  const cvtest::ImportOutcome ending = cvtest::RunImport(reader, endingRequest);
+  const cvhostside::ImportOutcome ending = cvhostside::RunImport(reader, endingRequest);
   const bool streamFails = script.failSeekAt != 0 || script.failTell;
   if (!streamFails && script.failReadAt == 0 && ending.dump != sound.dump)
     fail("short reads change the document:\n" + ending.dump);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cvstandin::FailAllocation(failAllocation, mode);
   };
   if (!withOptions) cvstandin::FailAllocation(failAllocation, mode);
-  const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+  const cvhostside::ImportOutcome outcome = cvhostside::RunImport(reader, request);
   cvstandin::ClearAllocationFailure();
   if (cvstandin::GetMemoryStats().liveBlocks != live) fail("blocks leaked");
 

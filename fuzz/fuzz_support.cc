@@ -14,10 +14,11 @@
 #include "host/standin/streams.h"
 #include "host/strings.h"
 #include "host/value.h"
+#include "hostside/loaded_module.h"
+#include "hostside/preference_access.h"
+#include "hostside/reference/reference_characters.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "options/catalogue.h"
-#include "tests/options/option_lists.h"
-#include "tests/support/reference_characters.h"
-#include "tests/support/reference_normalizer.h"
 
 namespace cvfuzz {
 namespace {
@@ -38,12 +39,12 @@ CVPreference* NeedEnumeration(CVPreference* preference) {
 
 // `bytes` cleaned as the reader cleans one buffer, returned as a child story stores it
 // (UTF-16 as little-endian bytes; a final odd byte takes no part).
-std::string Clean(const std::string& bytes, int encoding, bool bigEndian,
+std::string Clean(const std::string& bytes, Encoding encoding, bool bigEndian,
                   const plaintext::NormalizeOptions& options) {
-  if (encoding != 1) {
+  if (encoding != Encoding::kUtf16) {
     const std::vector<std::uint8_t> units(bytes.begin(), bytes.end());
     const std::vector<std::uint8_t> cleaned =
-        plaintext::testing::ReferenceNormalize(units, options);
+        cvhostside::reference::ReferenceNormalize(units, options);
     return std::string(cleaned.begin(), cleaned.end());
   }
   std::vector<std::uint16_t> units;
@@ -54,7 +55,7 @@ std::string Clean(const std::string& bytes, int encoding, bool bigEndian,
         static_cast<std::uint16_t>(bigEndian ? first << 8 | second : second << 8 | first));
   }
   std::string out;
-  for (std::uint16_t unit : plaintext::testing::ReferenceNormalize(units, options)) {
+  for (std::uint16_t unit : cvhostside::reference::ReferenceNormalize(units, options)) {
     out += static_cast<char>(unit & 0xFF);
     out += static_cast<char>(unit >> 8);
   }
@@ -80,7 +81,7 @@ void Fail(const std::string& what) {
 
 CVReader* Reader() {
   // Kept for the whole process, so that the module stays loaded behind the reader.
-  static cvtest::LoadedModule* module = new cvtest::LoadedModule;
+  static cvhostside::LoadedModule* module = new cvhostside::LoadedModule(CV_MODULE_PATH);
   static CVReader* reader = module->GetReader();
   if (reader == nullptr) Fail("the module could not be loaded or made no reader");
   return reader;
@@ -109,16 +110,16 @@ Settings PickSettings(FuzzedDataProvider& provider) {
 }
 
 void Apply(CVPreferenceList* list, const Settings& settings) {
-  using cvtest::Member;
-  using cvtest::Nth;
-  cvtest::SetText(NeedEnumeration(Nth(list, 0)), settings.characterSetText.c_str());
-  cvtest::SetText(NeedEnumeration(Nth(list, 1)), settings.platformText.c_str());
-  cvtest::SetBoolean(Need(Member(list, 3, 0), "a Boolean"), settings.removeLineEndReturns);
-  cvtest::SetBoolean(Need(Member(list, 3, 1), "a Boolean"), settings.removeParagraphReturns);
-  cvtest::SetBoolean(Need(Member(list, 3, 2), "a Boolean"), settings.useTypographersQuotes);
-  cvtest::SetBoolean(Need(Member(list, 4, 0), "a Boolean"), settings.spacesToTab);
-  cvtest::SetInteger(Need(Member(list, 4, 1), "an integer"), settings.spacesToTabCount);
-  cvtest::SetInteger(Need(Nth(list, 5), "an integer"), settings.dictionaryLanguage);
+  using cvhostside::Member;
+  using cvhostside::Nth;
+  cvhostside::SetText(NeedEnumeration(Nth(list, 0)), settings.characterSetText);
+  cvhostside::SetText(NeedEnumeration(Nth(list, 1)), settings.platformText);
+  cvhostside::SetBoolean(Need(Member(list, 3, 0), "a Boolean"), settings.removeLineEndReturns);
+  cvhostside::SetBoolean(Need(Member(list, 3, 1), "a Boolean"), settings.removeParagraphReturns);
+  cvhostside::SetBoolean(Need(Member(list, 3, 2), "a Boolean"), settings.useTypographersQuotes);
+  cvhostside::SetBoolean(Need(Member(list, 4, 0), "a Boolean"), settings.spacesToTab);
+  cvhostside::SetInteger(Need(Member(list, 4, 1), "an integer"), settings.spacesToTabCount);
+  cvhostside::SetInteger(Need(Nth(list, 5), "an integer"), settings.dictionaryLanguage);
 }
 
 int CharacterSetOf(const std::string& text) {
@@ -128,10 +129,10 @@ int CharacterSetOf(const std::string& text) {
   return 0;
 }
 
-int PlatformOf(const std::string& text) {
-  if (text == "Macintosh") return 1;
-  if (text == "MACTEL") return 2;
-  return 0;
+Platform PlatformOf(const std::string& text) {
+  if (text == "Macintosh") return Platform::kMacintosh;
+  if (text == "MACTEL") return Platform::kMacTel;
+  return Platform::kPc;
 }
 
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
@@ -140,7 +141,8 @@ plaintext::NormalizeOptions CleanUpOf(const Settings& settings) {
   options.removeParagraphReturns = settings.removeParagraphReturns;
   options.spacesToTab = settings.spacesToTab;
   options.spacesToTabCount = settings.spacesToTabCount;
-  options.shiftJisSpaces = CharacterSetOf(settings.characterSetText) == 3;
+  options.shiftJisSpaces =
+      CharacterSetOf(settings.characterSetText) == plaintext::kCharacterSetShiftJis;
   return options;
 }
 
@@ -157,20 +159,26 @@ std::string PickBody(FuzzedDataProvider& provider, std::size_t scale) {
   return body;
 }
 
-Layout LayoutOf(const std::string& input, int characterSet, int platform) {
+Layout LayoutOf(const std::string& input, int characterSet, Platform platform) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
   const std::size_t n = std::min<std::size_t>(input.size(), 3);
   Layout layout;
   std::size_t skip = 0;
   if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) {
-    layout.encoding = 1, skip = 2;
+    layout.encoding = Encoding::kUtf16, skip = 2;
   } else if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) {
-    layout.encoding = 1, layout.bigEndian = true, skip = 2;
+    layout.encoding = Encoding::kUtf16, layout.bigEndian = true, skip = 2;
   } else if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
-    layout.encoding = 0, skip = 3;
+    layout.encoding = Encoding::kUtf8, skip = 3;
   }
-  if (n >= 2 && characterSet == 1) layout.encoding = 1, layout.bigEndian = platform == 1;
-  if (n >= 2 && characterSet == 2) layout.encoding = 0, layout.bigEndian = false;
+  if (n >= 2 && characterSet == plaintext::kCharacterSetUtf16) {
+    layout.encoding = Encoding::kUtf16;
+    layout.bigEndian = platform == Platform::kMacintosh;
+  }
+  if (n >= 2 && characterSet == plaintext::kCharacterSetUtf8) {
+    layout.encoding = Encoding::kUtf8;
+    layout.bigEndian = false;
+  }
   layout.body = input.substr(skip);
   return layout;
 }
@@ -183,17 +191,17 @@ namespace {
 // line ends (Shift-JIS: also the bytes of a full-width space), or double-byte code-page text
 // without two ASCII characters in a row (the first no digit) for a whole slice.
 bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options,
-                       plaintext::testing::CodePageShape form) {
+                       cvhostside::reference::CodePageShape form) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
-  const bool wide = layout.encoding == 1;
+  const bool wide = layout.encoding == Encoding::kUtf16;
   const std::size_t unitBytes = wide ? 2 : 1;
   const std::size_t units = layout.body.size() / unitBytes;
   const std::size_t least = kSliceBytes / unitBytes - 1;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
   const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
-  const bool doubleByte =
-      layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte;
+  const bool doubleByte = layout.encoding == Encoding::kCodePage &&
+                          form != cvhostside::reference::CodePageShape::kSingleByte;
   std::size_t run = 0;
   std::size_t uncut = 0;
   for (std::size_t i = 0; i < units; ++i) {
@@ -212,13 +220,14 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
   return false;
 }
 
-std::string StorySizes(const cvtest::ImportOutcome& outcome) {
+std::string StorySizes(const cvhostside::ImportOutcome& outcome) {
   std::string sizes = std::to_string(outcome.stories.size()) + " stories (";
   for (std::size_t i = 0; i < outcome.stories.size() && i < 12; ++i) {
     if (i > 0) sizes += ' ';
     sizes += std::to_string(outcome.stories[i].size());
   }
-  return sizes + (outcome.stories.size() > 12 ? " ...)" : ")");
+  sizes += outcome.stories.size() > 12 ? " ...)" : ")";
+  return sizes;
 }
 
 std::string FirstDifference(const std::string& got, const std::string& want) {
@@ -227,34 +236,37 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
     ++differ;
   return std::to_string(got.size()) + " bytes delivered, " + std::to_string(want.size()) +
          " expected, first difference at " + std::to_string(differ) + " after \"" +
-         cvtest::Escape(want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
-         "\" (delivered \"" + cvtest::Escape(got.substr(differ, 16)) + "\", expected \"" +
-         cvtest::Escape(want.substr(differ, 16)) + "\")";
+         cvhostside::Escape(
+             want.substr(differ >= 12 ? differ - 12 : 0, differ >= 12 ? 12 : differ)) +
+         "\" (delivered \"" + cvhostside::Escape(got.substr(differ, 16)) + "\", expected \"" +
+         cvhostside::Escape(want.substr(differ, 16)) + "\")";
 }
 
 }  // namespace
 
-void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& input,
                   const Settings& settings) {
   const int characterSet = CharacterSetOf(settings.characterSetText);
   const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
   const plaintext::NormalizeOptions options = CleanUpOf(settings);
-  const plaintext::testing::CodePageShape form =
-      plaintext::testing::ShapeOfCharacterSet(characterSet);
+  const cvhostside::reference::CodePageShape form =
+      cvhostside::reference::ShapeOfCharacterSet(characterSet);
   if (!ExceptionMayApply(layout, options, form)) {
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
-      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
-           std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
-           " bytes in " + StorySizes(outcome) +
+      Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(static_cast<int>(layout.encoding)) + ", " +
+           std::to_string(layout.body.size()) + " bytes in " + StorySizes(outcome) +
            ": the stories joined differ from the whole input cleaned at once: " +
            FirstDifference(outcome.text, whole));
   }
 
-  const std::size_t bound = layout.encoding == 2 ? plaintext::kMaxStoryBytes : kSliceBytes;
+  const std::size_t bound =
+      layout.encoding == Encoding::kCodePage ? plaintext::kMaxStoryBytes : kSliceBytes;
   std::vector<bool> starts;
-  if (layout.encoding == 2 && form != plaintext::testing::CodePageShape::kSingleByte)
-    starts = plaintext::testing::CharacterStarts(outcome.text, form);
+  if (layout.encoding == Encoding::kCodePage &&
+      form != cvhostside::reference::CodePageShape::kSingleByte)
+    starts = cvhostside::reference::CharacterStarts(outcome.text, form);
   std::size_t p = 0;
   for (std::size_t i = 0; i < outcome.stories.size(); ++i) {
     const std::string& story = outcome.stories[i];
@@ -263,16 +275,17 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
            " bytes, more than the bound of " + std::to_string(bound));
     p += story.size();
     if (i + 1 == outcome.stories.size()) break;
-    const bool split = layout.encoding == 0   ? plaintext::testing::SplitsUtf8(outcome.text, p)
-                       : layout.encoding == 1 ? plaintext::testing::SplitsUtf16(outcome.text, p)
+    const bool split =
+        layout.encoding == Encoding::kUtf8    ? cvhostside::reference::SplitsUtf8(outcome.text, p)
+        : layout.encoding == Encoding::kUtf16 ? cvhostside::reference::SplitsUtf16(outcome.text, p)
                                               : !starts.empty() && !starts[p];
     if (split)
-      Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
-           std::to_string(layout.encoding) + ": story " + std::to_string(i) + " of " +
-           std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
+      Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
+           std::to_string(static_cast<int>(layout.encoding)) + ": story " + std::to_string(i) +
+           " of " + std::to_string(outcome.stories.size()) + " (" + std::to_string(story.size()) +
            " bytes) ends inside a character: \"" +
-           cvtest::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
-           cvtest::Escape(outcome.text.substr(p, 8)) + "\"");
+           cvhostside::Escape(outcome.text.substr(p >= 8 ? p - 8 : 0, p >= 8 ? 8 : p)) + "\" | \"" +
+           cvhostside::Escape(outcome.text.substr(p, 8)) + "\"");
   }
 }
 
@@ -317,14 +330,14 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
   expect(i == lines.size(), "nothing after the final null");
 }
 
-cvtest::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
-                                     CVPreferenceList* list) {
-  cvtest::ImportRequest request;
+cvhostside::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
+                                         CVPreferenceList* list) {
+  cvhostside::ImportRequest request;
   request.input = input;
   request.hostList = list;
   request.getPublication = false;
   request.textInDump = false;
-  return cvtest::RunImport(reader, request);
+  return cvhostside::RunImport(reader, request);
 }
 
 }  // namespace cvfuzz

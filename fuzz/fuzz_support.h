@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/module_harness.h"
+#include "hostside/import_dump.h"
 #include "text/normalize.h"
 #include "text/slice_size.h"
 
@@ -47,9 +47,12 @@ Settings PickSettings(FuzzedDataProvider& provider);
 // Sets every value of `settings` in a list that GetImportPrefs filled, as a host does.
 void Apply(CVPreferenceList* list, const Settings& settings);
 
+// The platforms of the platform enumeration, numbered as its values are.
+enum class Platform { kPc = 0, kMacintosh = 1, kMacTel = 2 };
+
 // Catalogue index of an enumeration text (0 when no name matches) and platform of a text.
 int CharacterSetOf(const std::string& text);
-int PlatformOf(const std::string& text);
+Platform PlatformOf(const std::string& text);
 // The clean-up the normaliser should do under these settings.
 plaintext::NormalizeOptions CleanUpOf(const Settings& settings);
 
@@ -59,12 +62,15 @@ std::string PickBody(FuzzedDataProvider& provider, std::size_t scale = kSliceByt
 
 // How an import reads `input`: the encoding the mark and the character set choose, and the
 // bytes after the mark.
+// The encodings, numbered as the run attributes report them.
+enum class Encoding { kUtf8 = 0, kUtf16 = 1, kCodePage = 2 };
+
 struct Layout {
-  int encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
+  Encoding encoding = Encoding::kCodePage;
   bool bigEndian = false;
   std::string body;
 };
-Layout LayoutOf(const std::string& input, int characterSet, int platform);
+Layout LayoutOf(const std::string& input, int characterSet, Platform platform);
 
 // Checks of a sound import of `input` under `settings` that need no cut positions: the stories
 // joined are the whole body cleaned at once (the one exception, under the removal and
@@ -72,7 +78,7 @@ Layout LayoutOf(const std::string& input, int characterSet, int platform);
 // double-byte text without ASCII words); no story ends inside a character that the whole text
 // holds; no story is longer than a slice (code-page text: a slice and its extension pieces).
 // Fails otherwise.
-void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input,
+void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& input,
                   const Settings& settings);
 
 // Fails unless `dump` (made without texts) is a whole document, delivered without an error:
@@ -83,9 +89,9 @@ void CheckDocument(const std::string& dump, const std::vector<std::string>& stor
                    std::size_t unitBytes = 1);
 
 // A whole import of `input` with Init given `list` (which stays the caller's), dumped without
-// texts as the harness dumps it, without GetPublication.
-cvtest::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
-                                     CVPreferenceList* list);
+// texts as the import dump writes it (hostside/import_dump.h), without GetPublication.
+cvhostside::ImportOutcome ImportWithList(CVReader* reader, const std::string& input,
+                                         CVPreferenceList* list);
 
 }  // namespace cvfuzz
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (withOptions) settings = cvfuzz::PickSettings(provider);
   const bool positionsInUnits = provider.ConsumeBool();
 
-  cvtest::ImportRequest request;
+  cvhostside::ImportRequest request;
   request.input = cvfuzz::PickBody(provider);
   request.withOptions = withOptions;
   request.editOptions = [&](CVPreferenceList* list) { cvfuzz::Apply(list, settings); };
@@ -23,16 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CVReader* reader = cvfuzz::Reader();
   const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
-  const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+  const cvhostside::ImportOutcome outcome = cvhostside::RunImport(reader, request);
   if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
   if (outcome.errorCode != 0) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
 
   cvfuzz::CheckSlicing(outcome, request.input, settings);
   // Run positions count bytes unless the host asked for 16-bit units of UTF-16 text.
-  const int encoding =
+  const cvfuzz::Encoding encoding =
       cvfuzz::LayoutOf(request.input, cvfuzz::CharacterSetOf(settings.characterSetText),
                        cvfuzz::PlatformOf(settings.platformText))
           .encoding;
-  cvfuzz::CheckDocument(outcome.dump, outcome.stories, positionsInUnits && encoding == 1 ? 2 : 1);
+  cvfuzz::CheckDocument(outcome.dump, outcome.stories,
+                        positionsInUnits && encoding == cvfuzz::Encoding::kUtf16 ? 2 : 1);
   return 0;
 }

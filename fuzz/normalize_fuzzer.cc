@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "text/normalize.h"
 #include "text/normalize_paths.h"
 
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const cvfuzz::FuzzInput input(data, size);
   const plaintext::NormalizeOptions options = input.Options();
   const std::vector<std::uint8_t> expectedBytes =
-      plaintext::testing::ReferenceNormalize(input.bytes, options);
+      cvhostside::reference::ReferenceNormalize(input.bytes, options);
   const std::vector<std::uint16_t> originalUnits = input.Units(false);
   const std::vector<std::uint16_t> expectedUnits =
-      plaintext::testing::ReferenceNormalize(originalUnits, options);
+      cvhostside::reference::ReferenceNormalize(originalUnits, options);
 
   for (NormalizePath path : {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
     if (!plaintext::normalize_detail::PathAvailable(path)) continue;

@@ -15,8 +15,8 @@
 #include "host/standin/streams.h"
 #include "host/strings.h"
 #include "host/value.h"
+#include "hostside/preference_access.h"
 #include "options/catalogue.h"
-#include "tests/options/option_lists.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ const char* const kTexts[] = {"ANSI",         "Unicode", "ShiftJis",  "Unicode U
                               "Unicode UTF8", "PC",      "Macintosh", "MACTEL",
                               "English: UK",  "",        "ShiftJIS"};
 
-using cvtest::Members;
-using cvtest::Nth;
+using cvhostside::Members;
+using cvhostside::Nth;
 
 std::string PickText(FuzzedDataProvider& provider) {
   const std::size_t pick = provider.ConsumeIntegralInRange<std::size_t>(0, std::size(kTexts));
@@ -163,7 +163,7 @@ cvfuzz::Settings Canonical(const cvfuzz::Settings& read) {
     }
   }
   const char* const platforms[] = {"PC", "Macintosh", "MACTEL"};
-  settings.platformText = platforms[cvfuzz::PlatformOf(read.platformText)];
+  settings.platformText = platforms[static_cast<int>(cvfuzz::PlatformOf(read.platformText))];
   return settings;
 }
 
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cvstandin::FailPreferenceReads(failingId);
   const cvfuzz::Settings read = ReadBack(list);
-  const cvtest::ImportOutcome outcome = cvfuzz::ImportWithList(reader, input, list);
+  const cvhostside::ImportOutcome outcome = cvfuzz::ImportWithList(reader, input, list);
   cvstandin::FailPreferenceReads(0);
   delete list;
   if (outcome.errorCode != 0) cvfuzz::Fail("error code " + std::to_string(outcome.errorCode));
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader->GetImportPrefs(&stream, canonicalList);
   const cvfuzz::Settings settings = Canonical(read);
   cvfuzz::Apply(canonicalList, settings);
-  const cvtest::ImportOutcome canonical = cvfuzz::ImportWithList(reader, input, canonicalList);
+  const cvhostside::ImportOutcome canonical = cvfuzz::ImportWithList(reader, input, canonicalList);
   delete canonicalList;
   if (cvstandin::GetMemoryStats().liveBlocks != live) cvfuzz::Fail("blocks leaked");
 

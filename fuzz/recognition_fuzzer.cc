@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 #include "text/recognition.h"
 
 namespace {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> sample = original;
   const bool first = plaintext::IsPlainTextSample(sample.data(), size, plaintext::kTextControlMask,
                                                   plaintext::kToleratedControlMask);
-  if (first != plaintext::testing::ReferenceIsPlainText(original))
+  if (first != cvhostside::reference::ReferenceIsPlainText(original))
     Fail("recognition differs from the reference");
   std::vector<std::uint8_t> again = original;
   again.push_back('0');  // a byte behind the sample takes no part

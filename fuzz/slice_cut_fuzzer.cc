@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "text/slice_cut.h"
 
 namespace {
@@ -13,10 +13,10 @@ void CheckSafeCut(const std::vector<Unit>& units, std::size_t k,
                   const plaintext::NormalizeOptions& options) {
   const std::vector<Unit> head(units.begin(), units.begin() + static_cast<long>(k));
   const std::vector<Unit> tail(units.begin() + static_cast<long>(k), units.end());
-  std::vector<Unit> joined = plaintext::testing::ReferenceNormalize(head, options);
-  const std::vector<Unit> rest = plaintext::testing::ReferenceNormalize(tail, options);
+  std::vector<Unit> joined = cvhostside::reference::ReferenceNormalize(head, options);
+  const std::vector<Unit> rest = cvhostside::reference::ReferenceNormalize(tail, options);
   joined.insert(joined.end(), rest.begin(), rest.end());
-  if (joined != plaintext::testing::ReferenceNormalize(units, options)) std::abort();
+  if (joined != cvhostside::reference::ReferenceNormalize(units, options)) std::abort();
 }
 
 }  // namespace

@@ -8,41 +8,22 @@
 #include <cstdint>
 #include <optional>
 
+#include "options/catalogue_names.h"
 #include "text/code_page_characters.h"
 
 class CCVString;
 
 namespace plaintext {
 
-inline constexpr int kCharacterSetCount = 46;
-inline constexpr int kCharacterSetUtf16 = 1;
-inline constexpr int kCharacterSetUtf8 = 2;
-inline constexpr int kCharacterSetShiftJis = 3;
-
-struct ScriptAndCodePage {
-  int writingScript;
-  int codePage;
-};
-
 // The index of the first catalogue name (in the catalogue's order of comparison) that `name`
 // equals, or 0 when none does.
 int CharacterSetIndexForName(const CCVString& name);
-// The writing script and code page of catalogue index `index`; (0, 54) outside 0 to 45.
-ScriptAndCodePage ScriptAndCodePageForCharacterSet(int index);
 // How the code-page text of catalogue index `index` is made of bytes: the double-byte sets
 // (Shift-JIS and its variants, GB2312, GB18030, Big 5, KSC5601) or single bytes.
 CodePageForm CodePageFormForCharacterSet(int index);
 // The dictionary language of a dictionary-language option; none outside 0 to 57 (so none
 // for -1).
 std::optional<int> DictionaryLanguageForOption(std::int32_t option);
-
-// The 47 names in the order of comparison, with their indices; for tools and tests.
-struct CatalogueName {
-  const char* name;
-  int index;
-};
-inline constexpr int kCatalogueNameCount = 47;
-extern const CatalogueName kCatalogueNames[kCatalogueNameCount];
 
 }  // namespace plaintext
 

@@ -1,6 +1,7 @@
 // Loading shared objects at run time, as the framework loads reader modules: dlopen and dlsym
-// on Linux, LoadLibrary and GetProcAddress on Windows. Used by the test harness and cvhost;
-// the handle it gives is what SetResourceModule (host/standin/resources.h) takes.
+// on Linux, LoadLibrary and GetProcAddress on Windows. Used by the host side
+// (hostside/loaded_module.h); the handle it gives is what SetResourceModule
+// (host/standin/resources.h) takes.
 #ifndef CORVANE_HOST_STANDIN_DYNAMIC_LIBRARY_H_
 #define CORVANE_HOST_STANDIN_DYNAMIC_LIBRARY_H_
 

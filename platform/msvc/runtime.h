@@ -1,8 +1,8 @@
 // Declarations shared by the entry points of platform/msvc: the C runtime's start-up functions
 // (ucrtbase.dll, declared by Wine's <corecrt_startup.h>) and the bounds of the compiler's
 // tables of static initialisers. Used by dll_entry.cc, exe_entry.cc and image.cc.
-#ifndef CV_PLATFORM_MSVC_RUNTIME_H_
-#define CV_PLATFORM_MSVC_RUNTIME_H_
+#ifndef CORVANE_PLATFORM_MSVC_RUNTIME_H_
+#define CORVANE_PLATFORM_MSVC_RUNTIME_H_
 
 #include <corecrt_startup.h>
 #include <stdlib.h>
@@ -19,4 +19,4 @@ _ACRTIMP void __cdecl _initterm(_PVFV* first, _PVFV* last);
 _ACRTIMP int __cdecl _initterm_e(_PIFV* first, _PIFV* last);
 }
 
-#endif  // CV_PLATFORM_MSVC_RUNTIME_H_
+#endif  // CORVANE_PLATFORM_MSVC_RUNTIME_H_

@@ -1,7 +1,7 @@
-// Test helpers for preference lists, used by the options tests: reaching entries by position,
-// changing values as a host does (SetCurrentValue), and a one-line description of an entry
-// that shows every property the host can see (id, kind, name, default and current value,
-// enumeration values, group members).
+// Test helpers for preference lists, used by the options tests: the host side's access by
+// position and setters (hostside/preference_access.h) under the tests' namespace, and a one-line
+// description of an entry that shows every property the host can see (id, kind, name, default and
+// current value, enumeration values, group members).
 #ifndef CORVANE_TESTS_OPTIONS_OPTION_LISTS_H_
 #define CORVANE_TESTS_OPTIONS_OPTION_LISTS_H_
 
@@ -11,47 +11,16 @@
 #include "host/preferences.h"
 #include "host/strings.h"
 #include "host/value.h"
+#include "hostside/preference_access.h"
 
 namespace cvtest {
 
-inline CVPreference* Nth(CVPreferenceList* list, int n) {
-  CVPreference* preference = nullptr;
-  if (list != nullptr) list->GetNthPreference(n, &preference);
-  return preference;
-}
-
-// The members of a group; null for a preference that is no group.
-inline CVPreferenceList* Members(CVPreference* group) {
-  CVPreferenceList* members = nullptr;
-  if (auto* asGroup = dynamic_cast<CVGroupPreference*>(group))
-    asGroup->GetConstituentPreferenceList(&members);
-  return members;
-}
-
-// Member `m` of the group at position `n`.
-inline CVPreference* Member(CVPreferenceList* list, int n, int m) {
-  return Nth(Members(Nth(list, n)), m);
-}
-
-inline void SetText(CVPreference* enumeration, const char* text) {
-  static_cast<CVEnumPreference*>(enumeration)
-      ->SetCurrentValue(CCVString(text, kCVWritingScriptDefault));
-}
-
-inline void SetBoolean(CVPreference* preference, bool on) {
-  Value* value = nullptr;
-  const short content = on ? 1 : 0;
-  ValueUtil::CreateValueBool16(content, value);
-  preference->SetCurrentValue(value);
-  delete value;
-}
-
-inline void SetInteger(CVPreference* preference, int content) {
-  Value* value = nullptr;
-  ValueUtil::CreateValueInteger32(content, value);
-  preference->SetCurrentValue(value);
-  delete value;
-}
+using cvhostside::Member;
+using cvhostside::Members;
+using cvhostside::Nth;
+using cvhostside::SetBoolean;
+using cvhostside::SetInteger;
+using cvhostside::SetText;
 
 // A Value as text: the string of a string value, else the number; "-" for null. Deletes it.
 inline std::string ValueText(Value* value) {

@@ -19,10 +19,10 @@
 #include "host/standin/control.h"
 #include "host/standin/streams.h"
 #include "host/strings.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
 #include "text/slice_size.h"
 

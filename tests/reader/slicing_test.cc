@@ -13,10 +13,10 @@
 #include "host/standin/control.h"
 #include "host/strings.h"
 #include "host/value.h"
+#include "hostside/reference/reference_characters.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "tests/support/reference_characters.h"
-#include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
 #include "text/slice_size.h"
 

@@ -1,100 +1,33 @@
-// Test harness that plays the host: loads the reader module as the framework does, runs an
-// import through the stand-in framework and records what the host saw as a compact text dump.
-// Used by the reader, options and slicing tests.
-//
-// Dump format: one line per event, in order:
-//   begin / end                        a chunk call
-//   pub0 <element>                     the publication from GetPublication
-//   <element>                          an element from GetNextElement
-//   null err=<code>                    the GetNextElement call that returned null
-// An element is written as  kind(fields){children}:
-//   pub(platform=507,quotes=1,second=1,valign=0)   parent(info=-)   child("text"){...}
-//   runs{...}   run(0,5){...}   attrs(enc=2,uni=0,ws=0,cp=27,dict=-)
-// "-" stands for a getter that returned null. Child-story text is shown with C escapes for
-// bytes outside printable ASCII (\r, \t, \n, \xNN).
+// The host side as the tests use it: the built module loaded by default (CV_MODULE_PATH), and
+// the host-side library's import dump and preference lookup under the tests' namespace
+// (hostside/). Used by the reader, options, model, text and host tests and by the fixture in
+// reader_test.h.
 #ifndef CORVANE_TESTS_SUPPORT_MODULE_HARNESS_H_
 #define CORVANE_TESTS_SUPPORT_MODULE_HARNESS_H_
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "host/reader.h"
-#include "host/standin/streams.h"
-
-class CVPreference;
-class CVPreferenceList;
-class CVStream;
-class Element;
-class Value;
+#include "hostside/import_dump.h"
+#include "hostside/loaded_module.h"
+#include "hostside/preference_access.h"
 
 namespace cvtest {
 
-// The reader module loaded at run time (host/standin/dynamic_library.h), as the framework
-// loads it.
-class LoadedModule {
+// The module under test, loaded as the framework loads it.
+class LoadedModule : public cvhostside::LoadedModule {
  public:
-  explicit LoadedModule(const std::string& path = CV_MODULE_PATH);
-  ~LoadedModule();
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  bool Loaded() const { return handle_ != nullptr; }
-  void* Handle() const { return handle_; }
-  // The module's GetReader; null when the module has none.
-  CVGetReaderFunction GetReaderFunction() const { return getReader_; }
-  CVReader* GetReader() const { return getReader_ != nullptr ? getReader_() : nullptr; }
-
- private:
-  void* handle_ = nullptr;
-  CVGetReaderFunction getReader_ = nullptr;
+  explicit LoadedModule(const std::string& path = CV_MODULE_PATH)
+      : cvhostside::LoadedModule(path) {}
 };
 
-struct ImportRequest {
-  std::string input;
-  // Init with the list GetImportPrefs offers (after `editOptions`), or with none.
-  bool withOptions = false;
-  std::function<void(CVPreferenceList*)> editOptions;
-  // Init with this list the host built itself instead (it stays the caller's); overrides
-  // withOptions.
-  CVPreferenceList* hostList = nullptr;
-  // SetPositionsInBytes(false) after Init.
-  bool positionsInUnits = false;
-  // Ask GetPublication before the first GetNextElement.
-  bool getPublication = true;
-  // Misbehaviour of the input stream.
-  cvstandin::StreamScript script;
-  // Stop after this many GetNextElement calls (a guard against a reader that never ends).
-  int maxCalls = 1 << 20;
-  // Call Reset at the end.
-  bool reset = true;
-  // Show child-story texts in the dump; otherwise their length in bytes, as child(#n).
-  bool textInDump = true;
-};
-
-struct ImportOutcome {
-  std::string dump;
-  std::vector<std::string> stories;  // text of each delivered child story, in order
-  std::string text;                  // all child-story texts, one after the other
-  int errorCode = 0;                 // global error code after the final null
-  int calls = 0;                     // GetNextElement calls made
-};
-
-// Runs one whole import of request.input on `reader`. The global error code is cleared first.
-// Every element delivered is dumped and deleted, as a host that discards what it has read.
-ImportOutcome RunImport(CVReader* reader, const ImportRequest& request);
-
-// The compact dump of one element and its children (the element stays the caller's).
-std::string DumpElement(Element* element, bool withText = true);
-// The text of a child story, read through its GetTextStream.
-std::string StoryText(Element* childStory);
-// Escapes bytes as the dump shows them.
-std::string Escape(const std::string& bytes);
-// A Value as the dump shows it ("-" for null); deletes the value.
-std::string TakeValue(Value* value);
-
-// Finds the preference with `id` in a list or in its groups' member lists; null when none.
-CVPreference* FindPreference(CVPreferenceList* list, unsigned id);
+using cvhostside::DumpElement;
+using cvhostside::Escape;
+using cvhostside::FindPreference;
+using cvhostside::ImportOutcome;
+using cvhostside::ImportRequest;
+using cvhostside::RunImport;
+using cvhostside::StoryText;
+using cvhostside::TakeValue;
 
 }  // namespace cvtest
 

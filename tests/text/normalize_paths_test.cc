@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "text/normalize.h"
 #include "text/normalize_paths.h"
 

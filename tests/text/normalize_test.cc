@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 
 namespace {
 

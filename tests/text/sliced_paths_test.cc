@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 #include "text/normalize_paths.h"
 #include "text/slice_cut.h"
 #include "text/slice_size.h"

@@ -360,6 +360,16 @@ TEST(CvhostReaderFailure, ExitsFourWithTheErrorCode) {
   EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"end","errorCode":4})"));
 }
 
+TEST(CvhostReaderFailure, AStoryStreamThatFailsToReadIsAReaderFailure) {
+  for (const char* format : {"text", "trace", "summary"}) {
+    SCOPED_TRACE(format);
+    RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--format", format, "--module",
+                                  FakeModule("broken_story")});
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_THAT(result.err, HasSubstr("cvhost: a child story's text stream reported a read error"));
+  }
+}
+
 TEST(CvhostReaderFailure, OptionsTheReaderDoesNotOfferAreReported) {
   RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "ANSI", "--module",
                                 FakeModule("failing_reader")});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "options/catalogue.h"
+#include "options/catalogue_names.h"
 #include "tests/tools/cvhost_process.h"
 
 namespace cvtest {

@@ -3,7 +3,8 @@
 // does when its input goes bad midway. It offers no import options. Built twice more:
 // CV_GROW_INPUT appends a line to the file named by CV_GROW_FILE at the end and reports
 // success, as if the input had grown while it was read; CV_STALL_IMPORT waits forever after the
-// child story, so that a test can end cvhost with a signal in the middle of an import.
+// child story, so that a test can end cvhost with a signal in the middle of an import;
+// CV_BROKEN_STORY_STREAM hands over a child story whose text stream fails every read.
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,18 +40,32 @@ class Utf8Attributes : public CVDCharacterAttributes {
   }
 };
 
+// A text stream that can be positioned but fails every read.
+class BrokenStream : public CVStream {
+ public:
+  int Read(void*, unsigned) override { return -1; }
+  int Seek(long, CVSeekFromWhere) override { return 0; }
+  long Tell() override { return 0; }
+};
+
 class TextStory : public CVDChildStory {
  public:
   TextStory() : CVDChildStory(kCVElementChildStory) {
     bytes_.Write(kText, static_cast<unsigned>(std::strlen(kText)));
+#if defined(CV_BROKEN_STORY_STREAM)
+    stream_ = new BrokenStream;
+#else
     stream_ = CVStreamUtilRef::CreateMemoryStreamRead(&bytes_);
+#endif
     Element* runs = new Element(kCVElementRunList);
     Element* run = new CVDCharacterRun(kCVElementCharacterRun);
     run->AddChild(new Utf8Attributes);
     runs->AddChild(run);
     AddChild(runs);
   }
-  ~TextStory() override { delete stream_; }
+  ~TextStory() override {
+    delete stream_;
+  }
   Value* GetTextStream() override {
     Value* value = nullptr;
     if (stream_ != nullptr) ValueUtil::CreateValueStream(stream_, value);

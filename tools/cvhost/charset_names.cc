@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "options/catalogue.h"
+#include "hostside/json.h"
+#include "options/catalogue_names.h"
 #include "tools/cvhost/code_pages.h"
-#include "tools/cvhost/json.h"
 
 namespace cvhost {
 namespace {
@@ -145,7 +145,7 @@ std::string CharsetJsonLines() {
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
     plaintext::ScriptAndCodePage runs = plaintext::ScriptAndCodePageForCharacterSet(entry.index);
     out += "{\"name\":";
-    AppendJsonString(out, entry.name);
+    cvhostside::AppendJsonString(out, entry.name);
     out += ",\"index\":" + std::to_string(entry.index);
     out += ",\"codePage\":" + std::to_string(runs.codePage);
     out += ",\"writingScript\":" + std::to_string(runs.writingScript);
@@ -154,7 +154,7 @@ std::string CharsetJsonLines() {
     for (const std::string& alias : AliasesOf(entry.name)) {
       if (!first) out += ',';
       first = false;
-      AppendJsonString(out, alias);
+      cvhostside::AppendJsonString(out, alias);
     }
     out += "]}\n";
   }

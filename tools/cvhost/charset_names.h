@@ -2,8 +2,8 @@
 // sets elsewhere (utf-8, cp1252, latin1, shift_jis, ...), matched without regard to case,
 // spaces, hyphens and underscores; and the catalogue as `cvhost charsets` lists it. Used by the
 // command line and the charsets command.
-#ifndef CVHOST_CHARSET_NAMES_H_
-#define CVHOST_CHARSET_NAMES_H_
+#ifndef CORVANE_TOOLS_CVHOST_CHARSET_NAMES_H_
+#define CORVANE_TOOLS_CVHOST_CHARSET_NAMES_H_
 
 #include <optional>
 #include <string>
@@ -23,4 +23,4 @@ std::string CharsetJsonLines();
 
 }  // namespace cvhost
 
-#endif  // CVHOST_CHARSET_NAMES_H_
+#endif  // CORVANE_TOOLS_CVHOST_CHARSET_NAMES_H_

@@ -2,8 +2,8 @@
 // catalogue's runs carry) with the converters that decode them: ICU or iconv, and on Windows
 // the system's code pages. Used by the text output and
 // the summary.
-#ifndef CVHOST_CODE_PAGES_H_
-#define CVHOST_CODE_PAGES_H_
+#ifndef CORVANE_TOOLS_CVHOST_CODE_PAGES_H_
+#define CORVANE_TOOLS_CVHOST_CODE_PAGES_H_
 
 #include <string>
 
@@ -28,4 +28,4 @@ std::string DescribeCodePage(int number);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_CODE_PAGES_H_
+#endif  // CORVANE_TOOLS_CVHOST_CODE_PAGES_H_

@@ -1,7 +1,7 @@
 // The command line of cvhost: what the user asked for, parsed and checked before anything is
 // loaded (with CLI11). Used by main and by the commands.
-#ifndef CVHOST_COMMAND_LINE_H_
-#define CVHOST_COMMAND_LINE_H_
+#ifndef CORVANE_TOOLS_CVHOST_COMMAND_LINE_H_
+#define CORVANE_TOOLS_CVHOST_COMMAND_LINE_H_
 
 #include <optional>
 #include <string>
@@ -56,4 +56,4 @@ const char* FlagForPreference(unsigned id);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_COMMAND_LINE_H_
+#endif  // CORVANE_TOOLS_CVHOST_COMMAND_LINE_H_

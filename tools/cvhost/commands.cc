@@ -6,15 +6,15 @@
 #include <string>
 
 #include "host/element.h"
-#include "host/errors.h"
 #include "host/preferences.h"
 #include "host/reader.h"
-#include "host/standin/control.h"
+#include "hostside/element_reading.h"
+#include "hostside/import_loop.h"
+#include "hostside/json.h"
 #include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/import_formats.h"
 #include "tools/cvhost/input_file.h"
-#include "tools/cvhost/json.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
 #include "tools/cvhost/preference_settings.h"
@@ -24,11 +24,6 @@
 
 namespace cvhost {
 namespace {
-
-struct ElementDeleter {
-  void operator()(Element* element) const { delete element; }
-};
-using OwnedElement = std::unique_ptr<Element, ElementDeleter>;
 
 // A preference list made by the host; its storage comes from the memory service.
 std::unique_ptr<CVPreferenceList> MakePreferenceList() {
@@ -41,20 +36,24 @@ std::unique_ptr<CVPreferenceList> MakePreferenceList() {
   return list;
 }
 
-// Sends the reader's chunk calls to a format while an import runs.
-class ChunkWatch {
+// Hands what the import loop sees to the format, marks the session for its Reset and moves the
+// progress bar.
+class FormatObserver : public cvhostside::ImportObserver {
  public:
-  explicit ChunkWatch(ImportFormat& format) {
-    cvstandin::SetChunkObserver(&ChunkWatch::Observe, &format);
+  FormatObserver(ImportFormat& format, ReaderSession& reader, ProgressBar& progress)
+      : format_(format), reader_(reader), progress_(progress) {}
+  void Initialised() override { reader_.MarkInitialised(); }
+  void Publication(Element* publication) override { format_.Publication(publication); }
+  void Chunk(cvstandin::ChunkCall call) override { format_.Chunk(call); }
+  void NextElement(Element& element) override {
+    format_.NextElement(element);
+    progress_.Update();
   }
-  ~ChunkWatch() { cvstandin::SetChunkObserver(nullptr, nullptr); }
-  ChunkWatch(const ChunkWatch&) = delete;
-  ChunkWatch& operator=(const ChunkWatch&) = delete;
 
  private:
-  static void Observe(cvstandin::ChunkCall call, void* context) {
-    static_cast<ImportFormat*>(context)->Chunk(call == cvstandin::ChunkCall::kBegin);
-  }
+  ImportFormat& format_;
+  ReaderSession& reader_;
+  ProgressBar& progress_;
 };
 
 constexpr unsigned kUtf8HintWindow = 64 * 1024;
@@ -113,27 +112,17 @@ int Import(const Invocation& invocation) {
 
   int errorCode = 0;
   {
-    ChunkWatch chunks(*format);
     ProgressBar progress(input);
     if (summary != nullptr) summary->Start();
-    reader->Init(&input, list.get());
-    reader.MarkInitialised();
-    if (invocation.positionsInUnits) reader->SetPositionsInBytes(false);
-
-    OwnedElement publication(reader->GetPublication());
-    format->Publication(publication.get());
-    bool published = publication != nullptr;
-    publication.reset();
-    if (published) {
-      for (;;) {
-        OwnedElement element(reader->GetNextElement());
-        if (!element) break;
-        format->NextElement(*element);
-        progress.Update();
-      }
-    }
-    errorCode = CVErrorUtils::CVGetGlobalErrorCode();
-    if (errorCode == 0 && !published) errorCode = -1;
+    cvhostside::ImportSteps steps;
+    steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
+                                                  : cvhostside::PositionUnit::kBytes;
+    steps.publication = cvhostside::PublicationStep::kAskAndRequire;
+    FormatObserver observer(*format, reader, progress);
+    const cvhostside::ImportEnd end =
+        cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
+    errorCode = end.errorCode;
+    if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();
     // A file that changed under the reader gives a document of no state it ever had.
     input.CheckSound();
@@ -168,7 +157,7 @@ int RunCheck(const Invocation& invocation) {
       input.CheckSound();
       if (invocation.json) {
         std::string line = "{\"file\":";
-        AppendJsonString(line, path);
+        cvhostside::AppendJsonString(line, path);
         line += text ? ",\"text\":true}\n" : ",\"text\":false}\n";
         sink.Write(line);
       } else {
@@ -226,6 +215,8 @@ int RunImport(const Invocation& invocation) {
     return Import(invocation);
   } catch (const ToolError&) {
     throw;
+  } catch (const cvhostside::ReaderFault& fault) {
+    throw ToolError(kExitReaderFailure, fault.what());
   } catch (const std::bad_alloc&) {
     throw ToolError(kExitReaderFailure, "out of memory during the import");
   } catch (...) {

@@ -1,8 +1,8 @@
 // The commands of cvhost: check, options, import and charsets, and the printing of help and
 // version texts. Each returns the exit status, or
 // throws ToolError. Used by main.
-#ifndef CVHOST_COMMANDS_H_
-#define CVHOST_COMMANDS_H_
+#ifndef CORVANE_TOOLS_CVHOST_COMMANDS_H_
+#define CORVANE_TOOLS_CVHOST_COMMANDS_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ int RunPrint(const std::string& text);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_COMMANDS_H_
+#endif  // CORVANE_TOOLS_CVHOST_COMMANDS_H_

@@ -1,7 +1,7 @@
 // Exit statuses of cvhost and the error that carries one up to main. Every part of the tool
 // reports a failure by throwing ToolError; main prints its message and exits with its status.
-#ifndef CVHOST_EXIT_STATUS_H_
-#define CVHOST_EXIT_STATUS_H_
+#ifndef CORVANE_TOOLS_CVHOST_EXIT_STATUS_H_
+#define CORVANE_TOOLS_CVHOST_EXIT_STATUS_H_
 
 #include <stdexcept>
 #include <string>
@@ -35,4 +35,4 @@ std::string WithReason(const std::string& what, int errnum);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_EXIT_STATUS_H_
+#endif  // CORVANE_TOOLS_CVHOST_EXIT_STATUS_H_

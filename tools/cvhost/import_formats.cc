@@ -4,84 +4,17 @@
 
 #include "host/document_model.h"
 #include "host/element.h"
+#include "hostside/element_reading.h"
+#include "hostside/json.h"
 #include "tools/cvhost/code_pages.h"
 #include "tools/cvhost/decode/text_decoder.h"
-#include "tools/cvhost/element_view.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/input_file.h"
-#include "tools/cvhost/json.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
 namespace {
-
-void Field(std::string& out, const char* name, Value* value) {
-  out += ",\"";
-  out += name;
-  out += "\":";
-  AppendValueJson(out, value);
-}
-
-void AppendElementJson(std::string& out, Element& element) {
-  int type = element.GetElementType();
-  out += "{\"type\":" + std::to_string(type);
-  switch (type) {
-    case kCVElementPublication:
-      if (auto* publication = dynamic_cast<CVDPublication*>(&element)) {
-        Field(out, "filePlatform", publication->GetFilePlatform());
-        Field(out, "useTypographersQuotes", publication->GetUseTypographersQuotes());
-        Field(out, "secondFlag", publication->GetSecondFlag());
-        Field(out, "verticalAlignment", publication->GetVerticalAlignment());
-      }
-      break;
-    case kCVElementParentStory:
-      if (auto* parent = dynamic_cast<CVDParentStory*>(&element)) {
-        Field(out, "storyInfo", parent->GetStoryInfo());
-      }
-      break;
-    case kCVElementChildStory:
-      if (auto* story = dynamic_cast<CVDChildStory*>(&element)) {
-        out += ",\"text\":\"";
-        Base64Encoder base64(out);
-        bool hasStream = ReadStoryText(
-            *story,
-            [&base64](const std::uint8_t* data, std::size_t size) { base64.Add(data, size); });
-        if (hasStream) {
-          base64.Finish();
-          out += '"';
-        } else {
-          out.resize(out.size() - 1);
-          out += "null";
-        }
-      }
-      break;
-    case kCVElementCharacterRun:
-      if (auto* run = dynamic_cast<CVDCharacterRun*>(&element)) {
-        Field(out, "start", run->GetStartPosition());
-        Field(out, "end", run->GetEndPosition());
-      }
-      break;
-    case kCVElementCharacterAttributes:
-      if (auto* attributes = dynamic_cast<CVDCharacterAttributes*>(&element)) {
-        Field(out, "encoding", attributes->GetEncoding());
-        Field(out, "isUnicode", attributes->GetIsUnicode());
-        Field(out, "writingScript", attributes->GetWritingScript());
-        Field(out, "codePage", attributes->GetCodePage());
-        Field(out, "dictionaryLanguage", attributes->GetDictionaryLanguage());
-      }
-      break;
-    default:
-      break;
-  }
-  out += ",\"children\":[";
-  for (Element* child = element.GetFirstChild(); child != nullptr;
-       child = child->GetNextSibling()) {
-    if (child != element.GetFirstChild()) out += ',';
-    AppendElementJson(out, *child);
-  }
-  out += "]}";
-}
 
 std::string Bytes(unsigned long long count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -103,45 +36,8 @@ void JsonNumberOrNull(std::string& out, const std::optional<long long>& number) 
 
 }  // namespace
 
-void TraceFormat::Line() {
-  line_ += '\n';
-  sink_.Write(line_);
-  line_.clear();
-}
-
-void TraceFormat::CanRead(bool result) {
-  line_ = "{\"event\":\"canRead\",\"version\":" + std::to_string(kTraceVersion) +
-          ",\"result\":" + (result ? "true" : "false") + "}";
-  Line();
-}
-
-void TraceFormat::Publication(Element* publication) {
-  line_ = "{\"event\":\"getPublication\",\"element\":";
-  if (publication != nullptr) {
-    AppendElementJson(line_, *publication);
-  } else {
-    line_ += "null";
-  }
-  line_ += '}';
-  Line();
-}
-
-void TraceFormat::Chunk(bool begin) {
-  line_ = begin ? "{\"event\":\"beginChunk\"}" : "{\"event\":\"endChunk\"}";
-  Line();
-}
-
-void TraceFormat::NextElement(Element& element) {
-  line_ = "{\"event\":\"element\",\"element\":";
-  AppendElementJson(line_, element);
-  line_ += '}';
-  Line();
-}
-
-void TraceFormat::End(int errorCode) {
-  line_ = "{\"event\":\"end\",\"errorCode\":" + std::to_string(errorCode) + "}";
-  Line();
-}
+TraceFormat::TraceFormat(OutputSink& sink)
+    : trace_([&sink](const std::string& line) { sink.Write(line); }) {}
 
 TextFormat::TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw)
     : sink_(sink), raw_(raw), out_(std::make_unique<Utf8Output>(sink, lineEnds)) {}
@@ -155,21 +51,22 @@ void TextFormat::NextElement(Element& element) {
   ++stories_;
   std::string which = "child story " + std::to_string(stories_);
   if (raw_) {
-    ReadStoryText(*story,
-                  [this](const std::uint8_t* data, std::size_t size) { sink_.Write(data, size); });
+    cvhostside::ReadWholeStoryText(
+        *story, [this](const std::uint8_t* data, std::size_t size) { sink_.Write(data, size); });
     return;
   }
-  CVDCharacterAttributes* attributes = FirstRunAttributes(element);
+  CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element);
   if (attributes == nullptr) {
     unsigned long long stored = 0;
-    ReadStoryText(*story, [&stored](const std::uint8_t*, std::size_t size) { stored += size; });
+    cvhostside::ReadWholeStoryText(
+        *story, [&stored](const std::uint8_t*, std::size_t size) { stored += size; });
     if (stored == 0) return;
     throw ToolError(kExitReaderFailure, which + " holds " + Bytes(stored) +
                                             " of text but no character run that says how to "
                                             "decode them (--raw writes them as they are)");
   }
-  std::optional<long long> encoding = TakeNumber(attributes->GetEncoding());
-  std::optional<long long> codePage = TakeNumber(attributes->GetCodePage());
+  std::optional<long long> encoding = cvhostside::TakeNumber(attributes->GetEncoding());
+  std::optional<long long> codePage = cvhostside::TakeNumber(attributes->GetCodePage());
   if (!encoding) {
     throw ToolError(kExitReaderFailure, "the run of " + which + " reports no text encoding");
   }
@@ -183,7 +80,7 @@ void TextFormat::NextElement(Element& element) {
     decoderEncoding_ = *encoding;
     decoderCodePage_ = page;
   }
-  ReadStoryText(*story, [this](const std::uint8_t* data, std::size_t size) {
+  cvhostside::ReadWholeStoryText(*story, [this](const std::uint8_t* data, std::size_t size) {
     decoder_->Decode(data, size, *out_);
   });
 }
@@ -206,12 +103,13 @@ void SummaryFormat::NextElement(Element& element) {
   auto* story = dynamic_cast<CVDChildStory*>(&element);
   if (story == nullptr) return;
   ++stories_;
-  ReadStoryText(*story, [this](const std::uint8_t*, std::size_t size) { bytesStored_ += size; });
+  cvhostside::ReadWholeStoryText(
+      *story, [this](const std::uint8_t*, std::size_t size) { bytesStored_ += size; });
   if (!encoding_) {
-    if (CVDCharacterAttributes* attributes = FirstRunAttributes(element)) {
-      encoding_ = TakeNumber(attributes->GetEncoding());
-      codePage_ = TakeNumber(attributes->GetCodePage());
-      writingScript_ = TakeNumber(attributes->GetWritingScript());
+    if (CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element)) {
+      encoding_ = cvhostside::TakeNumber(attributes->GetEncoding());
+      codePage_ = cvhostside::TakeNumber(attributes->GetCodePage());
+      writingScript_ = cvhostside::TakeNumber(attributes->GetWritingScript());
     }
   }
 }
@@ -279,7 +177,7 @@ void SummaryFormat::End(int errorCode) {
 
 void SummaryFormat::WriteJson(int errorCode, double seconds) {
   std::string out = "{\"file\":";
-  AppendJsonString(out, input_.Path());
+  cvhostside::AppendJsonString(out, input_.Path());
   out += ",\"size\":" + std::to_string(input_.Size());
   out += std::string(",\"canRead\":") + (canRead_ ? "true" : "false");
   out += ",\"encoding\":";
@@ -289,7 +187,7 @@ void SummaryFormat::WriteJson(int errorCode, double seconds) {
   out += ",\"writingScript\":";
   JsonNumberOrNull(out, writingScript_);
   out += ",\"byteOrderMark\":";
-  AppendJsonString(out, ByteOrderMarkOf(input_));
+  cvhostside::AppendJsonString(out, ByteOrderMarkOf(input_));
   out += ",\"options\":";
   if (list_ == nullptr) {
     out += "null";

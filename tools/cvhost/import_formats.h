@@ -2,16 +2,17 @@
 // import: CanRead's answer, the publication from GetPublication, the reader's chunk calls and
 // every element from GetNextElement, and the end with the global error code. Used by the
 // import command.
-#ifndef CVHOST_IMPORT_FORMATS_H_
-#define CVHOST_IMPORT_FORMATS_H_
+#ifndef CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_
+#define CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/standin/control.h"
+#include "hostside/trace_writer.h"
 #include "tools/cvhost/command_line.h"
-#include "tools/cvhost/trace_version.h"
 
 class CVPreferenceList;
 class Element;
@@ -29,26 +30,24 @@ class ImportFormat {
   virtual void CanRead(bool /*result*/) {}
   // `publication` may be null (GetPublication failed). The caller deletes it afterwards.
   virtual void Publication(Element* /*publication*/) {}
-  virtual void Chunk(bool /*begin*/) {}
+  virtual void Chunk(cvstandin::ChunkCall /*call*/) {}
   // Called for every element GetNextElement hands over; the caller deletes it afterwards.
   virtual void NextElement(Element& /*element*/) {}
   virtual void End(int /*errorCode*/) {}
 };
 
-// JSON Lines: one event per line, streamed as the events come.
+// JSON Lines (hostside/trace_writer.h): one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {
  public:
-  explicit TraceFormat(OutputSink& sink) : sink_(sink) {}
-  void CanRead(bool result) override;
-  void Publication(Element* publication) override;
-  void Chunk(bool begin) override;
-  void NextElement(Element& element) override;
-  void End(int errorCode) override;
+  explicit TraceFormat(OutputSink& sink);
+  void CanRead(bool result) override { trace_.CanRead(result); }
+  void Publication(Element* publication) override { trace_.Publication(publication); }
+  void Chunk(cvstandin::ChunkCall call) override { trace_.Chunk(call); }
+  void NextElement(Element& element) override { trace_.NextElement(element); }
+  void End(int errorCode) override { trace_.End(errorCode); }
 
  private:
-  void Line();
-  OutputSink& sink_;
-  std::string line_;
+  cvhostside::TraceWriter trace_;
 };
 
 // The text of the child stories as UTF-8 (or their stored bytes with `raw`).
@@ -96,4 +95,4 @@ class SummaryFormat : public ImportFormat {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_IMPORT_FORMATS_H_
+#endif  // CORVANE_TOOLS_CVHOST_IMPORT_FORMATS_H_

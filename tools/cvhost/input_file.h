@@ -3,8 +3,8 @@
 // taken for the end of the file. Standard input ("-"), a pipe, a FIFO or another input that
 // cannot seek is first copied into an unnamed temporary file, which the reader then reads;
 // devices, which never end, and directories are refused. Used by check, options and import.
-#ifndef CVHOST_INPUT_FILE_H_
-#define CVHOST_INPUT_FILE_H_
+#ifndef CORVANE_TOOLS_CVHOST_INPUT_FILE_H_
+#define CORVANE_TOOLS_CVHOST_INPUT_FILE_H_
 
 #include <sys/stat.h>
 
@@ -64,4 +64,4 @@ class InputFile : public CVStream {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_INPUT_FILE_H_
+#endif  // CORVANE_TOOLS_CVHOST_INPUT_FILE_H_

@@ -5,12 +5,23 @@
 
 #include "host/preferences.h"
 #include "host/strings.h"
+#include "hostside/json.h"
+#include "hostside/preference_access.h"
 #include "tools/cvhost/command_line.h"
-#include "tools/cvhost/json.h"
-#include "tools/cvhost/preference_settings.h"
 
 namespace cvhost {
 namespace {
+
+using cvhostside::AppendJsonString;
+using cvhostside::CurrentNumber;
+using cvhostside::CurrentText;
+using cvhostside::FindPreference;
+using cvhostside::InitialNumber;
+using cvhostside::InitialText;
+using cvhostside::KindOf;
+using cvhostside::Members;
+using cvhostside::Nth;
+using cvhostside::PreferenceKind;
 
 constexpr unsigned kMarkFound = 6300;
 constexpr unsigned kTextEndianness = 6400;
@@ -20,19 +31,9 @@ std::vector<CVPreference*> Entries(CVPreferenceList* list) {
   std::vector<CVPreference*> entries;
   if (list == nullptr) return entries;
   for (int n = 0; n < list->GetCount(); ++n) {
-    CVPreference* preference = nullptr;
-    list->GetNthPreference(n, &preference);
-    if (preference != nullptr) entries.push_back(preference);
+    if (CVPreference* preference = Nth(list, n)) entries.push_back(preference);
   }
   return entries;
-}
-
-CVPreferenceList* Members(CVPreference& preference) {
-  auto* group = dynamic_cast<CVGroupPreference*>(&preference);
-  if (group == nullptr) return nullptr;
-  CVPreferenceList* members = nullptr;
-  group->GetConstituentPreferenceList(&members);
-  return members;
 }
 
 std::string MenuName(CVPreference& preference) {
@@ -111,7 +112,7 @@ void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::s
     std::string id = std::to_string(preference->GetId());
     if (kind == PreferenceKind::kGroup) {
       out += indent + ShownName(*preference) + "  (group " + id + ")\n";
-      AppendTextEntries(Members(*preference), indent + "  ", out);
+      AppendTextEntries(Members(preference), indent + "  ", out);
       continue;
     }
     out += indent + Label(*preference) + ShownValue(*preference, kind, false);
@@ -159,7 +160,7 @@ void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
     }
     if (kind == PreferenceKind::kGroup) {
       out += ",\"members\":";
-      AppendJsonEntries(Members(*preference), out);
+      AppendJsonEntries(Members(preference), out);
     } else if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       auto text = [&out](const std::optional<std::string>& value) {
         if (value) {
@@ -251,7 +252,7 @@ void AppendValuesJson(CVPreferenceList* list, bool& first, std::string& out) {
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
     if (kind == PreferenceKind::kGroup) {
-      AppendValuesJson(Members(*preference), first, out);
+      AppendValuesJson(Members(preference), first, out);
       continue;
     }
     if (!first) out += ',';
@@ -330,7 +331,7 @@ void AppendOptionValues(CVPreferenceList* list, const std::string& indent, std::
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
     if (kind == PreferenceKind::kGroup) {
-      AppendOptionValues(Members(*preference), indent, out);
+      AppendOptionValues(Members(preference), indent, out);
       continue;
     }
     std::string name = ShownName(*preference);

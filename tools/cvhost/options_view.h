@@ -2,8 +2,8 @@
 // table, choices, initial and current values, the cvhost flag that sets each, the byte-order
 // findings), as text or as JSON.
 // Used by `cvhost options` and by the summary's "options in force".
-#ifndef CVHOST_OPTIONS_VIEW_H_
-#define CVHOST_OPTIONS_VIEW_H_
+#ifndef CORVANE_TOOLS_CVHOST_OPTIONS_VIEW_H_
+#define CORVANE_TOOLS_CVHOST_OPTIONS_VIEW_H_
 
 #include <string>
 
@@ -24,4 +24,4 @@ std::string DescribeByteOrderFindings(CVPreferenceList* list);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_OPTIONS_VIEW_H_
+#endif  // CORVANE_TOOLS_CVHOST_OPTIONS_VIEW_H_

@@ -5,8 +5,8 @@
 // existing file keeps its permission bits. A device, a FIFO, a socket or standard output itself
 // (say /dev/stdout) cannot be replaced and is written as it is. Buffered: callers append pieces
 // of any size and the sink writes in large blocks. Used by the commands and the import formats.
-#ifndef CVHOST_OUTPUT_SINK_H_
-#define CVHOST_OUTPUT_SINK_H_
+#ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
+#define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
 #include <cstddef>
 #include <string>
@@ -69,4 +69,4 @@ class OutputSink {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_OUTPUT_SINK_H_
+#endif  // CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_

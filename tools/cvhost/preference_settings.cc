@@ -1,106 +1,38 @@
 #include "tools/cvhost/preference_settings.h"
 
+#include <string>
+
 #include "host/preferences.h"
-#include "host/strings.h"
-#include "host/value.h"
-#include "tools/cvhost/element_view.h"
+#include "hostside/preference_access.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 namespace {
 
-std::optional<std::string> TakeText(Value* raw) {
-  OwnedValue value(raw);
-  if (!value) return std::nullopt;
-  CCVString text(kCVWritingScriptDefault);
-  if (!value->GetContent(text)) return std::nullopt;
-  return std::string(text.GetCString());
-}
+using cvhostside::PreferenceKind;
 
-CVPreference& Require(CVPreferenceList* list, unsigned id, PreferenceKind kind, const char* what) {
-  CVPreference* preference = FindPreference(list, id, kind);
+CVPreference* Require(CVPreferenceList* list, unsigned id, PreferenceKind kind, const char* what) {
+  CVPreference* preference = cvhostside::FindPreference(list, id, kind);
   if (preference == nullptr) {
     throw ToolError(kExitReaderFailure, std::string("the reader offers no ") + what +
                                             " preference " + std::to_string(id));
   }
-  return *preference;
+  return preference;
 }
 
 void SetBoolean(CVPreferenceList* list, unsigned id, bool on) {
-  CVPreference& preference = Require(list, id, PreferenceKind::kBoolean, "Boolean");
-  Value* value = nullptr;
-  short content = on ? 1 : 0;
-  ValueUtil::CreateValueBool16(content, value);
-  OwnedValue owned(value);
-  preference.SetCurrentValue(value);
+  cvhostside::SetBoolean(Require(list, id, PreferenceKind::kBoolean, "Boolean"), on);
 }
 
 void SetInteger(CVPreferenceList* list, unsigned id, int number) {
-  CVPreference& preference = Require(list, id, PreferenceKind::kInteger, "integer");
-  Value* value = nullptr;
-  ValueUtil::CreateValueInteger32(number, value);
-  OwnedValue owned(value);
-  preference.SetCurrentValue(value);
+  cvhostside::SetInteger(Require(list, id, PreferenceKind::kInteger, "integer"), number);
 }
 
 void SetText(CVPreferenceList* list, unsigned id, const std::string& text) {
-  auto& preference = static_cast<CVEnumPreference&>(
-      Require(list, id, PreferenceKind::kEnumeration, "enumeration"));
-  preference.SetCurrentValue(CCVString(text.c_str(), kCVWritingScriptDefault));
+  cvhostside::SetText(Require(list, id, PreferenceKind::kEnumeration, "enumeration"), text);
 }
 
 }  // namespace
-
-PreferenceKind KindOf(CVPreference& preference) {
-  if (dynamic_cast<CVEnumPreference*>(&preference) != nullptr) return PreferenceKind::kEnumeration;
-  if (dynamic_cast<CVGroupPreference*>(&preference) != nullptr) return PreferenceKind::kGroup;
-  if (dynamic_cast<CVBooleanPreference*>(&preference) != nullptr) return PreferenceKind::kBoolean;
-  if (dynamic_cast<CVIntegerPreference*>(&preference) != nullptr) return PreferenceKind::kInteger;
-  return PreferenceKind::kAny;
-}
-
-CVPreference* FindPreference(CVPreferenceList* list, unsigned id, PreferenceKind kind) {
-  if (list == nullptr) return nullptr;
-  for (int n = 0; n < list->GetCount(); ++n) {
-    CVPreference* preference = nullptr;
-    list->GetNthPreference(n, &preference);
-    if (preference == nullptr) continue;
-    if (preference->GetId() == id &&
-        (kind == PreferenceKind::kAny || KindOf(*preference) == kind)) {
-      return preference;
-    }
-    if (auto* group = dynamic_cast<CVGroupPreference*>(preference)) {
-      CVPreferenceList* members = nullptr;
-      group->GetConstituentPreferenceList(&members);
-      if (CVPreference* found = FindPreference(members, id, kind)) return found;
-    }
-  }
-  return nullptr;
-}
-
-std::optional<long long> CurrentNumber(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetCurrentValue(value);
-  return TakeNumber(value);
-}
-
-std::optional<std::string> CurrentText(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetCurrentValue(value);
-  return TakeText(value);
-}
-
-std::optional<long long> InitialNumber(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetDefaultValue(value);
-  return TakeNumber(value);
-}
-
-std::optional<std::string> InitialText(CVPreference& preference) {
-  Value* value = nullptr;
-  preference.GetDefaultValue(value);
-  return TakeText(value);
-}
 
 void ApplyPreferenceSettings(CVPreferenceList* list, const PreferenceSettings& settings) {
   if (settings.charset) SetText(list, 1000, *settings.charset);

@@ -1,33 +1,14 @@
-// Finding preferences in an offered list and setting the user's import options on them with
-// the framework's setters, as a host does before it hands the list to Init. Used by import and
-// by the options views.
-#ifndef CVHOST_PREFERENCE_SETTINGS_H_
-#define CVHOST_PREFERENCE_SETTINGS_H_
-
-#include <optional>
-#include <string>
+// The user's import options set on an offered list with the host side's setters
+// (hostside/preference_access.h), as a host does before it hands the list to Init. Used by
+// import, in cvhost and in the Microsoft-ABI cvhost.exe.
+#ifndef CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_
+#define CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_
 
 #include "tools/cvhost/command_line.h"
 
-class CVPreference;
 class CVPreferenceList;
 
 namespace cvhost {
-
-enum class PreferenceKind { kAny, kBoolean, kInteger, kEnumeration, kGroup };
-
-PreferenceKind KindOf(CVPreference& preference);
-
-// The first preference with `id` (and `kind`, unless kAny) in `list` or, depth first, in the
-// member lists of its groups; null when there is none.
-CVPreference* FindPreference(CVPreferenceList* list, unsigned id, PreferenceKind kind);
-
-// The current value of a Boolean or integer preference, or the current text of an
-// enumeration; none when the preference gives no value.
-std::optional<long long> CurrentNumber(CVPreference& preference);
-std::optional<std::string> CurrentText(CVPreference& preference);
-std::optional<long long> InitialNumber(CVPreference& preference);
-std::optional<std::string> InitialText(CVPreference& preference);
 
 // Sets every option of `settings` on `list`. Throws ToolError (kExitReaderFailure) naming the
 // preference when the reader did not offer one that an option needs.
@@ -35,4 +16,4 @@ void ApplyPreferenceSettings(CVPreferenceList* list, const PreferenceSettings& s
 
 }  // namespace cvhost
 
-#endif  // CVHOST_PREFERENCE_SETTINGS_H_
+#endif  // CORVANE_TOOLS_CVHOST_PREFERENCE_SETTINGS_H_

@@ -3,8 +3,8 @@
 // files larger than 8 MiB, only when standard error is a terminal and standard output is not
 // that same terminal (the text would mix with the bar); erased at the end and when a signal
 // ends the import. Used by import.
-#ifndef CVHOST_PROGRESS_BAR_H_
-#define CVHOST_PROGRESS_BAR_H_
+#ifndef CORVANE_TOOLS_CVHOST_PROGRESS_BAR_H_
+#define CORVANE_TOOLS_CVHOST_PROGRESS_BAR_H_
 
 #include <chrono>
 #include <string>
@@ -43,4 +43,4 @@ class ProgressBar {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_PROGRESS_BAR_H_
+#endif  // CORVANE_TOOLS_CVHOST_PROGRESS_BAR_H_

@@ -14,18 +14,10 @@
 #include <cstdlib>
 
 #include "host/reader.h"
-#include "host/standin/dynamic_library.h"
-#include "host/standin/resources.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kDirectorySeparators = "\\/:";
-#else
-constexpr const char* kDirectorySeparators = "/";
-#endif
 
 // The directory of the running executable, with its trailing separator.
 std::string ExecutableDirectory() {
@@ -73,35 +65,17 @@ std::string ResolveModulePath(const std::string& fromCommandLine) {
   return beside;
 }
 
-ReaderModule::ReaderModule(const std::string& path) : path_(path) {
-  // A path without a directory would make the loader search its library path; the user means
-  // a file.
-  std::string file =
-      path.find_first_of(kDirectorySeparators) == std::string::npos ? "./" + path : path;
-  handle_ = cvstandin::OpenLibrary(file);
-  if (handle_ == nullptr) {
-    throw ToolError(kExitFile, "cannot load module '" + path + "': " + cvstandin::LibraryError());
+ReaderModule::ReaderModule(const std::string& path) : path_(path), module_(path) {
+  if (!module_.Loaded()) {
+    throw ToolError(kExitFile, "cannot load module '" + path + "': " + module_.Error());
   }
-  void* symbol = cvstandin::FindLibrarySymbol(handle_, "GetReader");
-  if (symbol == nullptr) {
-    cvstandin::CloseLibrary(handle_);
-    handle_ = nullptr;
+  if (module_.GetReaderFunction() == nullptr) {
     throw ToolError(kExitFile, "module '" + path + "' has no GetReader entry point");
-  }
-  getReader_ = reinterpret_cast<CVGetReaderFunction>(symbol);
-  // A module without a string table still works; its preferences then show no names.
-  cvstandin::SetResourceModule(handle_);
-}
-
-ReaderModule::~ReaderModule() {
-  if (handle_ != nullptr) {
-    cvstandin::SetResourceModule(nullptr);
-    cvstandin::CloseLibrary(handle_);
   }
 }
 
 CVReader* ReaderModule::GetReader() {
-  CVReader* reader = getReader_();
+  CVReader* reader = module_.GetReader();
   if (reader == nullptr) {
     throw ToolError(kExitReaderFailure, "module '" + path_ + "': GetReader returned no reader");
   }

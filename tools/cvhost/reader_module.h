@@ -1,11 +1,12 @@
-// A reader module loaded at run time, as the framework loads one: loaded by path, GetReader
-// looked up by name (host/standin/dynamic_library.h), and the module's string table
-// registered with the stand-in framework so that preference names come from it. Used by every
-// command.
-#ifndef CVHOST_READER_MODULE_H_
-#define CVHOST_READER_MODULE_H_
+// The reader module of a command: where cvhost looks for it, loading it with the host side
+// (hostside/loaded_module.h) with cvhost's errors, and the reader's session. Used by every
+// command, in cvhost and in the Microsoft-ABI cvhost.exe.
+#ifndef CORVANE_TOOLS_CVHOST_READER_MODULE_H_
+#define CORVANE_TOOLS_CVHOST_READER_MODULE_H_
 
 #include <string>
+
+#include "hostside/loaded_module.h"
 
 class CVReader;
 
@@ -21,8 +22,6 @@ class ReaderModule {
   // Loads the module and finds GetReader. Throws ToolError (kExitFile) with a one-line message
   // when the module cannot be loaded or has no GetReader.
   explicit ReaderModule(const std::string& path);
-  // Unloads the module; every object the module made must be gone by then.
-  ~ReaderModule();
   ReaderModule(const ReaderModule&) = delete;
   ReaderModule& operator=(const ReaderModule&) = delete;
 
@@ -32,8 +31,7 @@ class ReaderModule {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
-  CVReader* (*getReader_)() = nullptr;
+  cvhostside::LoadedModule module_;
 };
 
 // Owns the reader for one command: Reset (when an import was started) and destruction through
@@ -59,4 +57,4 @@ class ReaderSession {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_READER_MODULE_H_
+#endif  // CORVANE_TOOLS_CVHOST_READER_MODULE_H_

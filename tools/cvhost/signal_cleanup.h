@@ -1,8 +1,8 @@
 // What cvhost undoes when a signal (interrupt, termination, hang-up, broken pipe) ends it: the
 // progress bar is erased from the terminal and a named temporary output file is removed; then
 // the signal ends the process as it would have. Used by the output sink and the progress bar.
-#ifndef CVHOST_SIGNAL_CLEANUP_H_
-#define CVHOST_SIGNAL_CLEANUP_H_
+#ifndef CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
+#define CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ void SetProgressShown(bool shown);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_SIGNAL_CLEANUP_H_
+#endif  // CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_

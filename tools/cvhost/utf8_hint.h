@@ -1,8 +1,8 @@
 // Whether text that is about to be read as ANSI looks like UTF-8: no byte-order mark, at least
 // one non-ASCII character, and every sequence well formed. Used by import to suggest
 // --charset utf-8 once on standard error.
-#ifndef CVHOST_UTF8_HINT_H_
-#define CVHOST_UTF8_HINT_H_
+#ifndef CORVANE_TOOLS_CVHOST_UTF8_HINT_H_
+#define CORVANE_TOOLS_CVHOST_UTF8_HINT_H_
 
 #include <string_view>
 
@@ -14,4 +14,4 @@ bool LooksLikeUtf8(std::string_view head, bool whole);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_UTF8_HINT_H_
+#endif  // CORVANE_TOOLS_CVHOST_UTF8_HINT_H_

@@ -14,16 +14,16 @@
 #include <string>
 
 #include "host/element.h"
-#include "host/errors.h"
 #include "host/preferences.h"
 #include "host/reader.h"
-#include "host/standin/control.h"
+#include "hostside/element_reading.h"
+#include "hostside/import_loop.h"
+#include "hostside/trace_writer.h"
 #include "tools/cvhost/command_line.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/preference_settings.h"
 #include "tools/cvhost/reader_module.h"
-#include "tools/cvhost_trace/trace_writer.h"
 
 namespace {
 
@@ -121,25 +121,19 @@ Request Parse(int argc, char** argv) {
   return request;
 }
 
-struct ElementDeleter {
-  void operator()(Element* element) const { delete element; }
-};
-using OwnedElement = std::unique_ptr<Element, ElementDeleter>;
-
-// Sends the reader's chunk calls to the trace while an import runs.
-class ChunkWatch {
+// Hands what the import loop sees to the trace and marks the session for its Reset.
+class TraceObserver : public cvhostside::ImportObserver {
  public:
-  explicit ChunkWatch(cvhost::TraceWriter& trace) {
-    cvstandin::SetChunkObserver(&ChunkWatch::Observe, &trace);
-  }
-  ~ChunkWatch() { cvstandin::SetChunkObserver(nullptr, nullptr); }
-  ChunkWatch(const ChunkWatch&) = delete;
-  ChunkWatch& operator=(const ChunkWatch&) = delete;
+  TraceObserver(cvhostside::TraceWriter& trace, cvhost::ReaderSession& reader)
+      : trace_(trace), reader_(reader) {}
+  void Initialised() override { reader_.MarkInitialised(); }
+  void Publication(Element* publication) override { trace_.Publication(publication); }
+  void Chunk(cvstandin::ChunkCall call) override { trace_.Chunk(call); }
+  void NextElement(Element& element) override { trace_.NextElement(element); }
 
  private:
-  static void Observe(cvstandin::ChunkCall call, void* context) {
-    static_cast<cvhost::TraceWriter*>(context)->Chunk(call == cvstandin::ChunkCall::kBegin);
-  }
+  cvhostside::TraceWriter& trace_;
+  cvhost::ReaderSession& reader_;
 };
 
 // The output file or standard output, written as bytes.
@@ -194,32 +188,25 @@ int Import(const Request& request) {
   }
 
   Output output(request.outputPath);
-  cvhost::TraceWriter trace(output.File());
+  bool written = true;
+  cvhostside::TraceWriter trace([&output, &written](const std::string& line) {
+    if (std::fwrite(line.data(), 1, line.size(), output.File()) != line.size()) written = false;
+  });
   trace.CanRead(canRead);
-  int errorCode = 0;
-  {
-    ChunkWatch chunks(trace);
-    reader->Init(&input, list.get());
-    reader.MarkInitialised();
-    if (request.positionsInUnits) reader->SetPositionsInBytes(false);
-    OwnedElement publication(reader->GetPublication());
-    trace.Publication(publication.get());
-    const bool published = publication != nullptr;
-    publication.reset();
-    if (published) {
-      for (;;) {
-        OwnedElement element(reader->GetNextElement());
-        if (!element) break;
-        trace.NextElement(*element);
-      }
-    }
-    errorCode = CVErrorUtils::CVGetGlobalErrorCode();
-    if (errorCode == 0 && !published) errorCode = -1;
-    trace.End(errorCode < 0 ? 0 : errorCode);
-  }
+
+  cvhostside::ImportSteps steps;
+  steps.positions = request.positionsInUnits ? cvhostside::PositionUnit::kUnits
+                                             : cvhostside::PositionUnit::kBytes;
+  steps.publication = cvhostside::PublicationStep::kAskAndRequire;
+  TraceObserver observer(trace, reader);
+  const cvhostside::ImportEnd end =
+      cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
+  int errorCode = end.errorCode;
+  if (errorCode == 0 && !end.published) errorCode = -1;
+  trace.End(errorCode < 0 ? 0 : errorCode);
   reader.Close();
   input.CheckSound();
-  if (!output.Close() || !trace.Sound()) {
+  if (!output.Close() || !written) {
     throw ToolError(cvhost::kExitFile, "cannot write the trace");
   }
   if (errorCode != 0) {
@@ -241,6 +228,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cvhost: %s\n", error.what());
     if (error.Status() == cvhost::kExitUsage) std::fputs(kUsage, stderr);
     return error.Status();
+  } catch (const cvhostside::ReaderFault& fault) {
+    std::fprintf(stderr, "cvhost: %s\n", fault.what());
   } catch (const std::bad_alloc&) {
     std::fputs("cvhost: out of memory during the import\n", stderr);
   } catch (...) {

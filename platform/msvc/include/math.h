@@ -2,8 +2,8 @@
 // that Wine's header leaves out on i386) that libc++'s <cmath> brings into std. In this ABI
 // long double is double, so each forwards to the double function. Used by every C++ source of
 // the MSVC-ABI build.
-#ifndef CV_PLATFORM_MSVC_MATH_H_
-#define CV_PLATFORM_MSVC_MATH_H_
+#ifndef CORVANE_PLATFORM_MSVC_INCLUDE_MATH_H_
+#define CORVANE_PLATFORM_MSVC_INCLUDE_MATH_H_
 
 #include_next <math.h>
 
@@ -165,4 +165,4 @@ inline float erfcf(float x) {
 }
 #endif
 
-#endif  // CV_PLATFORM_MSVC_MATH_H_
+#endif  // CORVANE_PLATFORM_MSVC_INCLUDE_MATH_H_

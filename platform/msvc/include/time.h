@@ -1,7 +1,7 @@
 // The C library's <time.h>, completed with struct timespec, which Wine's header lacks and
 // libc++'s thread support names. Used by every source of the MSVC-ABI build.
-#ifndef CV_PLATFORM_MSVC_TIME_H_
-#define CV_PLATFORM_MSVC_TIME_H_
+#ifndef CORVANE_PLATFORM_MSVC_INCLUDE_TIME_H_
+#define CORVANE_PLATFORM_MSVC_INCLUDE_TIME_H_
 
 #include_next <time.h>
 
@@ -13,4 +13,4 @@ struct timespec {
 };
 #endif
 
-#endif  // CV_PLATFORM_MSVC_TIME_H_
+#endif  // CORVANE_PLATFORM_MSVC_INCLUDE_TIME_H_

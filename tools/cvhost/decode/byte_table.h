@@ -1,7 +1,7 @@
 // Single-byte code pages: what each byte stands for, as a system converter reports it, and the
 // decoder that goes through the table. Used by the system converters, which fill the table.
-#ifndef CVHOST_DECODE_BYTE_TABLE_H_
-#define CVHOST_DECODE_BYTE_TABLE_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_BYTE_TABLE_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_BYTE_TABLE_H_
 
 #include <array>
 #include <cstdint>
@@ -28,4 +28,4 @@ std::unique_ptr<TextDecoder> MakeByteTableDecoder(const ByteEntries& entries);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_BYTE_TABLE_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_BYTE_TABLE_H_

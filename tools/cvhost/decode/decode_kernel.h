@@ -36,8 +36,8 @@
 //     Prev<k>(v, before)       byte i takes byte i - k, the low k bytes the last of before
 //     SubSat(a, b)             a - b per byte, saturating at 0
 //     AllZero(v)               whether every byte is 0
-#ifndef CVHOST_DECODE_DECODE_KERNEL_H_
-#define CVHOST_DECODE_DECODE_KERNEL_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODE_KERNEL_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_DECODE_KERNEL_H_
 
 #ifndef CV_DECODE_TARGET
 #error "CV_DECODE_TARGET must name the target attribute of the including file"
@@ -414,4 +414,4 @@ const Kernels& KernelsOf(LineEnds mode) {
 }  // namespace
 }  // namespace cvhost::decode
 
-#endif  // CVHOST_DECODE_DECODE_KERNEL_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_DECODE_KERNEL_H_

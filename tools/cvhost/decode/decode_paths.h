@@ -1,8 +1,8 @@
 // The decoders' loops for each set of instructions: the scalar reference (decode_scalar.cc) and
 // the block kernels (decode_sse2.cc, decode_avx2.cc), and the choice among them. Internal to
 // decode/; the tests and the fuzzer run each set on its own through UseDecoderLoops.
-#ifndef CVHOST_DECODE_DECODE_PATHS_H_
-#define CVHOST_DECODE_DECODE_PATHS_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODE_PATHS_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_DECODE_PATHS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ const Kernels& KernelsInUse(LineEnds mode);
 
 }  // namespace cvhost::decode
 
-#endif  // CVHOST_DECODE_DECODE_PATHS_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_DECODE_PATHS_H_

@@ -8,8 +8,8 @@
 // continuation bytes that still fit it), or a single byte that starts none (a stray
 // continuation byte, C0, C1, F5 to FF); so overlongs, surrogates and values above U+10FFFF
 // never reach the output. In UTF-16 it is a surrogate without its partner.
-#ifndef CVHOST_DECODE_DECODE_STEPS_H_
-#define CVHOST_DECODE_DECODE_STEPS_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODE_STEPS_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_DECODE_STEPS_H_
 
 #include <array>
 #include <cstddef>
@@ -223,4 +223,4 @@ struct ByteTable {
 
 }  // namespace cvhost::decode
 
-#endif  // CVHOST_DECODE_DECODE_STEPS_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_DECODE_STEPS_H_

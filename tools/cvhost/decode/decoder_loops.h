@@ -3,8 +3,8 @@
 // others are tested against; SSE2 (the x86-64 baseline) takes runs of ASCII a block at a time,
 // AVX2 also checks UTF-8 a block at a time. Used by the decoders, their tests, fuzzer and
 // benchmarks.
-#ifndef CVHOST_DECODE_DECODER_LOOPS_H_
-#define CVHOST_DECODE_DECODER_LOOPS_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 
 namespace cvhost {
 
@@ -20,4 +20,4 @@ DecoderLoops DecoderLoopsInUse();
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_DECODER_LOOPS_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_

@@ -1,8 +1,8 @@
 // The system's converters for code-page text, in the order they are tried: ICU, then the C
 // library's iconv (converters_posix.cc), or the system's own code pages on Windows
 // (converter_windows.cc); the build picks the files. Used by MakeTextDecoder.
-#ifndef CVHOST_DECODE_SYSTEM_CONVERTERS_H_
-#define CVHOST_DECODE_SYSTEM_CONVERTERS_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
 
 #include <memory>
 #include <span>
@@ -29,4 +29,4 @@ extern const SystemConverter kWindowsConverter;
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_SYSTEM_CONVERTERS_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_

@@ -2,8 +2,8 @@
 // is decoded, UTF-16 little-endian is converted, and code-page text goes through the system's
 // converters (decode/system_converters.h). Decoders keep state between calls, so a character
 // split between two child stories is decoded whole. Used by the text output.
-#ifndef CVHOST_DECODE_TEXT_DECODER_H_
-#define CVHOST_DECODE_TEXT_DECODER_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_TEXT_DECODER_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_TEXT_DECODER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage);
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_TEXT_DECODER_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_TEXT_DECODER_H_

@@ -1,7 +1,7 @@
 // UTF-16 code units to UTF-8, holding a high surrogate until its partner comes. Used by the
 // UTF-16 decoder and by the system converters that give UTF-16.
-#ifndef CVHOST_DECODE_UTF16_UNITS_H_
-#define CVHOST_DECODE_UTF16_UNITS_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_UTF16_UNITS_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_UTF16_UNITS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -25,4 +25,4 @@ class Utf16Units {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_UTF16_UNITS_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_UTF16_UNITS_H_

@@ -1,7 +1,7 @@
 // Where the text decoders write: UTF-8 into an output sink, every carriage return as the
 // chosen line end. Used by the decoders and the text output.
-#ifndef CVHOST_DECODE_UTF8_OUTPUT_H_
-#define CVHOST_DECODE_UTF8_OUTPUT_H_
+#ifndef CORVANE_TOOLS_CVHOST_DECODE_UTF8_OUTPUT_H_
+#define CORVANE_TOOLS_CVHOST_DECODE_UTF8_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -34,4 +34,4 @@ class Utf8Output {
 
 }  // namespace cvhost
 
-#endif  // CVHOST_DECODE_UTF8_OUTPUT_H_
+#endif  // CORVANE_TOOLS_CVHOST_DECODE_UTF8_OUTPUT_H_

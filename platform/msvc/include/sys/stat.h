@@ -1,8 +1,8 @@
 // The C library's <sys/stat.h>, completed with the S_IS* tests of a file's kind that Wine's
 // header leaves out (there are no block devices here). Used by cvhost's input file in the
 // MSVC-ABI build.
-#ifndef CV_PLATFORM_MSVC_SYS_STAT_H_
-#define CV_PLATFORM_MSVC_SYS_STAT_H_
+#ifndef CORVANE_PLATFORM_MSVC_INCLUDE_SYS_STAT_H_
+#define CORVANE_PLATFORM_MSVC_INCLUDE_SYS_STAT_H_
 
 #include_next <sys/stat.h>
 
@@ -19,4 +19,4 @@
 #define S_ISBLK(mode) 0
 #endif
 
-#endif  // CV_PLATFORM_MSVC_SYS_STAT_H_
+#endif  // CORVANE_PLATFORM_MSVC_INCLUDE_SYS_STAT_H_

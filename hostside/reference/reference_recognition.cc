@@ -1,10 +1,10 @@
 // The reference recognition: each rule a step of its own, on a copy of the sample.
-#include "tests/support/reference_recognition.h"
+#include "hostside/reference/reference_recognition.h"
 
 #include <algorithm>
 #include <string>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 namespace {
 
 // Controls that never occur in text: one of them refuses the sample.
@@ -71,4 +71,4 @@ bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample) {
   return true;
 }
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference

@@ -1,7 +1,7 @@
 // The reference character boundaries of UTF-8, UTF-16 and the double-byte code pages.
-#include "tests/support/reference_characters.h"
+#include "hostside/reference/reference_characters.h"
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 namespace {
 
 unsigned char At(const std::string& text, std::size_t i) {
@@ -83,4 +83,4 @@ std::vector<bool> CharacterStarts(const std::string& text, CodePageShape shape) 
   return starts;
 }
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference

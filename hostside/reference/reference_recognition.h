@@ -2,18 +2,23 @@
 // rules (the control classes listed value by value, the share, the PostScript and DXF tests)
 // without the module's masks or code. The recognition and CanRead fuzzers compare the module
 // with it.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_
 
 #include <cstdint>
 #include <vector>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 
 // Whether `sample` (the first bytes of a stream, at most 64 KiB) is plain text the reader
 // imports. The sample is not changed.
 bool ReferenceIsPlainText(const std::vector<std::uint8_t>& sample);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_RECOGNITION_H_
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
+
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_RECOGNITION_H_

@@ -2,14 +2,14 @@
 // the checks that no child story ends inside a character of the whole text. Written from the
 // encodings' rules, not from the module's slice code. Used by the slicing tests and the import
 // fuzzers.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 
 // Whether text[0, p) and text[p, end) part a complete UTF-8 sequence (a lead byte of C0 to F7
 // and as many continuation bytes as it announces).
@@ -30,6 +30,11 @@ CodePageShape ShapeOfCharacterSet(int characterSet);
 // in GB18030 also a lead, a digit, a byte of 0x81-0xFE and a digit; any other byte stands alone.
 std::vector<bool> CharacterStarts(const std::string& text, CodePageShape shape);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_CHARACTERS_H_
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
+
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_CHARACTERS_H_

@@ -1,11 +1,11 @@
 // The reference normaliser: four separate passes over vectors, written for clarity only.
-#include "tests/support/reference_normalizer.h"
+#include "hostside/reference/reference_normalizer.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
 namespace {
 
 constexpr unsigned kTab = 9;
@@ -374,4 +374,4 @@ std::vector<std::uint16_t> ReferenceNormalize(const std::vector<std::uint16_t>& 
   return Normalize(text, options);
 }
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference

@@ -1,4 +1,4 @@
-#include "tools/cvhost/element_view.h"
+#include "hostside/element_reading.h"
 
 #include <vector>
 
@@ -6,10 +6,13 @@
 #include "host/element.h"
 #include "host/stream.h"
 #include "host/strings.h"
-#include "tools/cvhost/exit_status.h"
-#include "tools/cvhost/json.h"
+#include "hostside/json.h"
 
-namespace cvhost {
+namespace cvhostside {
+
+void ElementDeleter::operator()(Element* element) const {
+  delete element;
+}
 
 std::optional<long long> TakeNumber(Value* raw) {
   OwnedValue value(raw);
@@ -49,23 +52,32 @@ void AppendValueJson(std::string& out, Value* raw) {
   out += "null";
 }
 
-bool ReadStoryText(CVDChildStory& story, const BytesConsumer& consume) {
+StoryRead ReadStoryText(CVDChildStory& story, const BytesConsumer& consume) {
   OwnedValue value(story.GetTextStream());
   CVStream* stream = nullptr;
-  if (!value || !value->GetContent(stream) || stream == nullptr) return false;
-  if (stream->Seek(0, kCVSeekFromStart) != 0) {
-    throw ToolError(kExitReaderFailure, "a child story's text stream cannot be positioned");
-  }
+  if (!value || !value->GetContent(stream) || stream == nullptr) return StoryRead::kNoStream;
+  if (stream->Seek(0, kCVSeekFromStart) != 0) return StoryRead::kUnpositioned;
   static std::vector<std::uint8_t> buffer(1 << 16);
   for (;;) {
-    int count = stream->Read(buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count == 0) break;
-    if (count < 0) {
-      throw ToolError(kExitReaderFailure, "a child story's text stream reported a read error");
-    }
+    const int count = stream->Read(buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (count == 0) return StoryRead::kWhole;
+    if (count < 0) return StoryRead::kReadError;
     consume(buffer.data(), static_cast<std::size_t>(count));
   }
-  return true;
+}
+
+bool ReadWholeStoryText(CVDChildStory& story, const BytesConsumer& consume) {
+  switch (ReadStoryText(story, consume)) {
+    case StoryRead::kNoStream:
+      return false;
+    case StoryRead::kWhole:
+      return true;
+    case StoryRead::kUnpositioned:
+      throw ReaderFault("a child story's text stream cannot be positioned");
+    case StoryRead::kReadError:
+      break;
+  }
+  throw ReaderFault("a child story's text stream reported a read error");
 }
 
 CVDCharacterAttributes* FirstRunAttributes(Element& story) {
@@ -83,4 +95,4 @@ CVDCharacterAttributes* FirstRunAttributes(Element& story) {
   return nullptr;
 }
 
-}  // namespace cvhost
+}  // namespace cvhostside

@@ -1,14 +1,14 @@
-// Small helpers for writing JSON by hand: string escaping and base64. Used by the trace and
-// by options --json.
-#ifndef CVHOST_JSON_H_
-#define CVHOST_JSON_H_
+// Small helpers for writing JSON by hand: string escaping and base64. Used by the trace writer
+// and by cvhost (options --json, charsets --json, check --json, the summary).
+#ifndef CORVANE_HOSTSIDE_JSON_H_
+#define CORVANE_HOSTSIDE_JSON_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace cvhost {
+namespace cvhostside {
 
 // Appends `text` as a JSON string with its quotes. Bytes that do not form UTF-8 become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
@@ -27,6 +27,6 @@ class Base64Encoder {
   int pendingCount_ = 0;
 };
 
-}  // namespace cvhost
+}  // namespace cvhostside
 
-#endif  // CVHOST_JSON_H_
+#endif  // CORVANE_HOSTSIDE_JSON_H_

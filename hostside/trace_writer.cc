@@ -1,14 +1,13 @@
-#include "tools/cvhost_trace/trace_writer.h"
+#include "hostside/trace_writer.h"
 
 #include <cstdint>
 
 #include "host/document_model.h"
 #include "host/element.h"
-#include "tools/cvhost/element_view.h"
-#include "tools/cvhost/json.h"
-#include "tools/cvhost/trace_version.h"
+#include "hostside/element_reading.h"
+#include "hostside/json.h"
 
-namespace cvhost {
+namespace cvhostside {
 namespace {
 
 void Field(std::string& out, const char* name, Value* value) {
@@ -39,7 +38,7 @@ void AppendElementJson(std::string& out, Element& element) {
       if (auto* story = dynamic_cast<CVDChildStory*>(&element)) {
         out += ",\"text\":\"";
         Base64Encoder base64(out);
-        const bool hasStream = ReadStoryText(
+        const bool hasStream = ReadWholeStoryText(
             *story,
             [&base64](const std::uint8_t* data, std::size_t size) { base64.Add(data, size); });
         if (hasStream) {
@@ -82,7 +81,7 @@ void AppendElementJson(std::string& out, Element& element) {
 
 void TraceWriter::Line() {
   line_ += '\n';
-  if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size()) sound_ = false;
+  sink_(line_);
   line_.clear();
 }
 
@@ -103,8 +102,9 @@ void TraceWriter::Publication(Element* publication) {
   Line();
 }
 
-void TraceWriter::Chunk(bool begin) {
-  line_ = begin ? "{\"event\":\"beginChunk\"}" : "{\"event\":\"endChunk\"}";
+void TraceWriter::Chunk(cvstandin::ChunkCall call) {
+  line_ = call == cvstandin::ChunkCall::kBegin ? "{\"event\":\"beginChunk\"}"
+                                               : "{\"event\":\"endChunk\"}";
   Line();
 }
 
@@ -120,4 +120,4 @@ void TraceWriter::End(int errorCode) {
   Line();
 }
 
-}  // namespace cvhost
+}  // namespace cvhostside

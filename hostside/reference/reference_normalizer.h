@@ -2,8 +2,8 @@
 // after another, a unit at a time, each on a fresh copy, exactly as the behaviour is described
 // in text/normalize.h. Tests compare the module's in-place normaliser against it, on inputs
 // from the generators below.
-#ifndef PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
-#define PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
+#ifndef CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_
+#define CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,9 @@
 
 #include "text/normalize.h"
 
-namespace plaintext::testing {
+namespace cvhostside::reference {
+
+using plaintext::NormalizeOptions;
 
 // Returns the normalised copy of text; 8-bit and 16-bit units.
 std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& text,
@@ -46,6 +48,11 @@ std::vector<std::uint8_t> ProseBytes(std::mt19937& random, std::size_t length, P
 std::vector<std::uint16_t> ProseUnits(std::mt19937& random, std::size_t length,
                                       ProseLineEnd lineEnd, unsigned oddOneIn);
 
-}  // namespace plaintext::testing
+}  // namespace cvhostside::reference
 
-#endif  // PLAINTEXT_TESTS_SUPPORT_REFERENCE_NORMALIZER_H_
+// The name the module's tests still use.
+namespace plaintext {
+namespace testing = ::cvhostside::reference;
+}  // namespace plaintext
+
+#endif  // CORVANE_HOSTSIDE_REFERENCE_REFERENCE_NORMALIZER_H_

@@ -1,5 +1,4 @@
-// The host side of tests: module loading, import driving and the compact dump.
-#include "tests/support/module_harness.h"
+#include "hostside/import_dump.h"
 
 #include <cstdio>
 
@@ -7,27 +6,11 @@
 #include "host/element.h"
 #include "host/errors.h"
 #include "host/preferences.h"
-#include "host/standin/control.h"
-#include "host/standin/dynamic_library.h"
-#include "host/standin/resources.h"
-#include "host/stream.h"
 #include "host/value.h"
+#include "hostside/element_reading.h"
+#include "hostside/import_loop.h"
 
-namespace cvtest {
-
-LoadedModule::LoadedModule(const std::string& path) {
-  handle_ = cvstandin::OpenLibrary(path);
-  if (handle_ == nullptr) return;
-  getReader_ =
-      reinterpret_cast<CVGetReaderFunction>(cvstandin::FindLibrarySymbol(handle_, "GetReader"));
-  cvstandin::SetResourceModule(handle_);
-}
-
-LoadedModule::~LoadedModule() {
-  if (handle_ == nullptr) return;
-  cvstandin::SetResourceModule(nullptr);
-  cvstandin::CloseLibrary(handle_);
-}
+namespace cvhostside {
 
 std::string Escape(const std::string& bytes) {
   std::string out;
@@ -61,17 +44,11 @@ std::string TakeValue(Value* value) {
 }
 
 std::string StoryText(Element* childStory) {
-  Value* value = static_cast<CVDChildStory*>(childStory)->GetTextStream();
-  if (value == nullptr) return "";
-  CVStream* stream = nullptr;
   std::string text;
-  if (value->GetContent(stream) && stream != nullptr) {
-    stream->Seek(0, kCVSeekFromStart);
-    char buffer[65536];
-    for (int n; (n = stream->Read(buffer, sizeof buffer)) > 0;)
-      text.append(buffer, n);
-  }
-  delete value;
+  ReadStoryText(*static_cast<CVDChildStory*>(childStory),
+                [&text](const std::uint8_t* data, std::size_t size) {
+                  text.append(reinterpret_cast<const char*>(data), size);
+                });
   return text;
 }
 
@@ -137,9 +114,30 @@ std::string DumpElement(Element* element, bool withText) {
 
 namespace {
 
-void RecordChunk(cvstandin::ChunkCall call, void* context) {
-  *static_cast<std::string*>(context) += call == cvstandin::ChunkCall::kBegin ? "begin\n" : "end\n";
-}
+// Records the chunk calls and the delivered elements as the dump shows them.
+class DumpObserver : public ImportObserver {
+ public:
+  DumpObserver(ImportOutcome& outcome, bool textInDump)
+      : outcome_(outcome), textInDump_(textInDump) {}
+  void Publication(Element* publication) override {
+    outcome_.dump +=
+        publication == nullptr ? "pub0 null\n" : "pub0 " + DumpElement(publication) + "\n";
+  }
+  void Chunk(cvstandin::ChunkCall call) override {
+    outcome_.dump += call == cvstandin::ChunkCall::kBegin ? "begin\n" : "end\n";
+  }
+  void NextElement(Element& element) override {
+    if (element.GetElementType() == kCVElementChildStory) {
+      outcome_.stories.push_back(StoryText(&element));
+      outcome_.text += outcome_.stories.back();
+    }
+    outcome_.dump += DumpElement(&element, textInDump_) + "\n";
+  }
+
+ private:
+  ImportOutcome& outcome_;
+  bool textInDump_;
+};
 
 }  // namespace
 
@@ -157,53 +155,21 @@ ImportOutcome RunImport(CVReader* reader, const ImportRequest& request) {
       if (request.editOptions) request.editOptions(list);
     }
   }
-  reader->Init(&stream, request.hostList != nullptr ? request.hostList : list);
-  if (request.positionsInUnits) reader->SetPositionsInBytes(false);
-
-  cvstandin::SetChunkObserver(RecordChunk, &outcome.dump);
-  if (request.getPublication) {
-    Element* publication = reader->GetPublication();
-    outcome.dump +=
-        publication == nullptr ? "pub0 null\n" : "pub0 " + DumpElement(publication) + "\n";
-    delete publication;
+  ImportSteps steps;
+  steps.positions = request.positionsInUnits ? PositionUnit::kUnits : PositionUnit::kBytes;
+  steps.publication = request.getPublication ? PublicationStep::kAsk : PublicationStep::kSkip;
+  steps.maxCalls = request.maxCalls;
+  DumpObserver observer(outcome, request.textInDump);
+  const ImportEnd end = DriveImport(
+      *reader, &stream, request.hostList != nullptr ? request.hostList : list, steps, observer);
+  outcome.calls = static_cast<int>(end.calls);
+  if (end.endedByNull) {
+    outcome.errorCode = end.errorCode;
+    outcome.dump += "null err=" + std::to_string(outcome.errorCode) + "\n";
   }
-  while (outcome.calls < request.maxCalls) {
-    ++outcome.calls;
-    Element* element = reader->GetNextElement();
-    if (element == nullptr) {
-      outcome.errorCode = CVErrorUtils::CVGetGlobalErrorCode();
-      outcome.dump += "null err=" + std::to_string(outcome.errorCode) + "\n";
-      break;
-    }
-    if (element->GetElementType() == kCVElementChildStory) {
-      outcome.stories.push_back(StoryText(element));
-      outcome.text += outcome.stories.back();
-    }
-    outcome.dump += DumpElement(element, request.textInDump) + "\n";
-    delete element;
-  }
-  cvstandin::SetChunkObserver(nullptr, nullptr);
   if (request.reset) reader->Reset();
   delete list;
   return outcome;
 }
 
-CVPreference* FindPreference(CVPreferenceList* list, unsigned id) {
-  if (list == nullptr) return nullptr;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    CVPreference* preference = nullptr;
-    list->GetNthPreference(i, &preference);
-    if (preference == nullptr) continue;
-    if (preference->GetId() == id) return preference;
-    ValueTypeEnum type = kCVValueNone;
-    preference->GetType(type);
-    if (type == kCVValueGroup) {
-      CVPreferenceList* members = nullptr;
-      static_cast<CVGroupPreference*>(preference)->GetConstituentPreferenceList(&members);
-      if (CVPreference* found = FindPreference(members, id)) return found;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace cvtest
+}  // namespace cvhostside

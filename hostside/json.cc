@@ -1,6 +1,6 @@
-#include "tools/cvhost/json.h"
+#include "hostside/json.h"
 
-namespace cvhost {
+namespace cvhostside {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -119,4 +119,4 @@ void Base64Encoder::Finish() {
   pendingCount_ = 0;
 }
 
-}  // namespace cvhost
+}  // namespace cvhostside
