@@ -20,6 +20,8 @@
 #include "host/standin/resources.h"
 #include "host/standin/streams.h"
 #include "host/stream.h"
+#include "base/encoding.h"
+#include "base/text_buffer.h"
 #include "reader/plain_text_reader.h"
 #include "text/slice_cut.h"
 
@@ -111,15 +113,15 @@ plaintext::SliceCutRule Rule(TextKind kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
     case TextKind::kUtf8OneLine:
-      rule.encoding = plaintext::kEncodingUtf8;
+      rule.encoding = plaintext::Encoding::kUtf8;
       break;
     case TextKind::kUtf16Le:
     case TextKind::kUtf16Be:
-      rule.encoding = plaintext::kEncodingUtf16;
+      rule.encoding = plaintext::Encoding::kUtf16;
       rule.bigEndian = kind == TextKind::kUtf16Be;
       break;
     case TextKind::kCodePage:
-      rule.encoding = plaintext::kEncodingCodePage;
+      rule.encoding = plaintext::Encoding::kCodePage;
       break;
   }
   return rule;

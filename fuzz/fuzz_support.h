@@ -14,7 +14,7 @@
 
 #include "tests/support/module_harness.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 class CVPreferenceList;
 class CVReader;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/import_options.h"
 #include "text/code_page_characters.h"
 
 class CCVString;
@@ -15,9 +16,6 @@ class CCVString;
 namespace plaintext {
 
 inline constexpr int kCharacterSetCount = 46;
-inline constexpr int kCharacterSetUtf16 = 1;
-inline constexpr int kCharacterSetUtf8 = 2;
-inline constexpr int kCharacterSetShiftJis = 3;
 
 struct ScriptAndCodePage {
   int writingScript;

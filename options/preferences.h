@@ -8,7 +8,7 @@
 
 #include "host/enums.h"
 #include "host/preferences.h"
-#include "reader/module_memory.h"
+#include "base/module_memory.h"
 
 class CCVString;
 

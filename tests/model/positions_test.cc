@@ -8,7 +8,7 @@
 #include "host/standin/control.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 namespace {
 

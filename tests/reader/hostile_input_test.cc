@@ -24,7 +24,7 @@
 #include "tests/support/reader_test.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 namespace {
 

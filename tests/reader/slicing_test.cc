@@ -18,7 +18,7 @@
 #include "tests/support/reference_characters.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 #ifdef CV_TEST_HAVE_ICU
 #include <unicode/ucnv.h>

@@ -14,7 +14,7 @@
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
+#include "base/slice_size.h"
 
 namespace {
 
