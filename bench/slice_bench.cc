@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
+#include "base/text_buffer.h"
 #include "bench/import_host.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
 #include "host/standin/resources.h"
 #include "host/standin/streams.h"
 #include "host/stream.h"
-#include "base/encoding.h"
-#include "base/text_buffer.h"
 #include "reader/plain_text_reader.h"
 #include "text/slice_cut.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "tests/support/module_harness.h"
 #include "text/normalize.h"
-#include "base/slice_size.h"
 
 class CVPreferenceList;
 class CVReader;

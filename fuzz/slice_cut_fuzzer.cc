@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rule.encoding = static_cast<plaintext::Encoding>((input.flags >> 6) % 3);
   rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == plaintext::Encoding::kUtf16;
   rule.shiftJisSpaces = options.shiftJisSpaces;
-  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0) input.bytes.pop_back();
+  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0)
+    input.bytes.pop_back();
   if (input.bytes.empty()) return 0;
 
   const plaintext::SliceCut cut =

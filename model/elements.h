@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
+#include "base/import_options.h"
+#include "base/module_memory.h"
 #include "host/document_model.h"
 #include "host/enums.h"
 #include "host/stream.h"
-#include "base/import_options.h"
-#include "base/module_memory.h"
 
 namespace plaintext {
 

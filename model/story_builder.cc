@@ -39,8 +39,7 @@ void StoryBuilder::Append8(const std::uint8_t* text, std::int32_t count) {
   endPosition += count;
 }
 
-void StoryBuilder::Append16(const std::uint16_t* text, std::int32_t count,
-                            bool positionsInBytes) {
+void StoryBuilder::Append16(const std::uint16_t* text, std::int32_t count, bool positionsInBytes) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, 2u * static_cast<unsigned>(count));
   endPosition += positionsInBytes ? 2 * count : count;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/module_memory.h"
 #include "host/preferences.h"
 #include "host/stream.h"
 #include "host/strings.h"
-#include "base/module_memory.h"
 #include "options/offered_list.h"
 #include "options/preferences.h"
 #include "text/byte_order_mark.h"
@@ -125,8 +125,8 @@ const char* UnicodeEncodingText(ByteOrderMark mark) {
 OwnedPreference MakeReturnsGroup() {
   OwnedList members(NewPreferenceList());
   if (members == nullptr) return nullptr;
-  static_assert(InOrder({kLineEndReturnsMember, kParagraphReturnsMember,
-                         kTypographersQuotesMember}));
+  static_assert(
+      InOrder({kLineEndReturnsMember, kParagraphReturnsMember, kTypographersQuotesMember}));
   const struct {
     short value;
     unsigned id;
@@ -170,7 +170,8 @@ OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
 
   ValueIds endiannessIds = MakeValueIds(kEndiannessValues);
   if (endiannessIds.ids == nullptr) return nullptr;
-  OwnedEnumeration endianness = MakeEnumeration("Text Endianness:", kEndiannessMember.id, endiannessIds);
+  OwnedEnumeration endianness =
+      MakeEnumeration("Text Endianness:", kEndiannessMember.id, endiannessIds);
   if (endianness == nullptr) return nullptr;
   text.SetCString(EndiannessText(mark));
   endianness->SetCurrentValue(text);
@@ -222,7 +223,8 @@ void OfferImportOptions(CVStream* stream, CVPreferenceList* list, TextBuffer& bu
   if (platform == nullptr) return;
   AddTo(list, platform);
 
-  OwnedEnumeration dictionary = MakeEnumeration("Set Dictionary to:", kDictionaryEntry.id, dictionaryIds);
+  OwnedEnumeration dictionary =
+      MakeEnumeration("Set Dictionary to:", kDictionaryEntry.id, dictionaryIds);
   if (dictionary == nullptr) return;
   AddTo(list, dictionary);
 

@@ -42,8 +42,8 @@ class SliceSink {
 };
 
 // Reads the next slice of `stream` into `buffer` and hands it to `sink`; false, with nothing
-// handed over, at the end of the input. Throws InputFailure (text/stream_reading.h) when the stream cannot tell or seek,
-// and whatever the sink throws.
+// handed over, at the end of the input. Throws InputFailure (text/stream_reading.h) when the stream
+// cannot tell or seek, and whatever the sink throws.
 bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buffer,
                SliceSink& sink);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
@@ -18,7 +19,6 @@
 #include "tests/support/reference_characters.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize.h"
-#include "base/slice_size.h"
 
 #ifdef CV_TEST_HAVE_ICU
 #include <unicode/ucnv.h>

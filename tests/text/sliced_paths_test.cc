@@ -5,11 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "tests/support/reference_normalizer.h"
 #include "text/normalize_paths.h"
 #include "text/slice_cut.h"
-#include "base/slice_size.h"
 
 namespace {
 
