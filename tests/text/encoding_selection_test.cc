@@ -104,24 +104,23 @@ TEST(EncodingSelection, UndecidedChoiceStays) {
 // A stream that cannot be put at its start fails before anything is read; one that cannot be
 // put after its mark fails after the mark was read.
 TEST(EncodingSelection, SeekFailures) {
+  const struct {
+    int failSeekAt;
+    Encoding encoding;
+    bool swap;
+    int reads;
+  } cases[] = {{1, Encoding::kCodePage, false, 0}, {2, Encoding::kUtf16, true, 1}};
   const ImportOptions options;
-  {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seek " << c.failSeekAt << " fails");
     cvstandin::StreamScript script;
-    script.failSeekAt = 1;
+    script.failSeekAt = c.failSeekAt;
     cvstandin::ScriptedStream stream(Bytes(std::string("\xFE\xFF\0a", 4)), script);
     EncodingChoice choice;
     EXPECT_FALSE(plaintext::SelectEncoding(&stream, options, plaintext::textBuffer, choice));
-    EXPECT_EQ(choice.encoding, Encoding::kCodePage);
-    EXPECT_EQ(stream.ReadCalls(), 0);
-  }
-  {
-    cvstandin::StreamScript script;
-    script.failSeekAt = 2;
-    cvstandin::ScriptedStream stream(Bytes(std::string("\xFE\xFF\0a", 4)), script);
-    EncodingChoice choice;
-    EXPECT_FALSE(plaintext::SelectEncoding(&stream, options, plaintext::textBuffer, choice));
-    EXPECT_EQ(choice.encoding, Encoding::kUtf16);
-    EXPECT_TRUE(choice.swapBytes);
+    EXPECT_EQ(choice.encoding, c.encoding);
+    EXPECT_EQ(choice.swapBytes, c.swap);
+    EXPECT_EQ(stream.ReadCalls(), c.reads);
   }
 }
 
