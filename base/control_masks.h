@@ -13,6 +13,8 @@ inline constexpr std::uint32_t kTextControlMask = 0x2600;           // tab, LF, 
 inline constexpr std::uint32_t kToleratedControlMask = 0xacbafec9;  // rarer controls, counted
 // Value 28 is never treated as a control.
 inline constexpr unsigned kNeverControl = 28;
+// Bits of the control values: 1 to 31 except 28.
+inline constexpr std::uint32_t kControlValueMask = 0xFFFFFFFEu & ~(1u << kNeverControl);
 
 // Whether `unit` is a control value at all.
 constexpr bool IsControl(unsigned unit) {

@@ -49,7 +49,6 @@ class PlainTextReader : public CVReader, public ModuleObject {
   const PublicationSettings* Settings() const { return publicationSettings; }
   plaintext::Encoding Encoding() const { return encoding; }
   bool SwapBytes() const { return swapBytes; }
-  bool PositionsInBytes() const { return positionsInBytes; }
   int QueuedElements() const { return elementQueue.Size(); }
 
   // Import steps, in the order an import runs them.
