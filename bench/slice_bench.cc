@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
+#include "base/text_buffer.h"
 #include "bench/import_host.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
@@ -111,15 +113,15 @@ plaintext::SliceCutRule Rule(TextKind kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
     case TextKind::kUtf8OneLine:
-      rule.encoding = plaintext::kEncodingUtf8;
+      rule.encoding = plaintext::Encoding::kUtf8;
       break;
     case TextKind::kUtf16Le:
     case TextKind::kUtf16Be:
-      rule.encoding = plaintext::kEncodingUtf16;
+      rule.encoding = plaintext::Encoding::kUtf16;
       rule.bigEndian = kind == TextKind::kUtf16Be;
       break;
     case TextKind::kCodePage:
-      rule.encoding = plaintext::kEncodingCodePage;
+      rule.encoding = plaintext::Encoding::kCodePage;
       break;
   }
   return rule;

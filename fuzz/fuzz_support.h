@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "hostside/import_dump.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
 
 class CVPreferenceList;
 class CVReader;

@@ -25,18 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cvfuzz::FuzzInput input(data, size);
   const plaintext::NormalizeOptions options = input.Options();
   plaintext::SliceCutRule rule;
-  rule.encoding = (input.flags >> 6) % 3;
-  rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == 1;
+  rule.encoding = static_cast<plaintext::Encoding>((input.flags >> 6) % 3);
+  rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == plaintext::Encoding::kUtf16;
   rule.shiftJisSpaces = options.shiftJisSpaces;
-  if (rule.encoding == 1 && input.bytes.size() % 2 != 0) input.bytes.pop_back();
+  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0)
+    input.bytes.pop_back();
   if (input.bytes.empty()) return 0;
 
   const plaintext::SliceCut cut =
       plaintext::ChooseSliceCut(input.bytes.data(), input.bytes.size(), rule);
   if (cut.bytes == 0 || cut.bytes > input.bytes.size()) std::abort();
-  if (rule.encoding == 1 && cut.bytes % 2 != 0) std::abort();
+  if (rule.encoding == plaintext::Encoding::kUtf16 && cut.bytes % 2 != 0) std::abort();
   if (cut.kind != plaintext::SliceCutKind::kSafe) return 0;
-  if (rule.encoding == 1) {
+  if (rule.encoding == plaintext::Encoding::kUtf16) {
     CheckSafeCut(input.Units(rule.bigEndian), cut.bytes / 2, options);
   } else {
     CheckSafeCut(input.bytes, cut.bytes, options);

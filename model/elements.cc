@@ -14,6 +14,10 @@ Value* Bool16(bool flag) {
   return value;
 }
 
+// The file-platform values: 507 PC, 508 Macintosh, 509 MACTEL, one past this base for each
+// platform in FilePlatform's order.
+constexpr std::int32_t kFilePlatformValueBase = 506;
+
 }  // namespace
 
 TextPublication::TextPublication() : TextPublication(nullptr) {}
@@ -21,16 +25,19 @@ TextPublication::TextPublication() : TextPublication(nullptr) {}
 TextPublication::TextPublication(const PublicationSettings* settings)
     : CVDPublication(kCVElementPublication),
       hasSettings(settings != nullptr),
-      filePlatform(settings != nullptr ? settings->filePlatform : 0),
+      filePlatform(settings != nullptr ? settings->filePlatform : FilePlatform::kNone),
       useTypographersQuotes(settings != nullptr && settings->useTypographersQuotes),
       secondFlag(settings != nullptr && settings->secondFlag) {}
 
 TextPublication::~TextPublication() = default;
 
 Value* TextPublication::GetFilePlatform() {
-  if (!hasSettings || filePlatform < 1 || filePlatform > 3) return nullptr;
+  const auto platform = static_cast<std::int32_t>(filePlatform);
+  const auto first = static_cast<std::int32_t>(FilePlatform::kPc);
+  const auto last = static_cast<std::int32_t>(FilePlatform::kMactel);
+  if (!hasSettings || platform < first || platform > last) return nullptr;
   Value* value = nullptr;
-  const int content = 506 + filePlatform;
+  const int content = kFilePlatformValueBase + platform;
   ValueUtil::CreateValueInteger32(content, value);
   return value;
 }

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
+#include "base/import_options.h"
+#include "base/module_memory.h"
 #include "host/document_model.h"
 #include "host/enums.h"
 #include "host/stream.h"
-#include "reader/import_options.h"
-#include "reader/module_memory.h"
 
 namespace plaintext {
 
@@ -35,7 +35,7 @@ class TextPublication : public CVDPublication, public ModuleObject {
 
  private:
   bool hasSettings;
-  std::int32_t filePlatform;
+  FilePlatform filePlatform;
   bool useTypographersQuotes;
   bool secondFlag;
 };

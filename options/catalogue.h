@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/import_options.h"
 #include "options/catalogue_names.h"
 #include "text/code_page_characters.h"
 

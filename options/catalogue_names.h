@@ -5,12 +5,11 @@
 #ifndef PLAINTEXT_OPTIONS_CATALOGUE_NAMES_H_
 #define PLAINTEXT_OPTIONS_CATALOGUE_NAMES_H_
 
+#include "base/import_options.h"
+
 namespace plaintext {
 
 inline constexpr int kCharacterSetCount = 46;
-inline constexpr int kCharacterSetUtf16 = 1;
-inline constexpr int kCharacterSetUtf8 = 2;
-inline constexpr int kCharacterSetShiftJis = 3;
 
 struct CatalogueName {
   const char* name;

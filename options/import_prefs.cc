@@ -1,51 +1,34 @@
-// GetImportPrefs: the import options the reader offers for a stream. Seven entries in a fixed
-// order (character set, platform, dictionary, the two clean-up groups, the dictionary integer,
-// and a group that reports the stream's byte-order mark), read back by position in
-// ReadImportOptions.
-//
-// Everything made here is held by the module until the host's list (or a group, or an
-// enumeration) takes it over, so that a failure at any point leaks nothing: when memory runs
-// out the list keeps the entries added so far and nothing more is added; an exception from the
-// framework propagates the same way.
+// The offering of the import options for a stream: seven entries in the order of the table in
+// options/offered_list.h (character set, platform, dictionary, the two clean-up groups, the
+// dictionary integer, and a group that reports the stream's byte-order mark). Everything made
+// here is held until the list takes it over, so that a failure at any point leaks nothing.
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
 
+#include "base/module_memory.h"
 #include "host/preferences.h"
 #include "host/stream.h"
 #include "host/strings.h"
+#include "options/offered_list.h"
 #include "options/preferences.h"
-#include "reader/module_memory.h"
-#include "reader/plain_text_reader.h"
+#include "text/byte_order_mark.h"
 #include "text/stream_reading.h"
 
 namespace plaintext {
 namespace {
 
-constexpr unsigned kCharacterSetId = 1000;
-constexpr unsigned kPlatformId = 2000;
-constexpr unsigned kDictionaryId = 3000;  // both the enumeration and the integer
-constexpr unsigned kReturnsGroupId = 5000;
-constexpr unsigned kLineEndReturnsId = 5100;
-constexpr unsigned kParagraphReturnsId = 5200;
-constexpr unsigned kTypographersQuotesId = 5300;
-constexpr unsigned kSpacesGroupId = 6000;
-constexpr unsigned kSpacesToTabId = 6100;
-constexpr unsigned kSpacesToTabCountId = 6200;
-constexpr unsigned kMarkFoundId = 6300;
-constexpr unsigned kEndiannessId = 6400;
-constexpr unsigned kByteOrderGroupId = 6700;
-constexpr unsigned kUnicodeEncodingId = 6800;
-
-constexpr unsigned kCharacterSetValues[] = {1050, 1100, 1150};
-constexpr unsigned kPlatformValues[] = {2050, 2100, 2150};
-constexpr unsigned kDictionaryValues[] = {3050, 3100};
-constexpr unsigned kEndiannessValues[] = {6400, 6500, 6600};
-constexpr unsigned kUnicodeEncodingValues[] = {6900, 7000};
-
 constexpr int kInitialSpacesToTabCount = 3;
-constexpr int kNoDictionaryLanguage = -1;
+
+// Whether `members`, offered in this order, take the positions 0, 1, ... of their group or list.
+template <std::size_t N>
+constexpr bool InOrder(const OfferedPreference (&members)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (members[i].position != static_cast<int>(i)) return false;
+  }
+  return true;
+}
 
 struct ReleaseValueIds {
   void operator()(unsigned* ids) const noexcept { ModuleReleaseArray(ids); }
@@ -102,21 +85,14 @@ void AddTo(CVPreferenceList* list, std::unique_ptr<T>& preference) {
   list->Add(preference.release());
 }
 
-enum class ByteOrderMark { kNone, kUtf16Little, kUtf16Big, kUtf8 };
-
-// Reads the first three bytes of `stream` into textBuffer and classifies them; the stream is
-// left at its start. A stream that cannot be positioned or read shows no mark.
-ByteOrderMark SniffByteOrderMark(CVStream* stream) {
+// Reads the first bytes of `stream` into `buffer` and classifies them; the stream is left at its
+// start. A stream that cannot be positioned or read shows no mark.
+ByteOrderMark SniffByteOrderMark(CVStream* stream, TextBuffer& buffer) {
   if (stream == nullptr) return ByteOrderMark::kNone;
   const bool atStart = stream->Seek(0, kCVSeekFromStart) == 0;
-  const unsigned count = atStart ? ReadFully(stream, textBuffer, 3) : 0;
+  const unsigned count = atStart ? ReadFully(stream, buffer, kLongestByteOrderMark) : 0;
   stream->Seek(0, kCVSeekFromStart);
-  const std::uint8_t* bytes = textBuffer;
-  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return ByteOrderMark::kUtf16Little;
-  if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return ByteOrderMark::kUtf16Big;
-  if (count == 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    return ByteOrderMark::kUtf8;
-  return ByteOrderMark::kNone;
+  return DetectByteOrderMark(buffer, count);
 }
 
 const char* EndiannessText(ByteOrderMark mark) {
@@ -149,38 +125,44 @@ const char* UnicodeEncodingText(ByteOrderMark mark) {
 OwnedPreference MakeReturnsGroup() {
   OwnedList members(NewPreferenceList());
   if (members == nullptr) return nullptr;
+  static_assert(
+      InOrder({kLineEndReturnsMember, kParagraphReturnsMember, kTypographersQuotesMember}));
   const struct {
     short value;
     unsigned id;
-  } booleans[] = {{0, kLineEndReturnsId}, {0, kParagraphReturnsId}, {1, kTypographersQuotesId}};
+  } booleans[] = {{0, kLineEndReturnsMember.id},
+                  {0, kParagraphReturnsMember.id},
+                  {1, kTypographersQuotesMember.id}};
   for (const auto& boolean : booleans) {
     OwnedPreference member = MakePreference<TextBooleanPreference>(boolean.value, boolean.id);
     if (member == nullptr) return nullptr;
     AddTo(members.get(), member);
   }
-  return MakeGroup(kReturnsGroupId, members);
+  return MakeGroup(kReturnsGroupEntry.id, members);
 }
 
 // Group 6000, "Extra Spaces": replace runs of spaces, and the shortest run replaced.
 OwnedPreference MakeSpacesGroup() {
   OwnedList members(NewPreferenceList());
   if (members == nullptr) return nullptr;
-  OwnedPreference replace = MakePreference<TextBooleanPreference>(short{0}, kSpacesToTabId);
+  static_assert(InOrder({kSpacesToTabMember, kSpacesToTabCountMember}));
+  OwnedPreference replace = MakePreference<TextBooleanPreference>(short{0}, kSpacesToTabMember.id);
   if (replace == nullptr) return nullptr;
   AddTo(members.get(), replace);
   OwnedPreference count =
-      MakePreference<TextIntegerPreference>(kInitialSpacesToTabCount, kSpacesToTabCountId);
+      MakePreference<TextIntegerPreference>(kInitialSpacesToTabCount, kSpacesToTabCountMember.id);
   if (count == nullptr) return nullptr;
   AddTo(members.get(), count);
-  return MakeGroup(kSpacesGroupId, members);
+  return MakeGroup(kSpacesGroupEntry.id, members);
 }
 
 // Group 6700: whether a byte-order mark was found, and what it says.
 OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
   OwnedList members(NewPreferenceList());
   if (members == nullptr) return nullptr;
+  static_assert(InOrder({kMarkFoundMember, kEndiannessMember, kUnicodeEncodingMember}));
   const short found = mark != ByteOrderMark::kNone ? 1 : 0;
-  OwnedPreference markFound = MakePreference<TextBooleanPreference>(found, kMarkFoundId);
+  OwnedPreference markFound = MakePreference<TextBooleanPreference>(found, kMarkFoundMember.id);
   if (markFound == nullptr) return nullptr;
   AddTo(members.get(), markFound);
 
@@ -188,7 +170,8 @@ OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
 
   ValueIds endiannessIds = MakeValueIds(kEndiannessValues);
   if (endiannessIds.ids == nullptr) return nullptr;
-  OwnedEnumeration endianness = MakeEnumeration("Text Endianness:", kEndiannessId, endiannessIds);
+  OwnedEnumeration endianness =
+      MakeEnumeration("Text Endianness:", kEndiannessMember.id, endiannessIds);
   if (endianness == nullptr) return nullptr;
   text.SetCString(EndiannessText(mark));
   endianness->SetCurrentValue(text);
@@ -196,21 +179,26 @@ OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
 
   ValueIds encodingIds = MakeValueIds(kUnicodeEncodingValues);
   if (encodingIds.ids == nullptr) return nullptr;
-  OwnedEnumeration encoding = MakeEnumeration("Unicode Encoding:", kUnicodeEncodingId, encodingIds);
+  OwnedEnumeration encoding =
+      MakeEnumeration("Unicode Encoding:", kUnicodeEncodingMember.id, encodingIds);
   if (encoding == nullptr) return nullptr;
   text.SetCString(UnicodeEncodingText(mark));
   encoding->SetCurrentValue(text);
   AddTo(members.get(), encoding);
 
-  return MakeGroup(kByteOrderGroupId, members);
+  return MakeGroup(kByteOrderGroupEntry.id, members);
 }
 
 }  // namespace
 
-void PlainTextReader::GetImportPrefs(CVStream* stream, CVPreferenceList* list) {
+void OfferImportOptions(CVStream* stream, CVPreferenceList* list, TextBuffer& buffer) {
   if (list == nullptr) return;
+  // The entries are added below in the table's order.
+  static_assert(InOrder({kCharacterSetEntry, kPlatformEntry, kDictionaryEntry, kReturnsGroupEntry,
+                         kSpacesGroupEntry, kDictionaryLanguageEntry, kByteOrderGroupEntry}));
+  static_assert(kByteOrderGroupEntry.position + 1 == kOfferedEntryCount);
   // The sniff comes first so that the stream is back at its start however the rest ends.
-  const ByteOrderMark mark = SniffByteOrderMark(stream);
+  const ByteOrderMark mark = SniffByteOrderMark(stream, buffer);
 
   ValueIds characterSetIds = MakeValueIds(kCharacterSetValues);
   if (characterSetIds.ids == nullptr) return;
@@ -227,15 +215,16 @@ void PlainTextReader::GetImportPrefs(CVStream* stream, CVPreferenceList* list) {
   if (byteOrder == nullptr) return;
 
   OwnedEnumeration characterSet =
-      MakeEnumeration("Character Set:", kCharacterSetId, characterSetIds);
+      MakeEnumeration("Character Set:", kCharacterSetEntry.id, characterSetIds);
   if (characterSet == nullptr) return;
   AddTo(list, characterSet);
 
-  OwnedEnumeration platform = MakeEnumeration("Platform:", kPlatformId, platformIds);
+  OwnedEnumeration platform = MakeEnumeration("Platform:", kPlatformEntry.id, platformIds);
   if (platform == nullptr) return;
   AddTo(list, platform);
 
-  OwnedEnumeration dictionary = MakeEnumeration("Set Dictionary to:", kDictionaryId, dictionaryIds);
+  OwnedEnumeration dictionary =
+      MakeEnumeration("Set Dictionary to:", kDictionaryEntry.id, dictionaryIds);
   if (dictionary == nullptr) return;
   AddTo(list, dictionary);
 
@@ -243,7 +232,7 @@ void PlainTextReader::GetImportPrefs(CVStream* stream, CVPreferenceList* list) {
   AddTo(list, spaces);
 
   OwnedPreference dictionaryLanguage =
-      MakePreference<TextIntegerPreference>(kNoDictionaryLanguage, kDictionaryId);
+      MakePreference<TextIntegerPreference>(kNoDictionaryLanguage, kDictionaryLanguageEntry.id);
   if (dictionaryLanguage == nullptr) return;
   AddTo(list, dictionaryLanguage);
 

@@ -6,9 +6,9 @@
 #ifndef PLAINTEXT_OPTIONS_PREFERENCES_H_
 #define PLAINTEXT_OPTIONS_PREFERENCES_H_
 
+#include "base/module_memory.h"
 #include "host/enums.h"
 #include "host/preferences.h"
-#include "reader/module_memory.h"
 
 class CCVString;
 

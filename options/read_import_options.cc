@@ -1,29 +1,17 @@
-// ReadImportOptions: the options the user confirmed, read from the list that GetImportPrefs
-// offered. Entries and group members are found by position alone; what a position does not
-// hold, or a preference that gives no value, leaves its field at the initial value. An
-// exception from the framework stops the reading and keeps what was read so far.
+// The reading of the options the user confirmed, from the list that the offering made. Entries
+// and group members are found by position alone (the table in options/offered_list.h); what a
+// position does not hold, or a preference that gives no value, leaves its field at the initial
+// value.
 #include <memory>
 
 #include "host/preferences.h"
 #include "host/strings.h"
 #include "host/value.h"
 #include "options/catalogue.h"
-#include "reader/plain_text_reader.h"
+#include "options/offered_list.h"
 
 namespace plaintext {
 namespace {
-
-// Positions in the offered list and in its groups.
-constexpr int kCharacterSetEntry = 0;
-constexpr int kPlatformEntry = 1;
-constexpr int kReturnsGroupEntry = 3;
-constexpr int kSpacesGroupEntry = 4;
-constexpr int kDictionaryLanguageEntry = 5;
-constexpr int kLineEndReturnsMember = 0;
-constexpr int kParagraphReturnsMember = 1;
-constexpr int kTypographersQuotesMember = 2;
-constexpr int kSpacesToTabMember = 0;
-constexpr int kSpacesToTabCountMember = 1;
 
 CVPreference* Nth(CVPreferenceList* list, int n) {
   CVPreference* preference = nullptr;
@@ -33,8 +21,8 @@ CVPreference* Nth(CVPreferenceList* list, int n) {
 
 // The members of the group at position `n`; null when the position holds no group or the group
 // has no members.
-CVPreferenceList* GroupMembers(CVPreferenceList* list, int n) {
-  auto* group = dynamic_cast<CVGroupPreference*>(Nth(list, n));
+CVPreferenceList* GroupMembers(CVPreferenceList* list, const OfferedPreference& entry) {
+  auto* group = dynamic_cast<CVGroupPreference*>(Nth(list, entry.position));
   if (group == nullptr) return nullptr;
   CVPreferenceList* members = nullptr;
   group->GetConstituentPreferenceList(&members);
@@ -45,8 +33,8 @@ CVPreferenceList* GroupMembers(CVPreferenceList* list, int n) {
 // enumeration, a short for a Boolean, an int for an integer. False, with `content` untouched,
 // when there is no such preference or it gives no value of that kind.
 template <typename T>
-bool ReadValue(CVPreferenceList* list, int n, T& content) {
-  CVPreference* preference = Nth(list, n);
+bool ReadValue(CVPreferenceList* list, const OfferedPreference& entry, T& content) {
+  CVPreference* preference = Nth(list, entry.position);
   if (preference == nullptr) return false;
   Value* raw = nullptr;
   preference->GetCurrentValue(raw);
@@ -54,16 +42,16 @@ bool ReadValue(CVPreferenceList* list, int n, T& content) {
   return value != nullptr && value->GetContent(content);
 }
 
-std::int32_t PlatformForText(const CCVString& text) {
-  if (text == "PC") return 0;
-  if (text == "Macintosh") return 1;
-  if (text == "MACTEL") return 2;
-  return 0;
+Platform PlatformForText(const CCVString& text) {
+  if (text == "PC") return Platform::kPc;
+  if (text == "Macintosh") return Platform::kMacintosh;
+  if (text == "MACTEL") return Platform::kMactel;
+  return Platform::kPc;
 }
 
 }  // namespace
 
-ImportOptions* PlainTextReader::ReadImportOptions(CVPreferenceList* list) {
+ImportOptions* ReadImportOptions(CVPreferenceList* list, PublicationSettings*& settings) {
   CCVString text(kCVWritingScriptDefault);
   auto* options = new ImportOptions;
   if (options == nullptr || list == nullptr) return options;
@@ -83,14 +71,14 @@ ImportOptions* PlainTextReader::ReadImportOptions(CVPreferenceList* list) {
       if (ReadValue(returns, kParagraphReturnsMember, flag))
         options->removeParagraphReturns = flag != 0;
       if (ReadValue(returns, kTypographersQuotesMember, flag)) {
-        if (publicationSettings == nullptr) publicationSettings = new PublicationSettings;
+        if (settings == nullptr) settings = new PublicationSettings;
         // Without memory for the settings the choice would be lost: no record then, so that
         // Init fails the import instead of running it with the other choice.
-        if (publicationSettings == nullptr) {
+        if (settings == nullptr) {
           delete options;
           return nullptr;
         }
-        publicationSettings->useTypographersQuotes = flag != 0;
+        settings->useTypographersQuotes = flag != 0;
       }
     }
 

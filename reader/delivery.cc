@@ -7,6 +7,7 @@
 #include "host/element.h"
 #include "host/errors.h"
 #include "model/elements.h"
+#include "model/story_builder.h"
 #include "reader/plain_text_reader.h"
 
 namespace plaintext {
@@ -15,9 +16,9 @@ namespace {
 constexpr int kFailureCode = 4;
 
 // Queues `element`, releasing it when the queue has no room for it.
-void PushOrRelease(ElementQueue& queue, Element* element, std::int32_t marker) {
+void PushOrRelease(ElementQueue& queue, Element* element, bool opensChunk) {
   try {
-    queue.Push(element, marker);
+    queue.Push(element, opensChunk);
   } catch (...) {
     delete element;
     throw;
@@ -50,22 +51,23 @@ Element* PlainTextReader::GetPublication() {
 
 void PlainTextReader::QueueElements() {
   if (!publicationQueued) {
-    publicationQueued = 1;
+    publicationQueued = true;
     TextPublication* publication = new TextPublication(publicationSettings);
     if (publication == nullptr) throw std::bad_alloc();
-    PushOrRelease(elementQueue, publication, 1);
+    PushOrRelease(elementQueue, publication, true);
     if (parentStory == nullptr) {
       parentStory = new TextParentStory;
       if (parentStory == nullptr) throw std::bad_alloc();
     }
     // The reader keeps the parent story until it is queued.
-    elementQueue.Push(parentStory, 1);
+    elementQueue.Push(parentStory, true);
     parentStory = nullptr;
   }
-  if (childStory != nullptr) {
-    elementQueue.Push(childStory, childStoryQueued ? 0 : 1);
-    childStoryQueued = 1;
-    childStory = nullptr;
+  // The builder keeps the story until it is queued.
+  if (TextChildStory* story = storyBuilder.Story()) {
+    elementQueue.Push(story, !childStoryQueued);
+    childStoryQueued = true;
+    storyBuilder.ReleaseStory();
   }
 }
 
@@ -102,7 +104,7 @@ Element* PlainTextReader::GetNextElement() {
     return nullptr;
   }
 
-  if (elementQueue.Front().marker == 1) {
+  if (elementQueue.Front().opensChunk) {
     ++openChunks;
     ElementUtil::BeginChunk();
   }

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "reader/module_memory.h"
+#include "base/module_memory.h"
 
 namespace plaintext {
 
@@ -18,7 +18,7 @@ ElementQueue::ElementQueue() : head_(new Node), size_(0) {
   if (head_ == nullptr) throw std::bad_alloc();
   head_->next = head_;
   head_->previous = head_;
-  head_->entry = Entry{nullptr, 0};
+  head_->entry = Entry{nullptr, false};
 }
 
 ElementQueue::~ElementQueue() {
@@ -27,10 +27,10 @@ ElementQueue::~ElementQueue() {
   delete head_;
 }
 
-void ElementQueue::Push(Element* element, std::int32_t marker) {
+void ElementQueue::Push(Element* element, bool opensChunk) {
   Node* node = new Node;
   if (node == nullptr) throw std::bad_alloc();
-  node->entry = Entry{element, marker};
+  node->entry = Entry{element, opensChunk};
   node->next = head_;
   node->previous = head_->previous;
   head_->previous->next = node;

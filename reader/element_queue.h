@@ -1,11 +1,9 @@
 // ElementQueue: the reader's first-in, first-out queue of elements waiting to be handed to the
-// host, each with its chunk marker (1: open a chunk just before the element is handed over).
+// host, each marked when a chunk opens just before the element is handed over.
 // Its storage comes from the memory service; when that is exhausted, making the queue or adding
 // an entry throws std::bad_alloc. The queue owns its elements until they are taken out.
 #ifndef PLAINTEXT_READER_ELEMENT_QUEUE_H_
 #define PLAINTEXT_READER_ELEMENT_QUEUE_H_
-
-#include <cstdint>
 
 class Element;
 
@@ -15,7 +13,7 @@ class ElementQueue {
  public:
   struct Entry {
     Element* element;
-    std::int32_t marker;
+    bool opensChunk;
   };
 
   // Allocates the queue's head; throws std::bad_alloc when it cannot.
@@ -27,7 +25,7 @@ class ElementQueue {
 
   // Appends an entry; throws std::bad_alloc when no memory is left, and the caller keeps the
   // element.
-  void Push(Element* element, std::int32_t marker);
+  void Push(Element* element, bool opensChunk);
   // The front entry; the queue must not be empty.
   const Entry& Front() const;
   // Removes the front entry and returns it; the caller then owns its element.

@@ -1,7 +1,7 @@
 // Work done when the module is loaded: looking the memory service up, nothing else. On Windows
 // the DLL entry point does it and also switches thread attach and detach notifications off;
 // elsewhere a load-time constructor does it.
-#include "reader/module_memory.h"
+#include "base/module_memory.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

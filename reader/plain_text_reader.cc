@@ -7,12 +7,30 @@
 #include "model/elements.h"
 
 namespace plaintext {
+namespace {
 
-alignas(64) std::uint8_t textBuffer[kTextBufferSize];
+// The interface version the reader reports to the framework.
+constexpr int kInterfaceVersion = 9;
+
+// The file platform the publication reports for the platform option.
+FilePlatform FilePlatformFor(Platform platform) {
+  switch (platform) {
+    case Platform::kPc:
+      return FilePlatform::kPc;
+    case Platform::kMacintosh:
+      return FilePlatform::kMacintosh;
+    case Platform::kMactel:
+      return FilePlatform::kMactel;
+  }
+  return FilePlatform::kNone;
+}
+
+}  // namespace
+
 PlainTextReader* moduleReader = nullptr;
 
 PlainTextReader::PlainTextReader() {
-  interfaceVersion = 9;
+  interfaceVersion = kInterfaceVersion;
 }
 
 PlainTextReader::~PlainTextReader() {
@@ -29,9 +47,9 @@ void PlainTextReader::ClearState() {
     delete elementQueue.Pop().element;
   ClearSliceState();
   openChunks = 0;
-  publicationQueued = 0;
-  childStoryQueued = 0;
-  encoding = kEncodingCodePage;
+  publicationQueued = false;
+  childStoryQueued = false;
+  encoding = Encoding::kCodePage;
   delete parentStory;
   parentStory = nullptr;
   positionsInBytes = true;
@@ -44,7 +62,7 @@ void PlainTextReader::Init(CVStream* stream, CVPreferenceList* list) {
   ImportOptions* options = list != nullptr ? ReadImportOptions(list) : new ImportOptions;
   delete importOptions;
   importOptions = options;
-  swapBytes = 0;
+  swapBytes = false;
   this->stream = stream;
 
   // Without an option record, a stream or a stream positioned after its mark there is no
@@ -54,19 +72,8 @@ void PlainTextReader::Init(CVStream* stream, CVPreferenceList* list) {
 
   if (publicationSettings == nullptr) publicationSettings = new PublicationSettings;
   if (publicationSettings == nullptr) return;
-  switch (importOptions->platform) {
-    case 0:
-      publicationSettings->filePlatform = 1;
-      break;
-    case 1:
-      publicationSettings->filePlatform = 2;
-      break;
-    case 2:
-      publicationSettings->filePlatform = 3;
-      break;
-    default:
-      break;
-  }
+  const FilePlatform platform = FilePlatformFor(importOptions->platform);
+  if (platform != FilePlatform::kNone) publicationSettings->filePlatform = platform;
   importState = ImportState::kOpen;
 }
 

@@ -1,18 +1,20 @@
 // PlainTextReader: the module's one reader object. The host obtains it through GetReader and
 // drives it through CVReader's virtual operations: CanRead and GetImportPrefs at any time, then
 // Init, GetPublication, GetNextElement until null, and Reset. Its non-virtual helpers are the
-// steps of an import; they live in the layer that owns each step (text/, options/, model/).
+// steps of an import: thin members (reader/import_steps.cc) that call the functions of the layer
+// that owns each step (text/, options/, model/) with the reader's state as explicit arguments.
 #ifndef PLAINTEXT_READER_PLAIN_TEXT_READER_H_
 #define PLAINTEXT_READER_PLAIN_TEXT_READER_H_
 
 #include <cstdint>
 
+#include "base/control_masks.h"
+#include "base/encoding.h"
+#include "base/import_options.h"
+#include "base/module_memory.h"
 #include "host/reader.h"
+#include "model/story_builder.h"
 #include "reader/element_queue.h"
-#include "reader/import_options.h"
-#include "reader/module_memory.h"
-#include "text/recognition.h"
-#include "text/slice_size.h"
 
 class CVPreferenceList;
 class CVStream;
@@ -20,21 +22,7 @@ class Element;
 
 namespace plaintext {
 
-class TextRunList;
 class TextParentStory;
-class TextChildStory;
-
-// Encoding codes of the reader's `encoding`.
-inline constexpr std::int32_t kEncodingUtf8 = 0;
-inline constexpr std::int32_t kEncodingUtf16 = 1;
-inline constexpr std::int32_t kEncodingCodePage = 2;
-
-// The module's single static input buffer, shared by recognition, encoding selection, the
-// offered preferences and the slice reading. Each user fills it before looking at it. It holds
-// a slice and the recognition sample, whichever is larger.
-inline constexpr std::size_t kTextBufferSize =
-    kSliceBytes > kSampleSize ? kSliceBytes : kSampleSize;
-alignas(64) extern std::uint8_t textBuffer[kTextBufferSize];
 
 class PlainTextReader;
 // The one reader, made by GetReader and forgotten by its destructor.
@@ -59,9 +47,8 @@ class PlainTextReader : public CVReader, public ModuleObject {
   // Read-only views for tests of the module's internals.
   const ImportOptions* Options() const { return importOptions; }
   const PublicationSettings* Settings() const { return publicationSettings; }
-  std::int32_t Encoding() const { return encoding; }
-  bool SwapBytes() const { return swapBytes != 0; }
-  bool PositionsInBytes() const { return positionsInBytes; }
+  plaintext::Encoding Encoding() const { return encoding; }
+  bool SwapBytes() const { return swapBytes; }
   int QueuedElements() const { return elementQueue.Size(); }
 
   // Import steps, in the order an import runs them.
@@ -78,7 +65,7 @@ class PlainTextReader : public CVReader, public ModuleObject {
   // One slice: ClearSliceState, ReadSlice, FinishSlice. Throws on failure.
   void ProcessNextSlice();
   void ReadSlice();
-  // Cleans textBuffer-held text in place and appends it to the current child story.
+  // Cleans buffer-held text in place and appends it to the current child story.
   void NormalizeText8(std::uint8_t* text, std::int32_t count);
   void NormalizeText16(std::uint16_t* text, std::int32_t count);
 
@@ -106,20 +93,17 @@ class PlainTextReader : public CVReader, public ModuleObject {
 
   PublicationSettings* publicationSettings = nullptr;
   ElementQueue elementQueue;
-  TextRunList* runList = nullptr;
-  std::int32_t endPosition = -1;
-  std::int32_t emittedPosition = -1;
+  StoryBuilder storyBuilder;
   TextParentStory* parentStory = nullptr;
-  TextChildStory* childStory = nullptr;
-  std::int32_t publicationQueued = 0;
-  std::int32_t childStoryQueued = 0;
+  bool publicationQueued = false;
+  bool childStoryQueued = false;
   std::uint16_t openChunks = 0;
   bool positionsInBytes = true;
   CVStream* stream = nullptr;
-  std::int32_t swapBytes = 0;
-  std::int32_t encoding = kEncodingCodePage;
-  std::uint32_t toleratedControlMask = 0xacbafec9;
-  std::uint32_t textControlMask = 0x2600;
+  bool swapBytes = false;
+  plaintext::Encoding encoding = Encoding::kCodePage;
+  std::uint32_t toleratedControlMask = kToleratedControlMask;
+  std::uint32_t textControlMask = kTextControlMask;
   ImportOptions* importOptions = nullptr;
   ImportState importState = ImportState::kNone;
 };

@@ -22,10 +22,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/control_masks.h"
+
 namespace plaintext {
 
 struct NormalizeOptions {
-  std::uint32_t textControlMask = 0x2600;
+  std::uint32_t textControlMask = kTextControlMask;
   bool removeLineEndReturns = false;
   bool removeParagraphReturns = false;
   bool spacesToTab = false;

@@ -108,7 +108,7 @@ CV_NORMALIZE_TARGET inline FastSettings MakeFastSettings(const Settings& setting
   FastSettings fast{};
   fast.dropMask = settings.dropMask;
   fast.dropsOtherControls =
-      (settings.dropMask | (1u << kTab) | (1u << kLf) | (1u << kCr)) == kControlBits;
+      (settings.dropMask | (1u << kTab) | (1u << kLf) | (1u << kCr)) == kControlValueMask;
   fast.lineEndReturns = settings.lineEndReturns;
   fast.paragraphReturns = settings.paragraphReturns;
   fast.shiftJisSpaces = settings.shiftJisSpaces;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/control_masks.h"
 #include "text/normalize.h"
 
 // The per-unit steps must inline into the sweep loop for the state to stay in registers.
@@ -28,9 +29,6 @@ inline constexpr unsigned kWideTrail = 0x40;
 inline constexpr unsigned kLineSeparator = 0x2028;
 inline constexpr unsigned kParagraphSeparator = 0x2029;
 
-// Bits of the control values: 1 to 31 except 28.
-inline constexpr std::uint32_t kControlBits = 0xEFFFFFFEu;
-
 // The options reduced to what the sweep tests per unit.
 struct Settings {
   std::uint32_t dropMask;  // bit v set: control value v is dropped
@@ -42,7 +40,7 @@ struct Settings {
 
 inline Settings MakeSettings(const NormalizeOptions& options) {
   Settings settings;
-  settings.dropMask = ~options.textControlMask & kControlBits;
+  settings.dropMask = ~options.textControlMask & kControlValueMask;
   settings.lineEndReturns = options.removeLineEndReturns;
   settings.paragraphReturns = options.removeParagraphReturns;
   settings.shiftJisSpaces = options.shiftJisSpaces;

@@ -8,9 +8,6 @@
 namespace plaintext {
 namespace {
 
-// Bits 1 to 31 except 28: the byte values that are control values.
-constexpr std::uint32_t kControlValues = 0xfffffffeu & ~(1u << 28);
-
 constexpr std::uint64_t kEveryByte = ~std::uint64_t{0} / 255;  // 0x0101...01
 
 // Nonzero exactly when some byte of `word` is below 32 (the values that can be controls).
@@ -96,7 +93,7 @@ bool IsPlainTextSample(std::uint8_t* sample, std::size_t n, std::uint32_t textCo
   if (n >= 3 && sample[0] == 0xef && sample[1] == 0xbb && sample[2] == 0xbf) return true;
   if (n == 0) return false;
 
-  const std::uint32_t classified = kControlValues & ~textControlMask;
+  const std::uint32_t classified = kControlValueMask & ~textControlMask;
   std::size_t count = 0;
   if (!PassesControlStatistics(sample, n, classified & toleratedControlMask,
                                classified & ~toleratedControlMask, count)) {

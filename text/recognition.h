@@ -1,18 +1,18 @@
 // Plain-text recognition of a sample: whether the first bytes of a stream are text that the
-// reader imports. Used by the reader's CanRead, which reads the sample into the module's buffer.
+// reader imports. Used by the reader's CanRead.
 #ifndef PLAINTEXT_TEXT_RECOGNITION_H_
 #define PLAINTEXT_TEXT_RECOGNITION_H_
 
 #include <cstddef>
 #include <cstdint>
 
-namespace plaintext {
+#include "base/control_masks.h"
+#include "base/slice_size.h"
+#include "base/text_buffer.h"
 
-// Bit v stands for control value v (1 to 31 except 28). Controls in the text mask belong to
-// text; of the others, those in the tolerated mask are counted and the rest are refused.
-inline constexpr std::uint32_t kTextControlMask = 0x2600;           // tab, LF, CR
-inline constexpr std::uint32_t kToleratedControlMask = 0xacbafec9;  // rarer controls, counted
-inline constexpr std::size_t kSampleSize = 65536;
+class CVStream;
+
+namespace plaintext {
 
 // Classifies sample[0, n), in this order:
 // - true for a byte-order mark (FF FE or FE FF with n >= 2, EF BB BF with n >= 3);
@@ -27,6 +27,12 @@ inline constexpr std::size_t kSampleSize = 65536;
 // answer comes before the string tests.
 bool IsPlainTextSample(std::uint8_t* sample, std::size_t n, std::uint32_t textControlMask,
                        std::uint32_t toleratedControlMask) noexcept;
+
+// Reads the first kSampleSize bytes of `stream` into `buffer` and classifies them; the stream is
+// put back at its start. False for a null stream, an empty one, or one that cannot be put at
+// its start (it is then neither sampled from there nor left there).
+bool IsPlainTextStream(CVStream* stream, TextBuffer& buffer, std::uint32_t textControlMask,
+                       std::uint32_t toleratedControlMask);
 
 }  // namespace plaintext
 

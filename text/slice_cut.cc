@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "base/control_masks.h"
+
 namespace plaintext {
 namespace {
 
@@ -11,10 +13,6 @@ constexpr std::uint32_t kLF = 10;
 constexpr std::uint32_t kSpace = 32;
 constexpr std::uint32_t kLineSeparator = 0x2028;
 constexpr std::uint32_t kParagraphSeparator = 0x2029;
-
-bool IsControl(std::uint32_t unit) {
-  return unit >= 1 && unit <= 31 && unit != 28;
-}
 
 // A unit that every clean-up pass leaves as it is and that ends every run across it.
 bool IsSolid(std::uint32_t unit) {
@@ -38,7 +36,7 @@ class Units {
  public:
   Units(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule)
       : data_(data),
-        wide_(rule.encoding == 1),
+        wide_(rule.encoding == Encoding::kUtf16),
         bigEndian_(rule.bigEndian),
         count_(wide_ ? size / 2 : size) {}
 
@@ -59,7 +57,7 @@ class Units {
 };
 
 bool IsDroppedControl(std::uint32_t unit, const SliceCutRule& rule) {
-  return IsControl(unit) && (rule.textControlMask >> unit & 1) == 0;
+  return plaintext::IsDroppedControl(unit, rule.textControlMask);
 }
 
 // Whether the last unit before k that the control filter keeps is the first unit of a
@@ -88,9 +86,9 @@ bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
     return false;
   }
   switch (rule.encoding) {
-    case 0:
+    case Encoding::kUtf8:
       return (unit & 0xC0) != 0x80;
-    case 1:
+    case Encoding::kUtf16:
       return !IsLowSurrogate(unit);
     default: {
       // Code-page text: what stands before k once cleaned must end a character.
@@ -115,8 +113,8 @@ std::size_t Utf8SequenceLength(std::uint32_t lead) {
 // The end (in units) no later than `end` that splits no UTF-8 sequence or surrogate pair.
 std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceCutRule& rule) {
   if (end == 0) return 0;
-  if (rule.encoding == 1) return IsHighSurrogate(units[end - 1]) ? end - 1 : end;
-  if (rule.encoding != 0) return end;
+  if (rule.encoding == Encoding::kUtf16) return IsHighSurrogate(units[end - 1]) ? end - 1 : end;
+  if (rule.encoding != Encoding::kUtf8) return end;
   // Find the start of the last sequence: at most three continuation bytes back.
   std::size_t start = end - 1;
   for (int steps = 0; steps < 3 && start > 0 && (units[start] & 0xC0) == 0x80; ++steps)
@@ -145,7 +143,7 @@ const void* FindLastByte(const std::uint8_t* data, int byte, std::size_t size) {
 class LineEnds {
  public:
   LineEnds(const Units& units, const std::uint8_t* data, const SliceCutRule& rule)
-      : units_(units), data_(data), wide_(rule.encoding == 1) {}
+      : units_(units), data_(data), wide_(rule.encoding == Encoding::kUtf16) {}
 
   // The index of the last line-end unit before `end`, or kNone.
   std::size_t LastBefore(std::size_t end) {

@@ -25,14 +25,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/control_masks.h"
+#include "base/encoding.h"
+
 namespace plaintext {
 
 struct SliceCutRule {
-  std::int32_t encoding = 2;  // 0 UTF-8, 1 UTF-16, 2 code-page text
-  bool bigEndian = false;     // UTF-16 bytes in big-endian order
+  Encoding encoding = Encoding::kCodePage;
+  bool bigEndian = false;  // UTF-16 bytes in big-endian order
   bool shiftJisSpaces = false;
   // Bit v set: the control value v is kept by the control filter.
-  std::uint32_t textControlMask = 0x2600;
+  std::uint32_t textControlMask = kTextControlMask;
 };
 
 enum class SliceCutKind {

@@ -1,22 +1,19 @@
-// The slice reader: the input in slices of at most kSliceBytes (512 KiB in a release), each
-// cut where cutting changes nothing (text/slice_cut.h), cleaned in place (big-endian UTF-16 read
-// swapped by the normaliser) and stored as one child story.
+// The slice reader: reading, cutting and extending one slice (big-endian UTF-16 is read
+// swapped by the sink's normaliser).
 #include <cstring>
 
+#include "base/control_masks.h"
+#include "base/slice_size.h"
 #include "host/stream.h"
-#include "options/catalogue.h"
-#include "reader/plain_text_reader.h"
-#include "text/code_page_characters.h"
-#include "text/normalize.h"
 #include "text/slice_cut.h"
-#include "text/slice_size.h"
+#include "text/slice_reader.h"
 #include "text/stream_reading.h"
 
 namespace plaintext {
 namespace {
 
 // A code-page slice with no place to cut is extended while it ends in a byte above 0x80, by at
-// most kMaxExtraPieces pieces (text/slice_size.h), so that one child story stays bounded
+// most kMaxExtraPieces pieces (base/slice_size.h), so that one child story stays bounded
 // whatever the input; the last piece then ends after its last complete character.
 constexpr unsigned kExtraPieceSize = kExtraPieceBytes;
 constexpr unsigned kSliceSize = kSliceBytes;
@@ -32,7 +29,7 @@ void StepBack(CVStream* stream, unsigned back) {
 // Whether the first unit after the stream's position that the control filter keeps is a line
 // feed; the stream is put back where it was.
 bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
-  const unsigned unitBytes = rule.encoding == kEncodingUtf16 ? 2 : 1;
+  const unsigned unitBytes = rule.encoding == Encoding::kUtf16 ? 2 : 1;
   std::uint8_t look[64];
   unsigned consumed = 0;
   bool lineFeed = false;
@@ -45,9 +42,7 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
       const unsigned unit = unitBytes == 1   ? look[i]
                             : rule.bigEndian ? look[i] << 8 | look[i + 1]
                                              : look[i + 1] << 8 | look[i];
-      const bool dropped =
-          unit >= 1 && unit <= 31 && unit != 28 && (rule.textControlMask >> unit & 1) == 0;
-      if (dropped) continue;
+      if (IsDroppedControl(unit, rule.textControlMask)) continue;
       lineFeed = unit == '\n';
       searching = false;
       break;
@@ -61,10 +56,7 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
 std::uint8_t LastKeptByte(const std::uint8_t* bytes, unsigned count, std::uint32_t textControlMask,
                           std::uint8_t before) {
   for (unsigned i = count; i-- > 0;) {
-    const unsigned byte = bytes[i];
-    const bool dropped =
-        byte >= 1 && byte <= 31 && byte != 28 && (textControlMask >> byte & 1) == 0;
-    if (!dropped) return bytes[i];
+    if (!IsDroppedControl(bytes[i], textControlMask)) return bytes[i];
   }
   return before;
 }
@@ -75,9 +67,7 @@ std::uint8_t LastKeptByte(const std::uint8_t* bytes, unsigned count, std::uint32
 // (the last byte the filter keeps); 0 when there is none.
 unsigned TrailingWideSpaceRun(const std::uint8_t* bytes, unsigned count,
                               std::uint32_t textControlMask) {
-  const auto dropped = [&](unsigned byte) {
-    return byte >= 1 && byte <= 31 && byte != 28 && (textControlMask >> byte & 1) == 0;
-  };
+  const auto dropped = [&](unsigned byte) { return IsDroppedControl(byte, textControlMask); };
   unsigned i = count;
   while (i > 0 && dropped(bytes[i - 1]))
     --i;
@@ -91,6 +81,8 @@ unsigned TrailingWideSpaceRun(const std::uint8_t* bytes, unsigned count,
   return count - i;
 }
 
+}  // namespace
+
 NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textControlMask) {
   NormalizeOptions options;
   options.textControlMask = textControlMask;
@@ -102,26 +94,20 @@ NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textC
   return options;
 }
 
-}  // namespace
-
-void PlainTextReader::ProcessNextSlice() {
-  ClearSliceState();
-  ReadSlice();
-  FinishSlice();
-}
-
-void PlainTextReader::ReadSlice() {
-  unsigned n = ReadFully(stream, textBuffer, kSliceSize);
-  if (n == 0) return;
+bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buffer,
+               SliceSink& sink) {
+  const std::uint32_t textControlMask = settings.textControlMask;
+  unsigned n = ReadFully(stream, buffer, kSliceSize);
+  if (n == 0) return false;
 
   bool cut = false;
   if (n == kSliceSize) {
     SliceCutRule rule;
-    rule.encoding = encoding;
-    rule.bigEndian = swapBytes != 0;
-    rule.shiftJisSpaces = importOptions->characterSet == kCharacterSetShiftJis;
+    rule.encoding = settings.encoding;
+    rule.bigEndian = settings.swapBytes;
+    rule.shiftJisSpaces = settings.shiftJisSpaces;
     rule.textControlMask = textControlMask;
-    const SliceCut choice = ChooseSliceCut(textBuffer, n, rule);
+    const SliceCut choice = ChooseSliceCut(buffer, n, rule);
     std::size_t keep = choice.bytes;
     if (choice.bytesIfLineFeedFollows < keep && LineFeedFollows(stream, rule)) {
       keep = choice.bytesIfLineFeedFollows;
@@ -134,35 +120,33 @@ void PlainTextReader::ReadSlice() {
     }
   }
 
-  if (encoding == kEncodingUtf16) {
-    NormalizeText16(reinterpret_cast<std::uint16_t*>(textBuffer), static_cast<std::int32_t>(n / 2));
+  if (settings.encoding == Encoding::kUtf16) {
+    sink.Text16(reinterpret_cast<std::uint16_t*>(buffer), static_cast<std::int32_t>(n / 2));
   } else {
     // Code-page text that could not be cut is extended while its last byte that the control
     // filter keeps is above 0x80 or it ends inside a character, following its characters so
     // that the story can end after a whole one at the bound.
-    std::uint8_t last = LastKeptByte(textBuffer, n, textControlMask, 0);
-    const bool whole = encoding == kEncodingCodePage && !cut;
-    CodePageCharacters characters(CodePageFormForCharacterSet(importOptions->characterSet),
-                                  textControlMask);
-    if (whole) characters.Advance(textBuffer, n);
+    std::uint8_t last = LastKeptByte(buffer, n, textControlMask, 0);
+    const bool whole = settings.encoding == Encoding::kCodePage && !cut;
+    CodePageCharacters characters(settings.codePageForm, textControlMask);
+    if (whole) characters.Advance(buffer, n);
     const auto unfinished = [&] { return last > 0x80 || !characters.AtBoundary(); };
     const bool extend = whole && unfinished();
     // Under spaces-to-tab a run of Shift-JIS full-width spaces may go on in the next piece: while
     // the story goes on, a trailing run ending in the first byte of one is kept back at the
     // buffer's start and cleaned with the piece after it.
-    const bool wideSpaceRuns =
-        importOptions->spacesToTab && importOptions->characterSet == kCharacterSetShiftJis;
+    const bool wideSpaceRuns = settings.spacesToTab && settings.shiftJisSpaces;
     const auto clean = [&](unsigned count, bool goesOn) -> unsigned {
       unsigned hold =
-          goesOn && wideSpaceRuns ? TrailingWideSpaceRun(textBuffer, count, textControlMask) : 0;
+          goesOn && wideSpaceRuns ? TrailingWideSpaceRun(buffer, count, textControlMask) : 0;
       if (hold > kTextBufferSize - kExtraPieceSize) hold = 0;  // about a slice: cut as it is
-      if (count > hold) NormalizeText8(textBuffer, static_cast<std::int32_t>(count - hold));
-      if (hold > 0) std::memmove(textBuffer, textBuffer + count - hold, hold);
+      if (count > hold) sink.Text8(buffer, static_cast<std::int32_t>(count - hold));
+      if (hold > 0) std::memmove(buffer, buffer + count - hold, hold);
       return hold;
     };
     unsigned held = clean(n, extend);
     for (int piece = 1; extend && unfinished(); ++piece) {
-      std::uint8_t* fresh = textBuffer + held;
+      std::uint8_t* fresh = buffer + held;
       n = ReadFully(stream, fresh, kExtraPieceSize);
       if (n == 0) break;
       last = LastKeptByte(fresh, n, textControlMask, last);
@@ -179,22 +163,9 @@ void PlainTextReader::ReadSlice() {
       }
       held = clean(held + n, !bound && unfinished());
     }
-    if (held > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(held));
+    if (held > 0) sink.Text8(buffer, static_cast<std::int32_t>(held));
   }
-  EmitCharacterRun();
-}
-
-void PlainTextReader::NormalizeText8(std::uint8_t* text, std::int32_t count) {
-  const std::size_t kept = NormalizeBytes(text, static_cast<std::size_t>(count),
-                                          CleanUpOptions(*importOptions, textControlMask));
-  AppendText8(text, static_cast<std::int32_t>(kept));
-}
-
-void PlainTextReader::NormalizeText16(std::uint16_t* text, std::int32_t count) {
-  NormalizeOptions options = CleanUpOptions(*importOptions, textControlMask);
-  options.swappedUnits = SwapBytes();
-  const std::size_t kept = NormalizeUnits(text, static_cast<std::size_t>(count), options);
-  AppendText16(text, static_cast<std::int32_t>(kept));
+  return true;
 }
 
 }  // namespace plaintext

@@ -32,7 +32,7 @@ TEST(Elements, PublicationReportsItsSettings) {
     const char* reported;
   } platforms[] = {{0, "-"}, {1, "507"}, {2, "508"}, {3, "509"}, {4, "-"}, {-1, "-"}};
   for (const auto& platform : platforms) {
-    settings.filePlatform = platform.filePlatform;
+    settings.filePlatform = static_cast<plaintext::FilePlatform>(platform.filePlatform);
     TextPublication publication(&settings);
     EXPECT_EQ(TakeValue(publication.GetFilePlatform()), platform.reported) << platform.filePlatform;
     EXPECT_EQ(TakeValue(publication.GetUseTypographersQuotes()), "1");

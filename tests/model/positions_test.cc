@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/standin/control.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "host/preferences.h"
 #include "host/standin/control.h"
 #include "host/standin/streams.h"
+#include "options/offered_list.h"
 #include "options/preferences.h"
 #include "reader/plain_text_reader.h"
 #include "tests/options/option_lists.h"
@@ -53,7 +54,7 @@ struct Record {
 std::string Show(const ImportOptions* options, const plaintext::PublicationSettings* settings) {
   if (options == nullptr) return "no record";
   return "cs=" + std::to_string(options->characterSet) +
-         " platform=" + std::to_string(options->platform) +
+         " platform=" + std::to_string(static_cast<int>(options->platform)) +
          " dict=" + std::to_string(options->dictionaryLanguage) +
          " lineEnd=" + std::to_string(options->removeLineEndReturns) +
          " paragraph=" + std::to_string(options->removeParagraphReturns) +
@@ -65,7 +66,7 @@ std::string Show(const ImportOptions* options, const plaintext::PublicationSetti
 std::string Show(const Record& r) {
   ImportOptions options;
   options.characterSet = r.characterSet;
-  options.platform = r.platform;
+  options.platform = static_cast<plaintext::Platform>(r.platform);
   options.dictionaryLanguage = r.dictionaryLanguage;
   options.removeLineEndReturns = r.removeLineEndReturns;
   options.removeParagraphReturns = r.removeParagraphReturns;
@@ -123,12 +124,13 @@ class OptionRecord : public ::testing::Test {
     return list;
   }
 
-  // The record (and the settings' flag) that ReadImportOptions makes of `list`.
-  std::string Read(CVPreferenceList* list) {
-    ImportOptions* options = reader->ReadImportOptions(list);
-    std::string shown = Show(options, reader->Settings());
+  // The record (and the settings' flag) that the options layer's reading makes of `list`.
+  static std::string Read(CVPreferenceList* list) {
+    plaintext::PublicationSettings* settings = nullptr;
+    ImportOptions* options = plaintext::ReadImportOptions(list, settings);
+    std::string shown = Show(options, settings);
     delete options;
-    reader->Reset();  // releases any settings the reading made
+    delete settings;
     return shown;
   }
 
@@ -196,7 +198,7 @@ TEST_F(OptionRecord, OfferingLeavesTheReaderAlone) {
   EXPECT_EQ(reader->Options(), options);
   EXPECT_EQ(reader->Settings(), settings);
   EXPECT_EQ(Show(reader->Options(), reader->Settings()), before);
-  EXPECT_EQ(settings->filePlatform, 2);
+  EXPECT_EQ(settings->filePlatform, plaintext::FilePlatform::kMacintosh);
   EXPECT_EQ(reader->Encoding(), encoding);
   EXPECT_EQ(reader->SwapBytes(), swap);
   EXPECT_EQ(input.Tell(), position);
@@ -370,7 +372,7 @@ TEST_F(OptionRecord, FrameworkFaultKeepsWhatWasRead) {
   reader->Init(&stream, list);
   EXPECT_EQ(Show(reader->Options(), reader->Settings()),
             Show(Record{3, 1, -1, true, true, false, 0, 0}));
-  EXPECT_EQ(reader->Settings()->filePlatform, 2);
+  EXPECT_EQ(reader->Settings()->filePlatform, plaintext::FilePlatform::kMacintosh);
   reader->Reset();
 
   // A fault at the first entry leaves the whole record at its initial values.
@@ -397,14 +399,15 @@ TEST_F(OptionRecord, NoMemoryForTheSettings) {
   for (unsigned long k = 1; k <= calls; ++k) {
     SCOPED_TRACE(testing::Message() << "allocation " << k << " of " << calls);
     cvstandin::FailAllocation(k, cvstandin::FailureMode::kTransient);
-    ImportOptions* options = reader->ReadImportOptions(list);
+    plaintext::PublicationSettings* settings = nullptr;
+    ImportOptions* options = plaintext::ReadImportOptions(list, settings);
     cvstandin::ClearAllocationFailure();
     // All or nothing: never a record whose settings lost the choice.
     if (options != nullptr) {
-      EXPECT_EQ(Show(options, reader->Settings()), Show(full));
+      EXPECT_EQ(Show(options, settings), Show(full));
     }
     delete options;
-    reader->Reset();
+    delete settings;
   }
 
   // The same through Init: a failed allocation fails the import, or the options are all there.
@@ -419,7 +422,7 @@ TEST_F(OptionRecord, NoMemoryForTheSettings) {
       ++failed;
     } else {
       EXPECT_EQ(Show(reader->Options(), reader->Settings()), Show(full));
-      EXPECT_EQ(reader->Settings()->filePlatform, 1);
+      EXPECT_EQ(reader->Settings()->filePlatform, plaintext::FilePlatform::kPc);
     }
     reader->Reset();
   }

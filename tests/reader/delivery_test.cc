@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/document_model.h"
 #include "host/errors.h"
@@ -11,7 +12,6 @@
 #include "host/standin/streams.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
 
 namespace {
 

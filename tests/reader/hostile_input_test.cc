@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/element.h"
 #include "host/errors.h"
@@ -24,7 +25,6 @@
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/document_model.h"
 #include "host/element.h"
@@ -16,7 +17,6 @@
 #include "host/stream.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/element.h"
 #include "host/errors.h"
@@ -20,7 +21,6 @@
 #include "tests/options/option_lists.h"
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
-#include "text/slice_size.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "host/preferences.h"
 #include "host/standin/control.h"
@@ -18,7 +19,6 @@
 #include "tests/support/module_harness.h"
 #include "tests/support/reader_test.h"
 #include "text/normalize.h"
-#include "text/slice_size.h"
 
 #ifdef CV_TEST_HAVE_ICU
 #include <unicode/ucnv.h>

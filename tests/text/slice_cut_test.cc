@@ -78,7 +78,7 @@ TEST(SliceCut, Table) {
   };
   for (const Case& c : cases) {
     SliceCutRule rule;
-    rule.encoding = c.encoding;
+    rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
     rule.bigEndian = c.bigEndian;
     rule.shiftJisSpaces = c.shiftJis;
     const auto cut =
@@ -117,7 +117,7 @@ void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector
     options.spacesToTabCount = 1 + round % 3;
     options.shiftJisSpaces = (round & 8) != 0;
     SliceCutRule rule;
-    rule.encoding = encoding;
+    rule.encoding = static_cast<plaintext::Encoding>(encoding);
     rule.bigEndian = bigEndian;
     rule.shiftJisSpaces = options.shiftJisSpaces;
     const auto cut =

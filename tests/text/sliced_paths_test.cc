@@ -5,11 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "base/slice_size.h"
 #include "gtest/gtest.h"
 #include "hostside/reference/reference_normalizer.h"
 #include "text/normalize_paths.h"
 #include "text/slice_cut.h"
-#include "text/slice_size.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ template <typename Unit>
 std::vector<Unit> CleanSliced(NormalizePath path, const std::vector<Unit>& units,
                               const NormalizeOptions& options) {
   plaintext::SliceCutRule rule;
-  rule.encoding = sizeof(Unit) == 2 ? 1 : 2;
+  rule.encoding = sizeof(Unit) == 2 ? plaintext::Encoding::kUtf16 : plaintext::Encoding::kCodePage;
   rule.shiftJisSpaces = options.shiftJisSpaces;
   const std::size_t sliceUnits = kSliceBytes / sizeof(Unit);
   std::vector<Unit> out;

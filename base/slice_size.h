@@ -1,13 +1,14 @@
 // The size of a slice of input, of the pieces that extend a code-page slice with no place to
-// cut, and the bound on one child story that follows from them. Used by the module's buffer and
-// slice reader, and by the tests and fuzzers that work at slice edges.
+// cut, the bound on one child story that follows from them, and the size of the recognition
+// sample. Used by the module's buffer and slice reader, by recognition, and by the tests and
+// fuzzers that work at slice edges.
 //
 // A release has slices of 524288 bytes. Test and fuzz builds may choose smaller slices with the
 // CMake cache variable CV_SLICE_BYTES (passed as the compile definition of the same name), so
 // that every slice rule is reached by inputs of a few hundred bytes; the extension pieces scale
 // with the slice (1/16 of it), the recognition sample does not.
-#ifndef PLAINTEXT_TEXT_SLICE_SIZE_H_
-#define PLAINTEXT_TEXT_SLICE_SIZE_H_
+#ifndef PLAINTEXT_BASE_SLICE_SIZE_H_
+#define PLAINTEXT_BASE_SLICE_SIZE_H_
 
 #include <cstddef>
 
@@ -26,7 +27,9 @@ inline constexpr std::size_t kExtraPieceBytes = kSliceBytes / 16;
 inline constexpr int kMaxExtraPieces = 16;
 // The longest child story, in input bytes.
 inline constexpr std::size_t kMaxStoryBytes = kSliceBytes + kMaxExtraPieces * kExtraPieceBytes;
+// The first bytes of a stream that recognition looks at; the same in every build.
+inline constexpr std::size_t kSampleSize = 65536;
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_SLICE_SIZE_H_
+#endif  // PLAINTEXT_BASE_SLICE_SIZE_H_

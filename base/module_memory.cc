@@ -1,5 +1,5 @@
 // The module's allocation functions, routed to the framework's memory service.
-#include "reader/module_memory.h"
+#include "base/module_memory.h"
 
 #include <limits>
 

@@ -1,14 +1,11 @@
-// Story assembly: the cleaned text of a slice goes into the current child story, and one
-// character run with its attributes under a run list covers it.
-//
-// Positions: endPosition is the last byte or unit written to the current child story and
-// emittedPosition the last one a run covers, both -1 when there is none. 8-bit text counts
-// bytes; 16-bit text counts bytes (two per unit) unless the host asked for units.
+// Story assembly: the cleaned text of a slice goes into its child story, and one character run
+// with its attributes under a run list covers it.
+#include "model/story_builder.h"
+
 #include <new>
 
 #include "model/elements.h"
 #include "options/catalogue.h"
-#include "reader/plain_text_reader.h"
 
 namespace plaintext {
 namespace {
@@ -36,19 +33,19 @@ TextChildStory* CurrentStory(TextChildStory*& childStory) {
 
 }  // namespace
 
-void PlainTextReader::AppendText8(const std::uint8_t* text, std::int32_t count) {
+void StoryBuilder::Append8(const std::uint8_t* text, std::int32_t count) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, static_cast<unsigned>(count));
   endPosition += count;
 }
 
-void PlainTextReader::AppendText16(const std::uint16_t* text, std::int32_t count) {
+void StoryBuilder::Append16(const std::uint16_t* text, std::int32_t count, bool positionsInBytes) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, 2u * static_cast<unsigned>(count));
   endPosition += positionsInBytes ? 2 * count : count;
 }
 
-void PlainTextReader::ClearSliceState() {
+void StoryBuilder::Clear() {
   endPosition = -1;
   emittedPosition = -1;
   delete childStory;
@@ -57,17 +54,17 @@ void PlainTextReader::ClearSliceState() {
   runList = nullptr;
 }
 
-void PlainTextReader::EmitCharacterRun() {
+void StoryBuilder::EmitRun(const ImportOptions& options, Encoding encoding) {
   if (endPosition <= emittedPosition) return;
 
   TextCharacterAttributes* attributes = new TextCharacterAttributes;
   if (attributes == nullptr) throw std::bad_alloc();
-  const ScriptAndCodePage pair = ScriptAndCodePageForCharacterSet(importOptions->characterSet);
+  const ScriptAndCodePage pair = ScriptAndCodePageForCharacterSet(options.characterSet);
   attributes->textEncoding = static_cast<TextEncodingEnum>(encoding);
-  attributes->isUnicode = encoding == kEncodingUtf8 || encoding == kEncodingUtf16;
+  attributes->isUnicode = encoding == Encoding::kUtf8 || encoding == Encoding::kUtf16;
   attributes->writingScript = static_cast<WritingScriptEnum>(pair.writingScript);
   attributes->codePage = static_cast<CodePageEnum>(pair.codePage);
-  attributes->dictionaryLanguage = importOptions->dictionaryLanguage;
+  attributes->dictionaryLanguage = options.dictionaryLanguage;
 
   TextCharacterRun* run = new TextCharacterRun(static_cast<unsigned>(emittedPosition + 1),
                                                static_cast<unsigned>(endPosition));
@@ -88,9 +85,9 @@ void PlainTextReader::EmitCharacterRun() {
   emittedPosition = endPosition;
 }
 
-void PlainTextReader::FinishSlice() {
+void StoryBuilder::Finish(const ImportOptions& options, Encoding encoding) {
   if (childStory == nullptr) return;
-  if (endPosition > emittedPosition) EmitCharacterRun();
+  if (endPosition > emittedPosition) EmitRun(options, encoding);
   if (runList != nullptr) {
     childStory->AddChild(runList);
     runList = nullptr;
