@@ -189,8 +189,9 @@ void PlainTextReader::ReadSlice() {
       if (n == 0) break;
       last = LastKeptByte(fresh, n, textControlMask, last);
       bool bound = false;
-      if (piece == kMaxExtraPieces && unfinished() && n == kExtraPieceSize) {
-        // The bound: the next slice starts with the character this piece ends inside.
+      if (piece >= kMaxExtraPieces && unfinished()) {
+        // The bound (also after a short read): the next slice starts with the character this
+        // piece ends inside.
         const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(fresh, n));
         if (kept < n) StepBack(stream, n - kept);
         n = kept;
