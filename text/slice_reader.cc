@@ -188,19 +188,20 @@ void PlainTextReader::ReadSlice() {
       n = ReadFully(stream, fresh, kExtraPieceSize);
       if (n == 0) break;
       last = LastKeptByte(fresh, n, textControlMask, last);
-      bool bound = false;
-      if (piece >= kMaxExtraPieces && unfinished()) {
-        // The bound (also after a short read): the next slice starts with the character this
-        // piece ends inside.
+      // Whether the story goes on after this piece: its characters followed past it.
+      CodePageCharacters after = characters;
+      after.Advance(fresh, n);
+      if (piece >= kMaxExtraPieces && (last > 0x80 || !after.AtBoundary())) {
+        // The bound (also after a short read): the story ends here, and the next slice starts
+        // with the character this piece ends inside (a character whose bytes dropped controls
+        // keep more than a piece apart is parted all the same).
         const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(fresh, n));
         if (kept < n) StepBack(stream, n - kept);
-        n = kept;
-        last = 0;
-        bound = true;
-      } else {
-        characters.Advance(fresh, n);
+        held = clean(held + kept, false);
+        break;
       }
-      held = clean(held + n, !bound && unfinished());
+      characters = after;
+      held = clean(held + n, unfinished());
     }
     if (held > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(held));
   }

@@ -422,6 +422,12 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        "GB18030",
        {},
        pairs("\xB0\xA1", 2 * kSlice - 4) + "\xDE\x32\xFF\xA9" + pairs("\xA9\xB0", kSlice)},
+      // The sixteenth piece ends in a lead and a digit, the first half of four bytes: the
+      // story still ends at the bound, before them.
+      {"GB18030 four bytes begun at the end of the sixteenth piece",
+       "GB18030",
+       {},
+       pairs("\xB0\xA1", 2 * kSlice - 2) + "\x81\x30\x81\x30" + pairs("\xB0\xA1", kSlice)},
       // A run of two full-width spaces whose last one is parted by the end of a piece.
       {"Shift-JIS full-width spaces across extension pieces",
        "ShiftJIS",
