@@ -193,9 +193,14 @@ void PlainTextReader::ReadSlice() {
       after.Advance(fresh, n);
       if (piece >= kMaxExtraPieces && (last > 0x80 || !after.AtBoundary())) {
         // The bound (also after a short read): the story ends here, and the next slice starts
-        // with the character this piece ends inside (a character whose bytes dropped controls
-        // keep more than a piece apart is parted all the same).
+        // with the character this piece ends inside.
         const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(fresh, n));
+        if (!characters.AtBoundary()) {
+          // No character ends in this piece: all of it lies inside the one begun before,
+          // dropped controls but for at most three bytes, so the story goes on until it ends.
+          held = clean(held + n, true);
+          continue;
+        }
         if (kept < n) StepBack(stream, n - kept);
         held = clean(held + kept, false);
         break;

@@ -428,6 +428,13 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        "GB18030",
        {},
        pairs("\xB0\xA1", 2 * kSlice - 2) + "\x81\x30\x81\x30" + pairs("\xB0\xA1", kSlice)},
+      // A whole sixteenth piece of dropped controls inside a character: the story ends after
+      // the character, a few bytes past the pieces.
+      {"a character parted by a piece of dropped controls at the bound",
+       "ShiftJIS",
+       {},
+       "\xB1" + pairs("\x88\xA0", 2 * kSlice - kPiece - 2) + "\x88" +
+           std::string(kPiece + 4, '\x17') + "\xA0" + pairs("\x88\xA0", kSlice)},
       // A run of two full-width spaces whose last one is parted by the end of a piece.
       {"Shift-JIS full-width spaces across extension pieces",
        "ShiftJIS",
