@@ -244,7 +244,10 @@ void CheckSlicing(const cvtest::ImportOutcome& outcome, const std::string& input
     if (outcome.text != whole)
       Fail("character set \"" + cvtest::Escape(settings.characterSetText) + "\", encoding " +
            std::to_string(layout.encoding) + ", " + std::to_string(layout.body.size()) +
-           " bytes in " + StorySizes(outcome) +
+           " bytes in " + StorySizes(outcome) + ", removal " +
+           std::to_string(options.removeLineEndReturns) +
+           std::to_string(options.removeParagraphReturns) + ", spaces to tab " +
+           std::to_string(options.spacesToTab) + " " + std::to_string(options.spacesToTabCount) +
            ": the stories joined differ from the whole input cleaned at once: " +
            FirstDifference(outcome.text, whole));
   }

@@ -52,7 +52,7 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
       const bool dropped =
           unit >= 1 && unit <= 31 && unit != 28 && (rule.textControlMask >> unit & 1) == 0;
       if (dropped) continue;
-      lineFeed = unit == '\n';
+      lineFeed = unit == '\n' || (unitBytes == 2 && unit == 0x2028);  // U+2028 becomes LF
       searching = false;
       break;
     }

@@ -327,6 +327,31 @@ TEST_F(SlicingFixture, BlankStretchesKeepTheirReturns) {
   }
 }
 
+// UTF-16 line ends that the control filter makes: CR then U+2028 (a CR LF pair once filtered)
+// and U+2029 then LF, in stretches with no place to cut, are never parted by a slice end.
+TEST_F(SlicingFixture, SeparatorsPairWithReturnsAcrossSliceEnds) {
+  for (const std::vector<unsigned>& pair :
+       {std::vector<unsigned>{13, 0x2028}, std::vector<unsigned>{0x2029, 10}}) {
+    SCOPED_TRACE(pair[0]);
+    std::string input = "\xFF\xFEx";
+    input += '\0';
+    for (std::size_t i = 0; i < 3 * kSlice / 4 + 7; ++i) {
+      for (unsigned unit : pair) {
+        input += static_cast<char>(unit & 0xFF);
+        input += static_cast<char>(unit >> 8);
+      }
+    }
+    cvtest::ImportRequest request;
+    request.input = input;
+    request.textInDump = false;
+    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    ASSERT_EQ(outcome.errorCode, 0);
+    ASSERT_GE(outcome.stories.size(), 2u);
+    EXPECT_TRUE(outcome.text == Expected(Kind::kUtf16Le, input, Options()))
+        << "sliced text differs from the whole";
+  }
+}
+
 // Double-byte text with no byte at or below 0x80 over more than a megabyte: the stories join to
 // the input, and each decodes by itself in its character set, however the stretch is aligned.
 TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
