@@ -206,6 +206,20 @@ void PlainTextReader::ReadSlice() {
         break;
       }
       characters = after;
+      if (!unfinished() && last == '\r') {
+        // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
+        // goes there with it.
+        unsigned end = n;
+        while (fresh[end - 1] != '\r')
+          --end;
+        SliceCutRule rule;
+        rule.encoding = encoding;
+        rule.textControlMask = textControlMask;
+        if (LineFeedFollows(stream, rule)) {
+          StepBack(stream, n - (end - 1));
+          n = end - 1;
+        }
+      }
       held = clean(held + n, unfinished());
     }
     if (held > 0) NormalizeText8(textBuffer, static_cast<std::int32_t>(held));

@@ -460,6 +460,11 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        {},
        "\xB1" + pairs("\x88\xA0", 2 * kSlice - kPiece - 2) + "\x88" +
            std::string(kPiece + 4, '\x17') + "\xA0" + pairs("\x88\xA0", kSlice)},
+      // The first extension piece ends in a CR whose LF opens the next slice.
+      {"a CR LF pair parted by the end of an extension piece",
+       "ANSI",
+       {},
+       std::string(kSlice + kPiece - 1, '\xE9') + "\r\nwords" + pairs("\xE9", kSlice)},
       // A run of two full-width spaces whose last one is parted by the end of a piece.
       {"Shift-JIS full-width spaces across extension pieces",
        "ShiftJIS",
