@@ -210,12 +210,13 @@ void PlainTextReader::ReadSlice() {
         // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
         // goes there with it.
         unsigned end = n;
-        while (fresh[end - 1] != '\r')
+        while (end > 0 && fresh[end - 1] != '\r')
           --end;
         SliceCutRule rule;
         rule.encoding = encoding;
         rule.textControlMask = textControlMask;
-        if (LineFeedFollows(stream, rule)) {
+        // (A CR in an earlier piece, behind a piece of dropped controls, is appended already.)
+        if (end > 0 && LineFeedFollows(stream, rule)) {
           StepBack(stream, n - (end - 1));
           n = end - 1;
         }
