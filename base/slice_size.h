@@ -25,8 +25,9 @@ static_assert(kSliceBytes >= 64 && kSliceBytes <= 524288 && kSliceBytes % 64 == 
 // most kMaxExtraPieces of them.
 inline constexpr std::size_t kExtraPieceBytes = kSliceBytes / 16;
 inline constexpr int kMaxExtraPieces = 16;
-// The longest child story, in input bytes.
-inline constexpr std::size_t kMaxStoryBytes = kSliceBytes + kMaxExtraPieces * kExtraPieceBytes;
+// The longest child story, in bytes as stored: the slice and its pieces, and at most three bytes
+// more for a character that ends only after pieces of controls the filter drops.
+inline constexpr std::size_t kMaxStoryBytes = kSliceBytes + kMaxExtraPieces * kExtraPieceBytes + 3;
 // The first bytes of a stream that recognition looks at; the same in every build.
 inline constexpr std::size_t kSampleSize = 65536;
 

@@ -186,12 +186,12 @@ Layout LayoutOf(const std::string& input, int characterSet, Platform platform) {
 namespace {
 
 // Whether the one exception to "the stories joined are the whole input cleaned at once" may
-// apply: under the removal or spaces-to-tab options, a slice with no place to cut safely may
-// have a run parted at its cut. That is a slice-long run of units that are spaces, controls or
-// line ends (Shift-JIS: also the bytes of a full-width space), or double-byte code-page text
-// without two ASCII characters in a row (the first no digit) for a whole slice.
-bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options,
-                       cvhostside::reference::CodePageShape form) {
+// apply: under the removal or spaces-to-tab options, a slice with no safe place to cut may have
+// a run parted at its cut. A place before unit i is taken as safe when the unit is no space,
+// control or line end (UTF-8: no continuation byte; UTF-16: no low surrogate; code-page text:
+// after an ASCII byte other than a digit; Shift-JIS: neither it nor the byte before is 0x81),
+// dropped controls left out; the exception may apply where a slice's worth of units holds none.
+bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
   const bool wide = layout.encoding == Encoding::kUtf16;
@@ -199,23 +199,26 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
   const std::size_t units = layout.body.size() / unitBytes;
   const std::size_t least = kSliceBytes / unitBytes - 1;
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(layout.body[k]); };
-  const auto ascii = [](unsigned unit) { return unit >= 0x21 && unit <= 0x7E; };
-  const bool doubleByte = layout.encoding == Encoding::kCodePage &&
-                          form != cvhostside::reference::CodePageShape::kSingleByte;
-  std::size_t run = 0;
-  std::size_t uncut = 0;
+  const auto dropped = [&](unsigned unit) {
+    return unit >= 1 && unit <= 31 && unit != 28 && (options.textControlMask >> unit & 1) == 0;
+  };
+  std::size_t stretch = 0;
+  bool first = true;
+  unsigned before = 0;  // the last unit the control filter keeps
   for (std::size_t i = 0; i < units; ++i) {
     const unsigned unit = !wide              ? byte(i)
                           : layout.bigEndian ? byte(2 * i) << 8 | byte(2 * i + 1)
                                              : byte(2 * i + 1) << 8 | byte(2 * i);
-    const bool member = unit == ' ' || (unit >= 1 && unit <= 31 && unit != 28) ||
-                        (wide && (unit == 0x2028 || unit == 0x2029)) ||
-                        (!wide && options.shiftJisSpaces && (unit == 0x81 || unit == 0x40));
-    run = member ? run + 1 : 0;
-    const bool pair =
-        i > 0 && ascii(unit) && ascii(byte(i - 1)) && (byte(i - 1) < '0' || byte(i - 1) > '9');
-    uncut = doubleByte && !pair ? uncut + 1 : 0;
-    if (run >= least || uncut >= least) return true;
+    bool safe = !first && unit != ' ' && !(unit >= 1 && unit <= 31 && unit != 28) &&
+                unit != 0x2028 && unit != 0x2029;
+    if (layout.encoding == Encoding::kUtf8) safe = safe && (unit & 0xC0) != 0x80;
+    if (layout.encoding == Encoding::kUtf16) safe = safe && !(unit >= 0xDC00 && unit <= 0xDFFF);
+    if (layout.encoding == Encoding::kCodePage)
+      safe = safe && before < 0x80 && (before < '0' || before > '9');
+    if (!wide && options.shiftJisSpaces) safe = safe && unit != 0x81 && before != 0x81;
+    stretch = safe ? 0 : stretch + 1;
+    if (stretch >= least) return true;
+    if (!dropped(unit)) before = unit, first = false;
   }
   return false;
 }
@@ -249,20 +252,23 @@ void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& i
   const int characterSet = CharacterSetOf(settings.characterSetText);
   const Layout layout = LayoutOf(input, characterSet, PlatformOf(settings.platformText));
   const plaintext::NormalizeOptions options = CleanUpOf(settings);
-  const cvhostside::reference::CodePageShape form =
-      cvhostside::reference::ShapeOfCharacterSet(characterSet);
-  if (!ExceptionMayApply(layout, options, form)) {
+  if (!ExceptionMayApply(layout, options)) {
     const std::string whole = Clean(layout.body, layout.encoding, layout.bigEndian, options);
     if (outcome.text != whole)
       Fail("character set \"" + cvhostside::Escape(settings.characterSetText) + "\", encoding " +
            std::to_string(static_cast<int>(layout.encoding)) + ", " +
-           std::to_string(layout.body.size()) + " bytes in " + StorySizes(outcome) +
+           std::to_string(layout.body.size()) + " bytes in " + StorySizes(outcome) + ", removal " +
+           std::to_string(options.removeLineEndReturns) +
+           std::to_string(options.removeParagraphReturns) + ", spaces to tab " +
+           std::to_string(options.spacesToTab) + " " + std::to_string(options.spacesToTabCount) +
            ": the stories joined differ from the whole input cleaned at once: " +
            FirstDifference(outcome.text, whole));
   }
 
   const std::size_t bound =
       layout.encoding == Encoding::kCodePage ? plaintext::kMaxStoryBytes : kSliceBytes;
+  const cvhostside::reference::CodePageShape form =
+      cvhostside::reference::ShapeOfCharacterSet(characterSet);
   std::vector<bool> starts;
   if (layout.encoding == Encoding::kCodePage &&
       form != cvhostside::reference::CodePageShape::kSingleByte)

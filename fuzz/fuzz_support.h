@@ -74,10 +74,9 @@ Layout LayoutOf(const std::string& input, int characterSet, Platform platform);
 
 // Checks of a sound import of `input` under `settings` that need no cut positions: the stories
 // joined are the whole body cleaned at once (the one exception, under the removal and
-// spaces-to-tab options, a slice with no safe place to cut, is left out: a slice-long run, or
-// double-byte text without ASCII words); no story ends inside a character that the whole text
-// holds; no story is longer than a slice (code-page text: a slice and its extension pieces).
-// Fails otherwise.
+// spaces-to-tab options, a slice's worth of text with no safe place to cut, is left out); no
+// story ends inside a character that the whole text holds; no story is longer than a slice
+// (code-page text: a slice and its extension pieces). Fails otherwise.
 void CheckSlicing(const cvhostside::ImportOutcome& outcome, const std::string& input,
                   const Settings& settings);
 

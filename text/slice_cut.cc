@@ -212,15 +212,21 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
   // unit is known and is no line feed, so that no CR LF pair is split. When only units the
   // control filter drops follow the last line end, the slice is taken whole; if that line end
   // is a CR, the caller looks at what follows the slice for its LF.
+  // In UTF-16 the control filter turns U+2028 into LF and U+2029 into CR before line ends pair.
+  const auto lineEndAs = [&](std::size_t i) -> std::uint32_t {
+    const std::uint32_t unit = units[i];
+    if (rule.encoding != Encoding::kUtf16) return unit;
+    return unit == kLineSeparator ? kLF : unit == kParagraphSeparator ? kCR : unit;
+  };
   std::size_t nextKept = kNone;  // the first unit at or after k that the control filter keeps
   for (std::size_t k = count; k > 0; --k) {
-    const std::uint32_t unit = units[k - 1];
+    const std::uint32_t unit = lineEndAs(k - 1);
     if (nextKept == kNone && (unit == kLF || unit == kCR)) {
       SliceCut whole{count * unitBytes, SliceCutKind::kWhole};
       if (unit == kCR && k > 1) whole.bytesIfLineFeedFollows = (k - 1) * unitBytes;
       return whole;
     }
-    if (unit == kLF || (unit == kCR && units[nextKept] != kLF)) {
+    if (unit == kLF || (unit == kCR && lineEndAs(nextKept) != kLF)) {
       return {k * unitBytes, SliceCutKind::kFallback};
     }
     if (!IsDroppedControl(unit, rule)) nextKept = k - 1;

@@ -15,8 +15,9 @@
 // The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
 // failing that, right after the last line feed, or after the last carriage return whose next
 // unit that the control filter keeps lies in the slice and is no line feed, so that no CR LF
-// pair is split; when that line end is followed only by units the filter drops, the whole slice
-// (before its last CR instead, when the input after the slice goes on with an LF); failing
+// pair is split (in UTF-16 U+2028 counts as LF and U+2029 as CR, as the filter makes them);
+// when that line end is followed only by units the filter drops, the whole slice (before its
+// last CR instead, when the input after the slice goes on with an LF); failing
 // that, the whole slice, shortened so that it does not end inside a UTF-8 sequence or between
 // the two halves of a surrogate pair.
 #ifndef PLAINTEXT_TEXT_SLICE_CUT_H_

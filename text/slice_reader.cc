@@ -43,7 +43,7 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
                             : rule.bigEndian ? look[i] << 8 | look[i + 1]
                                              : look[i + 1] << 8 | look[i];
       if (IsDroppedControl(unit, rule.textControlMask)) continue;
-      lineFeed = unit == '\n';
+      lineFeed = unit == '\n' || (unitBytes == 2 && unit == 0x2028);  // U+2028 becomes LF
       searching = false;
       break;
     }
@@ -150,18 +150,40 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
       n = ReadFully(stream, fresh, kExtraPieceSize);
       if (n == 0) break;
       last = LastKeptByte(fresh, n, textControlMask, last);
-      bool bound = false;
-      if (piece == kMaxExtraPieces && unfinished() && n == kExtraPieceSize) {
-        // The bound: the next slice starts with the character this piece ends inside.
+      // Whether the story goes on after this piece: its characters followed past it.
+      CodePageCharacters after = characters;
+      after.Advance(fresh, n);
+      if (piece >= kMaxExtraPieces && (last > 0x80 || !after.AtBoundary())) {
+        // The bound (also after a short read): the story ends here, and the next slice starts
+        // with the character this piece ends inside.
         const auto kept = static_cast<unsigned>(characters.AdvanceToLastBoundary(fresh, n));
+        if (!characters.AtBoundary()) {
+          // No character ends in this piece: all of it lies inside the one begun before,
+          // dropped controls but for at most three bytes, so the story goes on until it ends.
+          held = clean(held + n, true);
+          continue;
+        }
         if (kept < n) StepBack(stream, n - kept);
-        n = kept;
-        last = 0;
-        bound = true;
-      } else {
-        characters.Advance(fresh, n);
+        held = clean(held + kept, false);
+        break;
       }
-      held = clean(held + n, !bound && unfinished());
+      characters = after;
+      if (!unfinished() && last == '\r') {
+        // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
+        // goes there with it.
+        unsigned end = n;
+        while (end > 0 && fresh[end - 1] != '\r')
+          --end;
+        SliceCutRule rule;
+        rule.encoding = settings.encoding;
+        rule.textControlMask = textControlMask;
+        // (A CR in an earlier piece, behind a piece of dropped controls, is appended already.)
+        if (end > 0 && LineFeedFollows(stream, rule)) {
+          StepBack(stream, n - (end - 1));
+          n = end - 1;
+        }
+      }
+      held = clean(held + n, unfinished());
     }
     if (held > 0) sink.Text8(buffer, static_cast<std::int32_t>(held));
   }

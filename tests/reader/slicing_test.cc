@@ -327,6 +327,31 @@ TEST_F(SlicingFixture, BlankStretchesKeepTheirReturns) {
   }
 }
 
+// UTF-16 line ends that the control filter makes: CR then U+2028 (a CR LF pair once filtered)
+// and U+2029 then LF, in stretches with no place to cut, are never parted by a slice end.
+TEST_F(SlicingFixture, SeparatorsPairWithReturnsAcrossSliceEnds) {
+  for (const std::vector<unsigned>& pair :
+       {std::vector<unsigned>{13, 0x2028}, std::vector<unsigned>{0x2029, 10}}) {
+    SCOPED_TRACE(pair[0]);
+    std::string input = "\xFF\xFEx";
+    input += '\0';
+    for (std::size_t i = 0; i < 3 * kSlice / 4 + 7; ++i) {
+      for (unsigned unit : pair) {
+        input += static_cast<char>(unit & 0xFF);
+        input += static_cast<char>(unit >> 8);
+      }
+    }
+    cvtest::ImportRequest request;
+    request.input = input;
+    request.textInDump = false;
+    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    ASSERT_EQ(outcome.errorCode, 0);
+    ASSERT_GE(outcome.stories.size(), 2u);
+    EXPECT_TRUE(outcome.text == Expected(Kind::kUtf16Le, input, Options()))
+        << "sliced text differs from the whole";
+  }
+}
+
 // Double-byte text with no byte at or below 0x80 over more than a megabyte: the stories join to
 // the input, and each decodes by itself in its character set, however the stretch is aligned.
 TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
@@ -422,6 +447,24 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        "GB18030",
        {},
        pairs("\xB0\xA1", 2 * kSlice - 4) + "\xDE\x32\xFF\xA9" + pairs("\xA9\xB0", kSlice)},
+      // The sixteenth piece ends in a lead and a digit, the first half of four bytes: the
+      // story still ends at the bound, before them.
+      {"GB18030 four bytes begun at the end of the sixteenth piece",
+       "GB18030",
+       {},
+       pairs("\xB0\xA1", 2 * kSlice - 2) + "\x81\x30\x81\x30" + pairs("\xB0\xA1", kSlice)},
+      // A whole sixteenth piece of dropped controls inside a character: the story ends after
+      // the character, a few bytes past the pieces.
+      {"a character parted by a piece of dropped controls at the bound",
+       "ShiftJIS",
+       {},
+       "\xB1" + pairs("\x88\xA0", 2 * kSlice - kPiece - 2) + "\x88" +
+           std::string(kPiece + 4, '\x17') + "\xA0" + pairs("\x88\xA0", kSlice)},
+      // The first extension piece ends in a CR whose LF opens the next slice.
+      {"a CR LF pair parted by the end of an extension piece",
+       "ANSI",
+       {},
+       std::string(kSlice + kPiece - 1, '\xE9') + "\r\nwords" + pairs("\xE9", kSlice)},
       // A run of two full-width spaces whose last one is parted by the end of a piece.
       {"Shift-JIS full-width spaces across extension pieces",
        "ShiftJIS",

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hostside/reference/reference_recognition.h"
+
 namespace plaintext {
 namespace {
 
@@ -103,6 +105,9 @@ TEST(RecognitionTest, Samples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Classify(c.bytes), c.expected);
+    // The fuzzers' reference agrees on every case.
+    EXPECT_EQ(testing::ReferenceIsPlainText({c.bytes.begin(), c.bytes.end()}), c.expected)
+        << "reference";
   }
 }
 
@@ -163,6 +168,8 @@ TEST(RecognitionTest, CountedShareOfTenPercentPasses) {
     for (std::size_t position : c.formFeeds)
       sample[position] = '\f';
     EXPECT_EQ(Classify(sample), c.expected) << c.length << " bytes, " << c.formFeeds.size();
+    EXPECT_EQ(testing::ReferenceIsPlainText({sample.begin(), sample.end()}), c.expected)
+        << "reference, " << c.length << " bytes";
   }
 
   // Every counted value, interleaved with tab, LF and CR, at 10.0 % and just above.
