@@ -2,8 +2,8 @@
 // text, and which of the others recognition tolerates. The one definition of the control filter
 // that the normaliser, the slice cutting and the slice reader apply: a control outside the text
 // mask is dropped from the text.
-#ifndef PLAINTEXT_BASE_CONTROL_MASKS_H_
-#define PLAINTEXT_BASE_CONTROL_MASKS_H_
+#ifndef CORVANE_BASE_CONTROL_MASKS_H_
+#define CORVANE_BASE_CONTROL_MASKS_H_
 
 #include <cstdint>
 
@@ -28,4 +28,4 @@ constexpr bool IsDroppedControl(unsigned unit, std::uint32_t textControlMask) {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_CONTROL_MASKS_H_
+#endif  // CORVANE_BASE_CONTROL_MASKS_H_

@@ -1,8 +1,8 @@
 // The encoding of an import's input, chosen at Init from the byte-order mark and the options.
 // Its values are the text-encoding values the character-run attributes report. Used by encoding
 // selection, slice cutting and reading, and the run attributes.
-#ifndef PLAINTEXT_BASE_ENCODING_H_
-#define PLAINTEXT_BASE_ENCODING_H_
+#ifndef CORVANE_BASE_ENCODING_H_
+#define CORVANE_BASE_ENCODING_H_
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ enum class Encoding : std::int32_t {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_ENCODING_H_
+#endif  // CORVANE_BASE_ENCODING_H_

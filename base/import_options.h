@@ -2,8 +2,8 @@
 // set to their initial values. Owned by the reader from Init until Reset or the next Init and
 // never changed in between. PublicationSettings: what the delivered publication reports. Used by
 // every layer that an import's choices reach.
-#ifndef PLAINTEXT_BASE_IMPORT_OPTIONS_H_
-#define PLAINTEXT_BASE_IMPORT_OPTIONS_H_
+#ifndef CORVANE_BASE_IMPORT_OPTIONS_H_
+#define CORVANE_BASE_IMPORT_OPTIONS_H_
 
 #include <cstdint>
 
@@ -53,4 +53,4 @@ class PublicationSettings : public ModuleObject {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_IMPORT_OPTIONS_H_
+#endif  // CORVANE_BASE_IMPORT_OPTIONS_H_

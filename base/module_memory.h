@@ -5,8 +5,8 @@
 // ModuleObject gives a class the matching class-specific operator new and delete, so that a
 // plain new-expression of a module class yields null instead of throwing, and the framework's
 // delete of such an object (through a virtual destructor) returns the storage to the service.
-#ifndef PLAINTEXT_BASE_MODULE_MEMORY_H_
-#define PLAINTEXT_BASE_MODULE_MEMORY_H_
+#ifndef CORVANE_BASE_MODULE_MEMORY_H_
+#define CORVANE_BASE_MODULE_MEMORY_H_
 
 #include <cstddef>
 
@@ -31,4 +31,4 @@ class ModuleObject {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_MODULE_MEMORY_H_
+#endif  // CORVANE_BASE_MODULE_MEMORY_H_

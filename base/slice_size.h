@@ -7,8 +7,8 @@
 // CMake cache variable CV_SLICE_BYTES (passed as the compile definition of the same name), so
 // that every slice rule is reached by inputs of a few hundred bytes; the extension pieces scale
 // with the slice (1/16 of it), the recognition sample does not.
-#ifndef PLAINTEXT_BASE_SLICE_SIZE_H_
-#define PLAINTEXT_BASE_SLICE_SIZE_H_
+#ifndef CORVANE_BASE_SLICE_SIZE_H_
+#define CORVANE_BASE_SLICE_SIZE_H_
 
 #include <cstddef>
 
@@ -33,4 +33,4 @@ inline constexpr std::size_t kSampleSize = 65536;
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_SLICE_SIZE_H_
+#endif  // CORVANE_BASE_SLICE_SIZE_H_

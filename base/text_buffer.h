@@ -2,8 +2,8 @@
 // offered preferences and the slice reading. Each user fills it before looking at it; the reader
 // passes it to each step explicitly. It holds a slice and the recognition sample, whichever is
 // larger.
-#ifndef PLAINTEXT_BASE_TEXT_BUFFER_H_
-#define PLAINTEXT_BASE_TEXT_BUFFER_H_
+#ifndef CORVANE_BASE_TEXT_BUFFER_H_
+#define CORVANE_BASE_TEXT_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -20,4 +20,4 @@ alignas(64) extern TextBuffer textBuffer;
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_BASE_TEXT_BUFFER_H_
+#endif  // CORVANE_BASE_TEXT_BUFFER_H_

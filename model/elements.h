@@ -3,8 +3,8 @@
 // list, its character run and the run's attributes. Made by the reader's delivery and story
 // assembly; once handed over they belong to the host, which deletes them through their virtual
 // destructors (their storage goes back through the module's release).
-#ifndef PLAINTEXT_MODEL_ELEMENTS_H_
-#define PLAINTEXT_MODEL_ELEMENTS_H_
+#ifndef CORVANE_MODEL_ELEMENTS_H_
+#define CORVANE_MODEL_ELEMENTS_H_
 
 #include <cstdint>
 
@@ -114,4 +114,4 @@ class TextCharacterAttributes : public CVDCharacterAttributes, public ModuleObje
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_MODEL_ELEMENTS_H_
+#endif  // CORVANE_MODEL_ELEMENTS_H_

@@ -5,8 +5,8 @@
 // Positions: the end position is the last byte or unit written to the story and the emitted
 // position the last one a run covers, both -1 when there is none. 8-bit text counts bytes;
 // 16-bit text counts bytes (two per unit) unless the host asked for units.
-#ifndef PLAINTEXT_MODEL_STORY_BUILDER_H_
-#define PLAINTEXT_MODEL_STORY_BUILDER_H_
+#ifndef CORVANE_MODEL_STORY_BUILDER_H_
+#define CORVANE_MODEL_STORY_BUILDER_H_
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ class StoryBuilder {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_MODEL_STORY_BUILDER_H_
+#endif  // CORVANE_MODEL_STORY_BUILDER_H_

@@ -2,8 +2,8 @@
 // writing script and code page of the runs, and dictionary-language options to dictionary
 // languages. Constant tables; used by the option reading, the normaliser's Shift-JIS switch and
 // the run attributes.
-#ifndef PLAINTEXT_OPTIONS_CATALOGUE_H_
-#define PLAINTEXT_OPTIONS_CATALOGUE_H_
+#ifndef CORVANE_OPTIONS_CATALOGUE_H_
+#define CORVANE_OPTIONS_CATALOGUE_H_
 
 #include <cstdint>
 #include <optional>
@@ -28,4 +28,4 @@ std::optional<int> DictionaryLanguageForOption(std::int32_t option);
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_OPTIONS_CATALOGUE_H_
+#endif  // CORVANE_OPTIONS_CATALOGUE_H_

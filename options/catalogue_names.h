@@ -2,8 +2,8 @@
 // with their indices, and the writing script and code page of each index. Header-only, so that
 // the tool (charset names, --charset) reads the same table without linking the module's code;
 // the lookups that need the framework are in options/catalogue.h.
-#ifndef PLAINTEXT_OPTIONS_CATALOGUE_NAMES_H_
-#define PLAINTEXT_OPTIONS_CATALOGUE_NAMES_H_
+#ifndef CORVANE_OPTIONS_CATALOGUE_NAMES_H_
+#define CORVANE_OPTIONS_CATALOGUE_NAMES_H_
 
 #include "base/import_options.h"
 
@@ -132,4 +132,4 @@ constexpr ScriptAndCodePage ScriptAndCodePageForCharacterSet(int index) {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_OPTIONS_CATALOGUE_NAMES_H_
+#endif  // CORVANE_OPTIONS_CATALOGUE_NAMES_H_

@@ -2,8 +2,8 @@
 // (each with its preference id and its position), the offering for a stream (GetImportPrefs)
 // and the reading of the confirmed list (ReadImportOptions), which finds entries and members
 // by the positions the offering gave them. Used by the reader.
-#ifndef PLAINTEXT_OPTIONS_OFFERED_LIST_H_
-#define PLAINTEXT_OPTIONS_OFFERED_LIST_H_
+#ifndef CORVANE_OPTIONS_OFFERED_LIST_H_
+#define CORVANE_OPTIONS_OFFERED_LIST_H_
 
 #include "base/import_options.h"
 #include "base/text_buffer.h"
@@ -64,4 +64,4 @@ ImportOptions* ReadImportOptions(CVPreferenceList* list, PublicationSettings*& s
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_OPTIONS_OFFERED_LIST_H_
+#endif  // CORVANE_OPTIONS_OFFERED_LIST_H_

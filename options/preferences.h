@@ -3,8 +3,8 @@
 // allocation, so a new-expression yields null when the memory service is exhausted, and its
 // virtual destructor hands the storage back through the module's release when the host deletes
 // it. They add no behaviour of their own.
-#ifndef PLAINTEXT_OPTIONS_PREFERENCES_H_
-#define PLAINTEXT_OPTIONS_PREFERENCES_H_
+#ifndef CORVANE_OPTIONS_PREFERENCES_H_
+#define CORVANE_OPTIONS_PREFERENCES_H_
 
 #include "base/module_memory.h"
 #include "host/enums.h"
@@ -50,4 +50,4 @@ CVPreferenceList* NewPreferenceList();
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_OPTIONS_PREFERENCES_H_
+#endif  // CORVANE_OPTIONS_PREFERENCES_H_

@@ -2,8 +2,8 @@
 // host, each marked when a chunk opens just before the element is handed over.
 // Its storage comes from the memory service; when that is exhausted, making the queue or adding
 // an entry throws std::bad_alloc. The queue owns its elements until they are taken out.
-#ifndef PLAINTEXT_READER_ELEMENT_QUEUE_H_
-#define PLAINTEXT_READER_ELEMENT_QUEUE_H_
+#ifndef CORVANE_READER_ELEMENT_QUEUE_H_
+#define CORVANE_READER_ELEMENT_QUEUE_H_
 
 class Element;
 
@@ -41,4 +41,4 @@ class ElementQueue {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_READER_ELEMENT_QUEUE_H_
+#endif  // CORVANE_READER_ELEMENT_QUEUE_H_

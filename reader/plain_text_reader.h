@@ -3,8 +3,8 @@
 // Init, GetPublication, GetNextElement until null, and Reset. Its non-virtual helpers are the
 // steps of an import: thin members (reader/import_steps.cc) that call the functions of the layer
 // that owns each step (text/, options/, model/) with the reader's state as explicit arguments.
-#ifndef PLAINTEXT_READER_PLAIN_TEXT_READER_H_
-#define PLAINTEXT_READER_PLAIN_TEXT_READER_H_
+#ifndef CORVANE_READER_PLAIN_TEXT_READER_H_
+#define CORVANE_READER_PLAIN_TEXT_READER_H_
 
 #include <cstdint>
 
@@ -110,4 +110,4 @@ class PlainTextReader : public CVReader, public ModuleObject {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_READER_PLAIN_TEXT_READER_H_
+#endif  // CORVANE_READER_PLAIN_TEXT_READER_H_

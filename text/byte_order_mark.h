@@ -1,7 +1,7 @@
 // Byte-order marks: what the first bytes of a stream say about its encoding. Used by encoding
 // selection at Init and by the offered preferences, which report the mark.
-#ifndef PLAINTEXT_TEXT_BYTE_ORDER_MARK_H_
-#define PLAINTEXT_TEXT_BYTE_ORDER_MARK_H_
+#ifndef CORVANE_TEXT_BYTE_ORDER_MARK_H_
+#define CORVANE_TEXT_BYTE_ORDER_MARK_H_
 
 #include <cstdint>
 
@@ -22,4 +22,4 @@ unsigned ByteOrderMarkLength(ByteOrderMark mark);
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_BYTE_ORDER_MARK_H_
+#endif  // CORVANE_TEXT_BYTE_ORDER_MARK_H_

@@ -1,8 +1,8 @@
 // Where characters begin and end in code-page text: the lead and trail byte structure of the
 // double-byte code pages, followed a byte at a time. Used by the slice reader to end a story
 // that has grown to its bound after its last complete character.
-#ifndef PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
-#define PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
+#ifndef CORVANE_TEXT_CODE_PAGE_CHARACTERS_H_
+#define CORVANE_TEXT_CODE_PAGE_CHARACTERS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -98,4 +98,4 @@ class CodePageCharacters {
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_CODE_PAGE_CHARACTERS_H_
+#endif  // CORVANE_TEXT_CODE_PAGE_CHARACTERS_H_

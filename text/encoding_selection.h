@@ -1,8 +1,8 @@
 // Encoding selection at Init: the byte-order mark decides first and is skipped; the
 // character-set option may then override the encoding, but never the number of bytes skipped.
 // Used by the reader's SelectEncoding.
-#ifndef PLAINTEXT_TEXT_ENCODING_SELECTION_H_
-#define PLAINTEXT_TEXT_ENCODING_SELECTION_H_
+#ifndef CORVANE_TEXT_ENCODING_SELECTION_H_
+#define CORVANE_TEXT_ENCODING_SELECTION_H_
 
 #include "base/encoding.h"
 #include "base/import_options.h"
@@ -27,4 +27,4 @@ bool SelectEncoding(CVStream* stream, const ImportOptions& options, TextBuffer& 
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_ENCODING_SELECTION_H_
+#endif  // CORVANE_TEXT_ENCODING_SELECTION_H_

@@ -16,8 +16,8 @@
 // with its bytes swapped (big-endian UTF-16): it is read so and the result is in native order. The
 // work is done by the fastest code path the processor offers (text/normalize_paths.h); all give the
 // same result.
-#ifndef PLAINTEXT_TEXT_NORMALIZE_H_
-#define PLAINTEXT_TEXT_NORMALIZE_H_
+#ifndef CORVANE_TEXT_NORMALIZE_H_
+#define CORVANE_TEXT_NORMALIZE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,4 +45,4 @@ std::size_t NormalizeUnits(std::uint16_t* text, std::size_t count, const Normali
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_NORMALIZE_H_
+#endif  // CORVANE_TEXT_NORMALIZE_H_

@@ -33,8 +33,8 @@
 //     Expand(bits)                 all-ones units where bit i of bits is set
 //     StoreCompacted(p, v, drop)   stores the units of v whose bits in drop are clear at p, in
 //                                  order, writing a whole vector; returns how many
-#ifndef PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
-#define PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
+#ifndef CORVANE_TEXT_NORMALIZE_KERNEL_H_
+#define CORVANE_TEXT_NORMALIZE_KERNEL_H_
 
 #ifndef CV_NORMALIZE_TARGET
 #error "CV_NORMALIZE_TARGET must name the target attribute of the including file"
@@ -831,4 +831,4 @@ CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::s
 }  // namespace
 }  // namespace plaintext::normalize_detail
 
-#endif  // PLAINTEXT_TEXT_NORMALIZE_KERNEL_H_
+#endif  // CORVANE_TEXT_NORMALIZE_KERNEL_H_

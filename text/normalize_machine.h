@@ -6,8 +6,8 @@
 //
 // In-place safety: each input unit is read before anything is written for it, and the machine
 // never has written more units than it has read, so writes land only on units already read.
-#ifndef PLAINTEXT_TEXT_NORMALIZE_MACHINE_H_
-#define PLAINTEXT_TEXT_NORMALIZE_MACHINE_H_
+#ifndef CORVANE_TEXT_NORMALIZE_MACHINE_H_
+#define CORVANE_TEXT_NORMALIZE_MACHINE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -196,4 +196,4 @@ std::size_t ScalarSweep(Unit* text, std::size_t count, const Settings& settings)
 
 }  // namespace plaintext::normalize_detail
 
-#endif  // PLAINTEXT_TEXT_NORMALIZE_MACHINE_H_
+#endif  // CORVANE_TEXT_NORMALIZE_MACHINE_H_

@@ -1,8 +1,8 @@
 // The normaliser's code paths: the portable scalar sweep and the vector kernels, with the
 // dispatch that NormalizeBytes and NormalizeUnits use. Internal to the module; tests and
 // benchmarks use it to run each path on its own.
-#ifndef PLAINTEXT_TEXT_NORMALIZE_PATHS_H_
-#define PLAINTEXT_TEXT_NORMALIZE_PATHS_H_
+#ifndef CORVANE_TEXT_NORMALIZE_PATHS_H_
+#define CORVANE_TEXT_NORMALIZE_PATHS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -39,4 +39,4 @@ std::size_t Avx2NormalizeUnits(std::uint16_t* text, std::size_t count,
 
 }  // namespace plaintext::normalize_detail
 
-#endif  // PLAINTEXT_TEXT_NORMALIZE_PATHS_H_
+#endif  // CORVANE_TEXT_NORMALIZE_PATHS_H_

@@ -1,7 +1,7 @@
 // Plain-text recognition of a sample: whether the first bytes of a stream are text that the
 // reader imports. Used by the reader's CanRead.
-#ifndef PLAINTEXT_TEXT_RECOGNITION_H_
-#define PLAINTEXT_TEXT_RECOGNITION_H_
+#ifndef CORVANE_TEXT_RECOGNITION_H_
+#define CORVANE_TEXT_RECOGNITION_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,4 @@ bool IsPlainTextStream(CVStream* stream, TextBuffer& buffer, std::uint32_t textC
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_RECOGNITION_H_
+#endif  // CORVANE_TEXT_RECOGNITION_H_

@@ -20,8 +20,8 @@
 // last CR instead, when the input after the slice goes on with an LF); failing
 // that, the whole slice, shortened so that it does not end inside a UTF-8 sequence or between
 // the two halves of a surrogate pair.
-#ifndef PLAINTEXT_TEXT_SLICE_CUT_H_
-#define PLAINTEXT_TEXT_SLICE_CUT_H_
+#ifndef CORVANE_TEXT_SLICE_CUT_H_
+#define CORVANE_TEXT_SLICE_CUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -59,4 +59,4 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_SLICE_CUT_H_
+#endif  // CORVANE_TEXT_SLICE_CUT_H_

@@ -2,8 +2,8 @@
 // where cutting changes nothing (text/slice_cut.h) and handed, in one or more pieces, to a sink
 // that cleans and stores it as one child story. Used by the reader's ReadSlice, whose sink is the
 // reader's NormalizeText8/16.
-#ifndef PLAINTEXT_TEXT_SLICE_READER_H_
-#define PLAINTEXT_TEXT_SLICE_READER_H_
+#ifndef CORVANE_TEXT_SLICE_READER_H_
+#define CORVANE_TEXT_SLICE_READER_H_
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textC
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_SLICE_READER_H_
+#endif  // CORVANE_TEXT_SLICE_READER_H_

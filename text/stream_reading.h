@@ -1,8 +1,8 @@
 // Reading the input stream whole-heartedly: a stream may deliver fewer bytes than asked for
 // before its end, so the reader keeps reading until the buffer is full or the stream ends.
 // Used by recognition, encoding selection, the offered preferences and the slice reader.
-#ifndef PLAINTEXT_TEXT_STREAM_READING_H_
-#define PLAINTEXT_TEXT_STREAM_READING_H_
+#ifndef CORVANE_TEXT_STREAM_READING_H_
+#define CORVANE_TEXT_STREAM_READING_H_
 
 class CVStream;
 
@@ -19,4 +19,4 @@ unsigned ReadFully(CVStream* stream, void* buffer, unsigned count);
 
 }  // namespace plaintext
 
-#endif  // PLAINTEXT_TEXT_STREAM_READING_H_
+#endif  // CORVANE_TEXT_STREAM_READING_H_
