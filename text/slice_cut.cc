@@ -223,6 +223,7 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
     const std::uint32_t unit = lineEndAs(k - 1);
     if (nextKept == kNone && (unit == kLF || unit == kCR)) {
       SliceCut whole{count * unitBytes, SliceCutKind::kWhole};
+      whole.endsInReturn = unit == kCR;
       if (unit == kCR && k > 1) whole.bytesIfLineFeedFollows = (k - 1) * unitBytes;
       return whole;
     }

@@ -52,6 +52,10 @@ struct SliceCut {
   // keeps is a line feed: the slice then ends in a CR (and dropped controls) that would be
   // parted from its LF. Equal to `bytes` when the slice cannot end so.
   std::size_t bytesIfLineFeedFollows = bytes;
+  // The slice ends in a CR followed only by controls the filter drops, so that its LF may come
+  // after the slice. When that CR is the slice's first unit, so that the slice cannot end before
+  // it, the caller takes the dropped controls and the LF after the slice along with it.
+  bool endsInReturn = false;
 };
 
 // Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.

@@ -18,21 +18,21 @@ namespace {
 constexpr unsigned kExtraPieceSize = kExtraPieceBytes;
 constexpr unsigned kSliceSize = kSliceBytes;
 
-// Puts the stream `back` bytes before where it stands; a stream that cannot tell or seek fails
-// the import.
-void StepBack(CVStream* stream, unsigned back) {
+// Puts the stream `back` bytes before where it stands (after, for a negative `back`); a stream
+// that cannot tell or seek fails the import.
+void StepBack(CVStream* stream, long back) {
   const long after = stream->Tell();
   if (after < 0) throw InputFailure();
-  if (stream->Seek(after - static_cast<long>(back), kCVSeekFromStart) != 0) throw InputFailure();
+  if (stream->Seek(after - back, kCVSeekFromStart) != 0) throw InputFailure();
 }
 
-// Whether the first unit after the stream's position that the control filter keeps is a line
-// feed; the stream is put back where it was.
-bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
+// When the first unit after the stream's position that the control filter keeps is a line
+// feed, the number of bytes up to and with it; otherwise 0. The stream is put back where it was.
+unsigned LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
   const unsigned unitBytes = rule.encoding == Encoding::kUtf16 ? 2 : 1;
   std::uint8_t look[64];
   unsigned consumed = 0;
-  bool lineFeed = false;
+  unsigned throughLineFeed = 0;
   for (bool searching = true; searching;) {
     const unsigned read = ReadFully(stream, look, sizeof look);
     consumed += read;
@@ -43,13 +43,14 @@ bool LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
                             : rule.bigEndian ? look[i] << 8 | look[i + 1]
                                              : look[i + 1] << 8 | look[i];
       if (IsDroppedControl(unit, rule.textControlMask)) continue;
-      lineFeed = unit == '\n' || (unitBytes == 2 && unit == 0x2028);  // U+2028 becomes LF
+      const bool lineFeed = unit == '\n' || (unitBytes == 2 && unit == 0x2028);  // U+2028: LF
+      if (lineFeed) throughLineFeed = consumed - read + i + unitBytes;
       searching = false;
       break;
     }
   }
   StepBack(stream, consumed);
-  return lineFeed;
+  return throughLineFeed;
 }
 
 // The last of bytes[0, count) that the control filter keeps; `before` when it drops them all.
@@ -109,8 +110,16 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
     rule.textControlMask = textControlMask;
     const SliceCut choice = ChooseSliceCut(buffer, n, rule);
     std::size_t keep = choice.bytes;
-    if (choice.bytesIfLineFeedFollows < keep && LineFeedFollows(stream, rule)) {
-      keep = choice.bytesIfLineFeedFollows;
+    if (choice.endsInReturn) {
+      if (const unsigned throughLineFeed = LineFeedFollows(stream, rule)) {
+        if (choice.bytesIfLineFeedFollows < keep) {
+          keep = choice.bytesIfLineFeedFollows;  // the CR goes to the next slice, with its LF
+        } else {
+          // The slice opens with that CR: the dropped controls and the LF after the slice make
+          // one line end with it and add nothing, so the next slice starts after the LF.
+          StepBack(stream, -static_cast<long>(throughLineFeed));
+        }
+      }
     }
     if (keep < n) {
       // The next slice starts right after the cut.
@@ -178,7 +187,7 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
         rule.encoding = settings.encoding;
         rule.textControlMask = textControlMask;
         // (A CR in an earlier piece, behind a piece of dropped controls, is appended already.)
-        if (end > 0 && LineFeedFollows(stream, rule)) {
+        if (end > 0 && LineFeedFollows(stream, rule) > 0) {
           StepBack(stream, n - (end - 1));
           n = end - 1;
         }

@@ -352,6 +352,35 @@ TEST_F(SlicingFixture, SeparatorsPairWithReturnsAcrossSliceEnds) {
   }
 }
 
+// A CR and its LF with more than a slice of controls that the filter drops between them: the
+// slice that opens with the CR cannot end before it, so the controls and the LF go with it, and
+// the pair stays one return. In 8-bit text and in both byte orders of UTF-16.
+TEST_F(SlicingFixture, ReturnAndLineFeedApartByMoreThanASliceOfDroppedControls) {
+  const std::string ascii = "x\r" + std::string(kSlice + 10, '\x01') + "\ny\r\n";
+  for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::string input;
+    if (kind == Kind::kCrLf) {
+      input = ascii;
+    } else {
+      const bool big = kind == Kind::kUtf16Be;
+      input = big ? "\xFE\xFF" : "\xFF\xFE";
+      for (char unit : ascii) {
+        input += big ? '\0' : unit;
+        input += big ? unit : '\0';
+      }
+    }
+    cvtest::ImportRequest request;
+    request.input = input;
+    request.textInDump = false;
+    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    ASSERT_EQ(outcome.errorCode, 0);
+    EXPECT_GE(outcome.stories.size(), 2u);
+    EXPECT_TRUE(outcome.text == Expected(kind, input, Options()))
+        << "sliced text differs from the whole";
+  }
+}
+
 // Double-byte text with no byte at or below 0x80 over more than a megabyte: the stories join to
 // the input, and each decodes by itself in its character set, however the stretch is aligned.
 TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
