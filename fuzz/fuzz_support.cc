@@ -189,8 +189,9 @@ namespace {
 // apply: under the removal or spaces-to-tab options, a slice with no safe place to cut may have
 // a run parted at its cut. A place before unit i is taken as safe when the unit is no space,
 // control or line end (UTF-8: no continuation byte; UTF-16: no low surrogate; code-page text:
-// after an ASCII byte other than a digit; Shift-JIS: neither it nor the byte before is 0x81),
-// dropped controls left out; the exception may apply where a slice's worth of units holds none.
+// after an ASCII byte other than a digit; Shift-JIS, in UTF-16 too: neither it nor the unit
+// before is 0x81), dropped controls left out; the exception may apply where a slice's worth of
+// units holds none.
 bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& options) {
   if (!options.removeLineEndReturns && !options.removeParagraphReturns && !options.spacesToTab)
     return false;
@@ -215,7 +216,7 @@ bool ExceptionMayApply(const Layout& layout, const plaintext::NormalizeOptions& 
     if (layout.encoding == Encoding::kUtf16) safe = safe && !(unit >= 0xDC00 && unit <= 0xDFFF);
     if (layout.encoding == Encoding::kCodePage)
       safe = safe && before < 0x80 && (before < '0' || before > '9');
-    if (!wide && options.shiftJisSpaces) safe = safe && unit != 0x81 && before != 0x81;
+    if (options.shiftJisSpaces) safe = safe && unit != 0x81 && before != 0x81;
     stretch = safe ? 0 : stretch + 1;
     if (stretch >= least) return true;
     if (!dropped(unit)) before = unit, first = false;

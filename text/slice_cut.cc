@@ -110,21 +110,47 @@ std::size_t Utf8SequenceLength(std::uint32_t lead) {
   return 1;
 }
 
-// The end (in units) no later than `end` that splits no UTF-8 sequence or surrogate pair.
-std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceCutRule& rule) {
-  if (end == 0) return 0;
-  if (rule.encoding == Encoding::kUtf16) return IsHighSurrogate(units[end - 1]) ? end - 1 : end;
-  if (rule.encoding != Encoding::kUtf8) return end;
-  // Find the start of the last sequence: at most three continuation bytes back.
-  std::size_t start = end - 1;
-  for (int steps = 0; steps < 3 && start > 0 && (units[start] & 0xC0) == 0x80; ++steps)
-    --start;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The end (in units) no later than `end` that splits no UTF-8 sequence or surrogate pair, the
+// controls that the filter drops left out. When the last character cannot be kept whole by ending
+// earlier, because it starts the slice, `missing` gets the units it still lacks.
+std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceCutRule& rule,
+                               std::size_t& missing) {
+  missing = 0;
+  if (rule.encoding == Encoding::kCodePage) return end;
+  // The index of the last unit before `from` that the control filter keeps, or kNone.
+  const auto keptBefore = [&](std::size_t from) {
+    while (from > 0) {
+      --from;
+      if (!IsDroppedControl(units[from], rule)) return from;
+    }
+    return kNone;
+  };
+  std::size_t start = keptBefore(end);
+  if (start == kNone) return end;
+  if (rule.encoding == Encoding::kUtf16) {
+    if (!IsHighSurrogate(units[start])) return end;
+    if (start > 0) return start;
+    missing = 1;
+    return end;
+  }
+  // The start of the last sequence: at most three continuation bytes back.
+  std::size_t have = 1;
+  for (int steps = 0; steps < 3 && (units[start] & 0xC0) == 0x80; ++steps) {
+    const std::size_t before = keptBefore(start);
+    if (before == kNone) break;
+    start = before;
+    ++have;
+  }
   const std::uint32_t lead = units[start];
   if ((lead & 0xC0) == 0x80) return end;  // no lead byte: nothing to keep together
-  return start + Utf8SequenceLength(lead) > end ? start : end;
+  const std::size_t length = Utf8SequenceLength(lead);
+  if (have >= length) return end;
+  if (start > 0) return start;
+  missing = length - have;
+  return end;
 }
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // The last `byte` among the first `size` at `data`, or null: memrchr where the C library has it.
 const void* FindLastByte(const std::uint8_t* data, int byte, std::size_t size) {
@@ -232,8 +258,13 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
     }
     if (!IsDroppedControl(unit, rule)) nextKept = k - 1;
   }
-  const std::size_t whole = KeepCharacterWhole(units, count, rule);
-  if (whole == count || whole == 0) return {count * unitBytes, SliceCutKind::kWhole};
+  std::size_t missing = 0;
+  const std::size_t whole = KeepCharacterWhole(units, count, rule, missing);
+  if (whole == count || whole == 0) {
+    SliceCut kept{count * unitBytes, SliceCutKind::kWhole};
+    kept.unitsToComplete = missing;
+    return kept;
+  }
   return {whole * unitBytes, SliceCutKind::kFallback};
 }
 

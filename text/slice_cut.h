@@ -56,6 +56,10 @@ struct SliceCut {
   // after the slice. When that CR is the slice's first unit, so that the slice cannot end before
   // it, the caller takes the dropped controls and the LF after the slice along with it.
   bool endsInReturn = false;
+  // The slice ends inside a character that opens it (a UTF-8 lead byte or a high surrogate,
+  // then only its continuation units and controls the filter drops): the units it still lacks,
+  // which the caller takes along from after the slice.
+  std::size_t unitsToComplete = 0;
 };
 
 // Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.

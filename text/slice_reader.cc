@@ -53,6 +53,49 @@ unsigned LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
   return throughLineFeed;
 }
 
+// Takes along, from after the slice, the `missing` units that complete the character the
+// slice ends inside: continuation bytes (UTF-8) or a low surrogate (UTF-16), the controls that
+// the filter drops between them skipped. They go to `sink`, and the stream is left right after
+// the last of them (where it was, when none follows).
+void CompleteCharacter(CVStream* stream, const SliceSettings& settings, std::size_t missing,
+                       SliceSink& sink) {
+  const bool wide = settings.encoding == Encoding::kUtf16;
+  const unsigned unitBytes = wide ? 2 : 1;
+  alignas(2) std::uint8_t taken[8];
+  unsigned takenBytes = 0;
+  std::uint8_t look[64];
+  unsigned consumed = 0;
+  unsigned through = 0;  // bytes from the start up to and with the last unit taken
+  for (bool searching = true; searching && missing > 0;) {
+    const unsigned read = ReadFully(stream, look, sizeof look);
+    consumed += read;
+    searching = read == sizeof look;
+    const unsigned got = read / unitBytes * unitBytes;
+    for (unsigned i = 0; i < got && missing > 0; i += unitBytes) {
+      const unsigned unit = !wide                ? look[i]
+                            : settings.swapBytes ? look[i] << 8 | look[i + 1]
+                                                 : look[i + 1] << 8 | look[i];
+      if (IsDroppedControl(unit, settings.textControlMask)) continue;
+      const bool completes = wide ? unit >= 0xDC00 && unit <= 0xDFFF : (unit & 0xC0) == 0x80;
+      if (!completes) {
+        searching = false;
+        break;
+      }
+      for (unsigned b = 0; b < unitBytes; ++b)
+        taken[takenBytes++] = look[i + b];
+      through = consumed - read + i + unitBytes;
+      --missing;
+    }
+  }
+  StepBack(stream, static_cast<long>(consumed) - static_cast<long>(through));
+  if (takenBytes == 0) return;
+  if (wide) {
+    sink.Text16(reinterpret_cast<std::uint16_t*>(taken), static_cast<std::int32_t>(takenBytes / 2));
+  } else {
+    sink.Text8(taken, static_cast<std::int32_t>(takenBytes));
+  }
+}
+
 // The last of bytes[0, count) that the control filter keeps; `before` when it drops them all.
 std::uint8_t LastKeptByte(const std::uint8_t* bytes, unsigned count, std::uint32_t textControlMask,
                           std::uint8_t before) {
@@ -102,6 +145,7 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
   if (n == 0) return false;
 
   bool cut = false;
+  std::size_t unitsToComplete = 0;
   if (n == kSliceSize) {
     SliceCutRule rule;
     rule.encoding = settings.encoding;
@@ -109,6 +153,7 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
     rule.shiftJisSpaces = settings.shiftJisSpaces;
     rule.textControlMask = textControlMask;
     const SliceCut choice = ChooseSliceCut(buffer, n, rule);
+    unitsToComplete = choice.unitsToComplete;
     std::size_t keep = choice.bytes;
     if (choice.endsInReturn) {
       if (const unsigned throughLineFeed = LineFeedFollows(stream, rule)) {
@@ -196,6 +241,7 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
     }
     if (held > 0) sink.Text8(buffer, static_cast<std::int32_t>(held));
   }
+  if (unitsToComplete > 0) CompleteCharacter(stream, settings, unitsToComplete, sink);
   return true;
 }
 

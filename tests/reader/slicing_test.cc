@@ -381,6 +381,46 @@ TEST_F(SlicingFixture, ReturnAndLineFeedApartByMoreThanASliceOfDroppedControls) 
   }
 }
 
+// A character whose first unit opens a slice and whose other units follow more than a slice of
+// controls that the filter drops: the slice takes them along, so the character stays whole.
+TEST_F(SlicingFixture, CharacterApartByMoreThanASliceOfDroppedControls) {
+  const std::string controls(kSlice + 10, '\x01');
+  const std::string utf8 =
+      "\xEF\xBB\xBF"
+      "ab\xE8" +
+      controls +
+      "\xB5\xB5"
+      "cd\r\n";
+  std::string utf16 =
+      "\xFF\xFE"
+      "a\0b\0\x3D\xD8";
+  for (char unit : controls) {
+    utf16 += unit;
+    utf16 += '\0';
+  }
+  utf16 += std::string(
+      "\x00\xDE"
+      "c\0d\0",
+      6);
+  const struct {
+    Kind kind;
+    std::string input;
+  } cases[] = {{Kind::kUtf8, utf8}, {Kind::kUtf16Le, utf16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    cvtest::ImportRequest request;
+    request.input = c.input;
+    request.textInDump = false;
+    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    ASSERT_EQ(outcome.errorCode, 0);
+    EXPECT_GE(outcome.stories.size(), 2u);
+    EXPECT_TRUE(outcome.text == Expected(c.kind, c.input, Options()))
+        << "sliced text differs from the whole";
+    for (std::size_t i = 0; i < outcome.stories.size(); ++i)
+      ExpectWhole(c.kind, outcome.stories[i], i);
+  }
+}
+
 // Double-byte text with no byte at or below 0x80 over more than a megabyte: the stories join to
 // the input, and each decodes by itself in its character set, however the stretch is aligned.
 TEST_F(SlicingFixture, LongDoubleByteStretchesAreNeverSplitInsideACharacter) {
