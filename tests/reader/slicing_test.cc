@@ -277,6 +277,18 @@ TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
   }
 }
 
+// ASCII text as the input of `kind`: as it is for 8-bit text, as UTF-16 with its mark.
+std::string InKind(Kind kind, const std::string& ascii) {
+  if (kind != Kind::kUtf16Le && kind != Kind::kUtf16Be) return ascii;
+  const bool big = kind == Kind::kUtf16Be;
+  std::string input = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (char unit : ascii) {
+    input += big ? '\0' : unit;
+    input += big ? unit : '\0';
+  }
+  return input;
+}
+
 // Stretches with no place to cut, longer than a slice, in 8-bit text and in both byte orders of
 // UTF-16: with the default options the stories join to the whole input cleaned at once, so a
 // CR LF pair is never parted into two returns, also when the slice ends between its halves.
@@ -299,17 +311,7 @@ TEST_F(SlicingFixture, BlankStretchesKeepTheirReturns) {
       std::string ascii = c.prefix;
       for (std::size_t i = 0; i < c.times; ++i)
         ascii += c.piece;
-      std::string input;
-      if (kind == Kind::kCrLf) {
-        input = ascii;
-      } else {
-        const bool big = kind == Kind::kUtf16Be;
-        input = big ? "\xFE\xFF" : "\xFF\xFE";
-        for (char unit : ascii) {
-          input += big ? '\0' : unit;
-          input += big ? unit : '\0';
-        }
-      }
+      const std::string input = InKind(kind, ascii);
       cvtest::ImportRequest request;
       request.input = input;
       request.textInDump = false;
@@ -359,17 +361,7 @@ TEST_F(SlicingFixture, ReturnAndLineFeedApartByMoreThanASliceOfDroppedControls) 
   const std::string ascii = "x\r" + std::string(kSlice + 10, '\x01') + "\ny\r\n";
   for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    std::string input;
-    if (kind == Kind::kCrLf) {
-      input = ascii;
-    } else {
-      const bool big = kind == Kind::kUtf16Be;
-      input = big ? "\xFE\xFF" : "\xFF\xFE";
-      for (char unit : ascii) {
-        input += big ? '\0' : unit;
-        input += big ? unit : '\0';
-      }
-    }
+    const std::string input = InKind(kind, ascii);
     cvtest::ImportRequest request;
     request.input = input;
     request.textInDump = false;
