@@ -47,7 +47,9 @@ std::string Decode(unsigned kind, const std::vector<std::uint8_t>& text,
   if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) std::abort();
   cvhost::UseDecoderLoops(loops);
   {
-    cvhost::OutputSink sink(fd, "the capture");
+    // A small buffer: the outputs are short, and a full-sized one per run costs more than
+    // the decoding; it also makes the sink drain often.
+    cvhost::OutputSink sink(fd, "the capture", 64);
     cvhost::Utf8Output out(sink, mode);
     std::unique_ptr<cvhost::TextDecoder> decoder = Make(kind);
     std::size_t from = 0;

@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,11 +25,6 @@
 
 namespace cvhost {
 namespace {
-
-// Large enough that writes cost little, small enough that a reader at the other end of a pipe
-// (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes made a
-// pipe run 30 % slower, with no gain for files.
-constexpr std::size_t kBufferSize = 1 << 17;
 
 #ifdef _WIN32
 constexpr int kOpenFlags = O_BINARY;
@@ -126,7 +122,7 @@ unsigned CreationMode() {
 
 }  // namespace
 
-OutputSink::OutputSink(const std::string& path) : buffer_(kBufferSize) {
+OutputSink::OutputSink(const std::string& path) : buffer_(kDefaultBufferSize) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
     return;
@@ -183,8 +179,8 @@ void OutputSink::OpenTemporary() {
   SetPendingTemporary(temporaryPath_);
 }
 
-OutputSink::OutputSink(int fd, const std::string& shownName)
-    : shownName_(shownName), fd_(fd), buffer_(kBufferSize) {}
+OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferSize)
+    : shownName_(shownName), fd_(fd), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
 
 OutputSink::~OutputSink() {
   if (!fileOutput_) {

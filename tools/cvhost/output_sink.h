@@ -20,9 +20,15 @@ class OutputSink {
   // Standard output when `path` is empty or "-", else a temporary file beside `path` (beside
   // the file it links to). Throws ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path);
+  // Large enough that writes cost little, small enough that a reader at the other end of a
+  // pipe (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes
+  // made a pipe run 30 % slower, with no gain for files.
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
+
   // An open descriptor, written as it is; the caller keeps it and closes it. `shownName` names
-  // it in messages.
-  OutputSink(int fd, const std::string& shownName);
+  // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
+  // a fuzzer's, that should not pay for a large buffer.
+  OutputSink(int fd, const std::string& shownName, std::size_t bufferSize = kDefaultBufferSize);
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();
