@@ -70,16 +70,17 @@ class Capture {
   Capture& operator=(const Capture&) = delete;
 
   // Decodes `input` cut at `cuts` (ascending offsets), each piece copied to an address
-  // `shift` bytes past a 64-byte boundary.
+  // `shift` bytes past a 64-byte boundary, through a sink buffer of `sinkBuffer` bytes.
   std::string Decode(int encoding, int codePage, const std::string& input,
                      const std::vector<std::size_t>& cuts, LineEnds mode, DecoderLoops loops,
-                     std::size_t shift = 0) {
+                     std::size_t shift = 0,
+                     std::size_t sinkBuffer = cvhost::OutputSink::kDefaultBufferSize) {
     int fd = fileno(file_);
     EXPECT_EQ(ftruncate(fd, 0), 0);
     EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
     cvhost::UseDecoderLoops(loops);
     {
-      cvhost::OutputSink sink(fd, "the capture");
+      cvhost::OutputSink sink(fd, "the capture", sinkBuffer);
       cvhost::Utf8Output out(sink, mode);
       std::unique_ptr<cvhost::TextDecoder> decoder = cvhost::MakeTextDecoder(encoding, codePage);
       std::size_t from = 0;
@@ -621,6 +622,26 @@ TEST(CvhostDecoders, LongInputsCrossEveryInternalBoundary) {
       EXPECT_TRUE(Same(capture.Decode(0, 0, bytes, {}, mode, loops), expected8));
       EXPECT_TRUE(Same(capture.Decode(0, 0, valid, {65535, 700001}, mode, loops), expectedValid));
       EXPECT_TRUE(Same(capture.Decode(2, 27, bytes, {}, mode, loops), expectedAnsi));
+    }
+  }
+}
+
+TEST(CvhostDecoders, TinySinkBuffersGiveTheSameOutput) {
+  // Every write then drains or grows the buffer: nothing may be lost, doubled or reordered.
+  std::mt19937 random(5);
+  const std::string utf16 = LittleEndian(RandomUnits(random, 3000));
+  const std::string bytes = RandomBytes(random, 5000);
+  Capture capture;
+  for (LineEnds mode : kModes) {
+    const std::string expected16 = ReferenceUtf16(utf16, mode);
+    const std::string expected8 = ReferenceUtf8(bytes, mode);
+    for (std::size_t sinkBuffer : {0, 1, 3, 64}) {
+      SCOPED_TRACE(std::string(Name(mode)) + ", a buffer of " + std::to_string(sinkBuffer));
+      const DecoderLoops loops = cvhost::BestDecoderLoops();
+      EXPECT_TRUE(
+          Same(capture.Decode(1, 0, utf16, {7, 1001}, mode, loops, 0, sinkBuffer), expected16));
+      EXPECT_TRUE(
+          Same(capture.Decode(0, 0, bytes, {5, 2000}, mode, loops, 0, sinkBuffer), expected8));
     }
   }
 }
