@@ -277,6 +277,14 @@ TEST_P(Slicing, StoriesJoinToTheWholeCleanedInput) {
   }
 }
 
+// Imports `input` without an options list, the dump without the text.
+cvtest::ImportOutcome ImportWithDefaults(CVReader* reader, const std::string& input) {
+  cvtest::ImportRequest request;
+  request.input = input;
+  request.textInDump = false;
+  return cvtest::RunImport(reader, request);
+}
+
 // ASCII text as the input of `kind`: as it is for 8-bit text, as UTF-16 with its mark.
 std::string InKind(Kind kind, const std::string& ascii) {
   if (kind != Kind::kUtf16Le && kind != Kind::kUtf16Be) return ascii;
@@ -312,10 +320,7 @@ TEST_F(SlicingFixture, BlankStretchesKeepTheirReturns) {
       for (std::size_t i = 0; i < c.times; ++i)
         ascii += c.piece;
       const std::string input = InKind(kind, ascii);
-      cvtest::ImportRequest request;
-      request.input = input;
-      request.textInDump = false;
-      const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+      const cvtest::ImportOutcome outcome = ImportWithDefaults(reader, input);
       ASSERT_EQ(outcome.errorCode, 0);
       ASSERT_GE(outcome.stories.size(), 2u);
       const std::string expected = Expected(kind, input, Options());
@@ -343,10 +348,7 @@ TEST_F(SlicingFixture, SeparatorsPairWithReturnsAcrossSliceEnds) {
         input += static_cast<char>(unit >> 8);
       }
     }
-    cvtest::ImportRequest request;
-    request.input = input;
-    request.textInDump = false;
-    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    const cvtest::ImportOutcome outcome = ImportWithDefaults(reader, input);
     ASSERT_EQ(outcome.errorCode, 0);
     ASSERT_GE(outcome.stories.size(), 2u);
     EXPECT_TRUE(outcome.text == Expected(Kind::kUtf16Le, input, Options()))
@@ -362,10 +364,7 @@ TEST_F(SlicingFixture, ReturnAndLineFeedApartByMoreThanASliceOfDroppedControls) 
   for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
     SCOPED_TRACE(static_cast<int>(kind));
     const std::string input = InKind(kind, ascii);
-    cvtest::ImportRequest request;
-    request.input = input;
-    request.textInDump = false;
-    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    const cvtest::ImportOutcome outcome = ImportWithDefaults(reader, input);
     ASSERT_EQ(outcome.errorCode, 0);
     EXPECT_GE(outcome.stories.size(), 2u);
     EXPECT_TRUE(outcome.text == Expected(kind, input, Options()))
@@ -400,10 +399,7 @@ TEST_F(SlicingFixture, CharacterApartByMoreThanASliceOfDroppedControls) {
   } cases[] = {{Kind::kUtf8, utf8}, {Kind::kUtf16Le, utf16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    cvtest::ImportRequest request;
-    request.input = c.input;
-    request.textInDump = false;
-    const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+    const cvtest::ImportOutcome outcome = ImportWithDefaults(reader, c.input);
     ASSERT_EQ(outcome.errorCode, 0);
     EXPECT_GE(outcome.stories.size(), 2u);
     EXPECT_TRUE(outcome.text == Expected(c.kind, c.input, Options()))
