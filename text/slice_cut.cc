@@ -234,10 +234,10 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
     return {lastSafe * unitBytes, SliceCutKind::kSafe};
   }
 
-  // No safe cut: after the last line feed, or after the last carriage return whose next kept
-  // unit is known and is no line feed, so that no CR LF pair is split. When only units the
-  // control filter drops follow the last line end, the slice is taken whole; if that line end
-  // is a CR, the caller looks at what follows the slice for its LF.
+  // No safe cut: after the last line end, when a unit the control filter keeps follows it in
+  // the slice (that unit is then no line feed, so no CR LF pair is split). When only units the
+  // filter drops follow the last line end, the slice is taken whole; if that line end is a CR,
+  // the caller looks at what follows the slice for its LF.
   // In UTF-16 the control filter turns U+2028 into LF and U+2029 into CR before line ends pair.
   const auto lineEndAs = [&](std::size_t i) -> std::uint32_t {
     const std::uint32_t unit = units[i];
@@ -253,7 +253,7 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
       if (unit == kCR && k > 1) whole.bytesIfLineFeedFollows = (k - 1) * unitBytes;
       return whole;
     }
-    if (unit == kLF || (unit == kCR && lineEndAs(nextKept) != kLF)) {
+    if (unit == kLF || unit == kCR) {
       return {k * unitBytes, SliceCutKind::kFallback};
     }
     if (!IsDroppedControl(unit, rule)) nextKept = k - 1;
