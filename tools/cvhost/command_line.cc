@@ -36,7 +36,7 @@ constexpr const char* kExitStatusText = R"(Exit status:
 constexpr const char* kModuleHelp =
     "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
     "plaintext.cvrd beside the cvhost executable, else the installed one in " CV_MODULE_DIR_FROM_BIN
-    "/ from there.";
+    "/ from there, else in " CV_INSTALLED_MODULE_DIR "/.";
 
 bool IsCommand(std::string_view word) {
   for (const char* command : kCommands) {

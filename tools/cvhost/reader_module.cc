@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/reader.h"
 #include "tools/cvhost/exit_status.h"
@@ -49,6 +51,28 @@ std::string ExecutableDirectory() {
 #endif
 }
 
+bool IsAbsolutePath(const std::string& path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && path[1] == ':') return true;
+  if (!path.empty() && path[0] == '\\') return true;
+#endif
+  return !path.empty() && path[0] == '/';
+}
+
+// Where plaintext.cvrd is looked for when no module is named, in order: the executable's own
+// directory (the build tree), the installed module directory relative to it, and that
+// directory's configured absolute path when it is another path.
+std::vector<std::string> ModuleCandidates() {
+  constexpr const char* kFile = "plaintext.cvrd";
+  const std::string directory = ExecutableDirectory();
+  std::vector<std::string> candidates{directory + kFile};
+  const std::string fromBin = CV_MODULE_DIR_FROM_BIN;
+  candidates.push_back((IsAbsolutePath(fromBin) ? fromBin : directory + fromBin) + "/" + kFile);
+  const std::string installed = std::string(CV_INSTALLED_MODULE_DIR) + "/" + kFile;
+  if (installed != candidates.back()) candidates.push_back(installed);
+  return candidates;
+}
+
 }  // namespace
 
 std::string ResolveModulePath(const std::string& fromCommandLine) {
@@ -56,13 +80,16 @@ std::string ResolveModulePath(const std::string& fromCommandLine) {
   const char* fromEnvironment = std::getenv("CVHOST_MODULE");
   if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
   // In the build tree the module sits beside the program; installed, it is in the package's
-  // module directory, found from the program's own directory.
-  const std::string directory = ExecutableDirectory();
-  const std::string beside = directory + "plaintext.cvrd";
-  const std::string installed = directory + CV_MODULE_DIR_FROM_BIN "/plaintext.cvrd";
-  struct stat info;
-  if (stat(beside.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0) return installed;
-  return beside;
+  // module directory, found from the program's own directory or where it was configured.
+  const std::vector<std::string> candidates = ModuleCandidates();
+  std::string tried;
+  for (const std::string& candidate : candidates) {
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0) return candidate;
+    tried += (tried.empty() ? "" : ", ") + candidate;
+  }
+  throw ToolError(kExitFile, "cannot find the reader module; looked for " + tried +
+                                 "; name one with --module PATH or CVHOST_MODULE");
 }
 
 ReaderModule::ReaderModule(const std::string& path) : path_(path), module_(path) {

@@ -13,8 +13,11 @@ class CVReader;
 namespace cvhost {
 
 // --module PATH when given, else the environment variable CVHOST_MODULE when set and not
-// empty, else plaintext.cvrd in the directory of the running executable, else the one in the
-// installed module directory (../lib/corvane/readers/ from the executable's directory).
+// empty, else the first that exists of: plaintext.cvrd in the directory of the running
+// executable, in the installed module directory relative to it (CV_MODULE_DIR_FROM_BIN, e.g.
+// ../lib/corvane/readers), and in that directory's configured absolute path
+// (CV_INSTALLED_MODULE_DIR). Throws ToolError (kExitFile) naming every path tried when none
+// exists.
 std::string ResolveModulePath(const std::string& fromCommandLine);
 
 class ReaderModule {
