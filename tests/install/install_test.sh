@@ -203,8 +203,8 @@ import_cases=(
 )
 for case in "${import_cases[@]}"; do
   IFS='|' read -r input charset attributes stored <<<"$case"
-  printf "$input" >"$prefix/input"
-  { printf 'encoding %s code page %s\n' ${attributes}; printf "$stored"; } >"$prefix/expected"
+  printf %b "$input" >"$prefix/input"
+  { printf 'encoding %s code page %s\n' ${attributes}; printf %b "$stored"; } >"$prefix/expected"
   for consumer in consumer/consumer consumer/pc-consumer; do
     env -u LD_LIBRARY_PATH "$prefix/$consumer" "$prefix/input" "$charset" >"$prefix/actual" ||
       fail "$consumer importing '$input' as '$charset'"
