@@ -7,7 +7,8 @@
 # files through it.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION [INSTRUMENTED]
 # With INSTRUMENTED 1 (a sanitizer build), the outside programs are not built: they would need
-# the sanitizer runtime that only the project's own programs link.
+# the sanitizer runtime that only the project's own programs link. The headers are still
+# compiled.
 set -euo pipefail
 build="$1" source="$2" version="$3" instrumented="${4:-0}"
 prefix="$(mktemp -d)"
@@ -160,10 +161,6 @@ read -r -a flags <<<"$(pkg-config --cflags --libs corvane)"
 moduledir="$(pkg-config --variable=moduledir corvane)"
 [ "$moduledir" = "$prefix/$libdir/corvane/readers" ] || fail "pkg-config moduledir: $moduledir"
 
-if [ "$instrumented" = 1 ]; then
-  echo "installed and used under $prefix (no outside program in an instrumented build)"
-  exit 0
-fi
 # Every installed header compiles on its own with the package's flags alone: none needs a
 # header that is not installed.
 cd "$prefix/include/corvane"
@@ -172,6 +169,10 @@ for header in host/*.h host/standin/*.h; do
     fail "the installed $header does not compile on its own"
 done
 
+if [ "$instrumented" = 1 ]; then
+  echo "installed and used under $prefix (no outside program in an instrumented build)"
+  exit 0
+fi
 # Host programs outside the project: one built against the package configuration, one with
 # pkg-config's flags.
 cd "$prefix"
