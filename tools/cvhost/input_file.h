@@ -14,6 +14,8 @@
 
 namespace cvhost {
 
+class OutputSink;
+
 class InputFile : public CVStream {
  public:
   // Opens `path` ("-" for standard input). Throws ToolError (kExitFile) naming the file and
@@ -41,9 +43,12 @@ class InputFile : public CVStream {
 
   // Throws ToolError (kExitFile) when a read or seek has failed since the file was opened.
   void CheckSound() const;
-  // Throws ToolError (kExitFile) when the file's size or modification time differ from those
-  // it had when it was opened: it changed while it was read.
+  // Throws ToolError (kExitFile) when the file's size, modification time or status-change time
+  // differ from those it had when it was opened: it changed while it was read.
   void CheckUnchanged() const;
+  // Throws ToolError (kExitFile) when `sink` writes to this very file (by -o, by another name
+  // or through standard output, as in `cvhost import F >> F`), which would read its own output.
+  void CheckNotOutput(const OutputSink& sink) const;
 
  private:
   void CopyToTemporary(int source);
