@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tools/cvhost/exit_status.h"
-#include "tools/cvhost/output_sink.h"
+#include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
 
 namespace cvhost {
@@ -218,13 +218,6 @@ void InputFile::CheckUnchanged() const {
                                    "or status-change time is not what it was at the start); "
                                    "not imported");
   }
-}
-
-void InputFile::CheckNotOutput(const OutputSink& sink) const {
-  if (copied_ || !sink.Writes(opened_)) return;
-  throw ToolError(kExitFile, shownName_ +
-                                 " is also the output: cvhost would read what it writes; "
-                                 "not imported (write the output to another file)");
 }
 
 }  // namespace cvhost

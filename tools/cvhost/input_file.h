@@ -11,10 +11,10 @@
 #include <string>
 
 #include "host/stream.h"
+#include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
-
-class OutputSink;
 
 class InputFile : public CVStream {
  public:
@@ -48,7 +48,12 @@ class InputFile : public CVStream {
   void CheckUnchanged() const;
   // Throws ToolError (kExitFile) when `sink` writes to this very file (by -o, by another name
   // or through standard output, as in `cvhost import F >> F`), which would read its own output.
-  void CheckNotOutput(const OutputSink& sink) const;
+  void CheckNotOutput(const OutputSink& sink) const {
+    if (copied_ || !sink.Writes(opened_)) return;
+    throw ToolError(kExitFile, shownName_ +
+                                   " is also the output: cvhost would read what it writes; not "
+                                   "imported (write the output to another file)");
+  }
 
  private:
   void CopyToTemporary(int source);

@@ -21,6 +21,7 @@
 #include <random>
 
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
 
 namespace cvhost {
@@ -177,36 +178,6 @@ bool WriteFully(int fd, const char* data, std::size_t size) {
 }
 
 }  // namespace
-
-int UnnamedScratchFile(int& error) {
-  const char* directory = std::getenv("TMPDIR");
-#ifdef _WIN32
-  if (directory == nullptr || *directory == '\0') directory = std::getenv("TEMP");
-  if (directory == nullptr || *directory == '\0') directory = ".";
-  std::string name = std::string(directory) + "\\cvhost-XXXXXX";
-  if (_mktemp_s(name.data(), name.size() + 1) != 0) {
-    error = errno;
-    return -1;
-  }
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_TEMPORARY, 0600);
-#else
-  if (directory == nullptr || *directory == '\0') directory = "/tmp";
-  int fd = -1;
-#ifdef O_TMPFILE
-  fd = open(directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-#endif
-  if (fd < 0) {
-    std::string name = std::string(directory) + "/cvhost-XXXXXX";
-    fd = mkstemp(name.data());
-    if (fd >= 0) {
-      unlink(name.c_str());
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-#endif
-  if (fd < 0) error = errno;
-  return fd;
-}
 
 OutputSink::OutputSink(const std::string& path) : buffer_(kDefaultBufferSize) {
   if (path.empty() || path == "-") {
@@ -622,6 +593,7 @@ void SetProgressShown(bool shown) {
   progressShown.store(shown);
 }
 
+#ifndef _WIN32
 FileWriteScope::FileWriteScope() {
   InstallSignalCleanup();
   fileWrites.fetch_add(1);
@@ -630,13 +602,6 @@ FileWriteScope::FileWriteScope() {
 FileWriteScope::~FileWriteScope() {
   fileWrites.fetch_sub(1);
 }
-
-std::string WriteFailure(const std::string& shownName, int error) {
-  std::string message = WithReason("cannot write " + shownName, error);
-#ifdef EFBIG
-  if (error == EFBIG) message += " (the limit on the size of files, ulimit -f, is reached)";
 #endif
-  return message;
-}
 
 }  // namespace cvhost

@@ -96,11 +96,6 @@ class OutputSink {
   std::size_t used_ = 0;
 };
 
-// An unnamed file in the temporary directory (TMPDIR, else /tmp; TEMP on Windows), open for
-// reading and writing; nobody else can name it and the system removes it when it is closed,
-// however cvhost ends. -1 with `error` set when none can be made.
-int UnnamedScratchFile(int& error);
-
 }  // namespace cvhost
 
 #endif  // CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_

@@ -7,7 +7,10 @@
 #ifndef CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 #define CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 
+#include <cerrno>
 #include <string>
+
+#include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 
@@ -18,18 +21,27 @@ void SetPendingTemporary(const std::string& path);
 // Whether a progress bar is on standard error now.
 void SetProgressShown(bool shown);
 
-// While one lives, a file-size signal is taken as the limit a write of this thread went beyond:
-// the write then fails with EFBIG rather than ending the process.
+// While one lives, a file-size signal is taken as the limit a write of this process went beyond:
+// the write then fails with EFBIG rather than ending the process. Nothing on Windows, which has
+// no such signal.
 class FileWriteScope {
  public:
+#ifdef _WIN32
+  FileWriteScope() {}
+#else
   FileWriteScope();
   ~FileWriteScope();
+#endif
   FileWriteScope(const FileWriteScope&) = delete;
   FileWriteScope& operator=(const FileWriteScope&) = delete;
 };
 
-// The message for a failed write: the system's reason, and for EFBIG the file-size limit.
-std::string WriteFailure(const std::string& shownName, int error);
+// The message for a failed write of `shownName`: the system's reason, and for EFBIG the limit.
+inline std::string WriteFailure(const std::string& shownName, int error) {
+  std::string message = WithReason("cannot write " + shownName, error);
+  if (error == EFBIG) message += " (the limit on the size of files, ulimit -f, is reached)";
+  return message;
+}
 
 }  // namespace cvhost
 
