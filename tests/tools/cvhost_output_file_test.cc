@@ -342,6 +342,24 @@ TEST(CvhostOutputFile, ANamedTemporaryFileIsRemovedOnEverySignalThatEndsCvhost) 
   }
 }
 
+TEST(CvhostOutputFile, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As under nohup: the hang-up is discarded, and the termination after it ends cvhost (a
+  // pending hang-up would have been delivered first, having the lower number).
+  TemporaryDirectory inputs;
+  std::string input = WriteLargeText(inputs.File("large.txt"));
+  TemporaryDirectory directory;
+  RunOptions options = Faults({{"CV_FAULT_NO_TMPFILE", "1"}});
+  options.terminalStderr = true;
+  options.ignoredSignals = {SIGHUP};
+  options.signalOnStderr = SIGHUP;
+  options.thenSignal = SIGTERM;
+  RunResult result = RunCvhost(
+      {"import", input, "-o", directory.File("out.txt"), "--module", FakeModule("stalling_reader")},
+      options);
+  EXPECT_EQ(result.signal, SIGTERM) << result.err;
+  EXPECT_EQ(directory.Entries(), std::vector<std::string>{});
+}
+
 TEST(CvhostOutputFile, TheFileSizeLimitIsReportedAndLeavesNothing) {
   TemporaryDirectory directory;
   std::string input = directory.File("in.txt");

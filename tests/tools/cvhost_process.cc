@@ -99,7 +99,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
   if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
-      options.signalOnStderr != 0 || options.fileSizeLimit != 0 || options.pipeDescriptor != 0 ||
+      options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
+      !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
       !options.appendingDescriptors.empty()) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
@@ -274,6 +275,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     signal(SIGPIPE, SIG_DFL);
+    for (int ignored : options.ignoredSignals)
+      signal(ignored, SIG_IGN);
     if (options.unprivileged && geteuid() == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }
@@ -324,6 +327,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
         if (options.signalOnStderr != 0 && !signalled && !result.err.empty()) {
           if (options.beforeSignal) options.beforeSignal();
           kill(child, options.signalOnStderr);
+          if (options.thenSignal != 0) kill(child, options.thenSignal);
           signalled = true;
         }
       }

@@ -39,6 +39,10 @@ struct RunOptions {
   // `beforeSignal` (if any) has run;
   int signalOnStderr = 0;
   std::function<void()> beforeSignal;
+  // a second signal sent right after that one (0: none);
+  int thenSignal = 0;
+  // signals it starts with ignored, as nohup starts a program with SIGHUP ignored;
+  std::vector<int> ignoredSignals;
   // a limit on the size of the files it writes (as `ulimit -f` sets), in bytes (0: none);
   long long fileSizeLimit = 0;
   // the write end of a pipe as this descriptor (a high number, as a shell's process
