@@ -321,7 +321,8 @@ TEST(CvhostOutputFile, ANamedTemporaryFileIsRemovedOnEverySignalThatEndsCvhost) 
   std::string input = WriteLargeText(inputs.File("large.txt"));
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1,
                               SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU,  SIGXFSZ,
-                              SIGPROF, SIGVTALRM, SIGABRT, SIGRTMIN, SIGRTMAX};
+                              SIGPROF, SIGVTALRM, SIGABRT, SIGRTMIN, SIGRTMAX - 1};
+  // (SIGRTMAX itself is valgrind's own, which a test under memcheck cannot send.)
   for (int signal : signals) {
     SCOPED_TRACE(signal);
     TemporaryDirectory directory;
