@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
   if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
-      options.signalOnStderr != 0) {
+      options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
+      !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
+      !options.appendingDescriptors.empty()) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
 
@@ -215,7 +218,9 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   int outPipe[2];
   int errPipe[2];
   int inPipe[2] = {-1, -1};
+  int extraPipe[2] = {-1, -1};
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  if (options.pipeDescriptor != 0 && pipe(extraPipe) != 0) throw std::runtime_error("pipe failed");
   if (options.stdinBytes && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
   int terminalSecondary = -1;
   if (options.terminalStderr) {
@@ -251,7 +256,27 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     close(outPipe[1]);
     close(errPipe[0]);
     if (inPipe[1] >= 0) close(inPipe[1]);
+    if (options.pipeDescriptor != 0) {
+      close(extraPipe[0]);
+      if (dup2(extraPipe[1], options.pipeDescriptor) < 0) _exit(125);
+      close(extraPipe[1]);
+    }
+    for (const auto& [descriptor, path] : options.appendingDescriptors) {
+      int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (file < 0 || dup2(file, descriptor) < 0) _exit(125);
+      close(file);
+    }
+    // No core files from the signals the tests send.
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (options.fileSizeLimit != 0) {
+      rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                      static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     signal(SIGPIPE, SIG_DFL);
+    for (int ignored : options.ignoredSignals)
+      signal(ignored, SIG_IGN);
     if (options.unprivileged && geteuid() == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }
@@ -260,6 +285,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (extraPipe[1] >= 0) close(extraPipe[1]);
   std::thread feeder;
   if (options.stdinBytes) {
     close(inPipe[0]);
@@ -278,12 +304,14 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   RunResult result;
   bool outOpen = true;
   bool errOpen = true;
+  bool extraOpen = extraPipe[0] >= 0;
   bool signalled = false;
-  while (outOpen || errOpen) {
-    pollfd fds[2];
+  while (outOpen || errOpen || extraOpen) {
+    pollfd fds[3];
     int count = 0;
     if (outOpen) fds[count++] = {outPipe[0], POLLIN, 0};
     if (errOpen) fds[count++] = {errPipe[0], POLLIN, 0};
+    if (extraOpen) fds[count++] = {extraPipe[0], POLLIN, 0};
     if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -292,10 +320,14 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       if (fds[i].fd == outPipe[0]) {
         DrainInto(outPipe[0], result.out, outOpen);
+      } else if (fds[i].fd == extraPipe[0]) {
+        DrainInto(extraPipe[0], result.pipe, extraOpen);
       } else {
         DrainInto(errPipe[0], result.err, errOpen);
         if (options.signalOnStderr != 0 && !signalled && !result.err.empty()) {
+          if (options.beforeSignal) options.beforeSignal();
           kill(child, options.signalOnStderr);
+          if (options.thenSignal != 0) kill(child, options.thenSignal);
           signalled = true;
         }
       }
@@ -303,6 +335,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  if (extraPipe[0] >= 0) close(extraPipe[0]);
   if (feeder.joinable()) feeder.join();
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -3,6 +3,7 @@
 #ifndef CORVANE_TESTS_TOOLS_CVHOST_PROCESS_H_
 #define CORVANE_TESTS_TOOLS_CVHOST_PROCESS_H_
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,8 +35,21 @@ struct RunOptions {
   // its standard output on the terminal of its standard error (with terminalStderr; what it
   // writes there lands in RunResult::err);
   bool terminalStdout = false;
-  // a signal sent to it as soon as it has written something to standard error.
+  // a signal sent to it as soon as it has written something to standard error, after
+  // `beforeSignal` (if any) has run;
   int signalOnStderr = 0;
+  std::function<void()> beforeSignal;
+  // a second signal sent right after that one (0: none);
+  int thenSignal = 0;
+  // signals it starts with ignored, as nohup starts a program with SIGHUP ignored;
+  std::vector<int> ignoredSignals;
+  // a limit on the size of the files it writes (as `ulimit -f` sets), in bytes (0: none);
+  long long fileSizeLimit = 0;
+  // the write end of a pipe as this descriptor (a high number, as a shell's process
+  // substitution uses; 0: none), whose bytes land in RunResult::pipe;
+  int pipeDescriptor = 0;
+  // files opened for appending (created when missing) as these descriptors (high numbers).
+  std::map<int, std::string> appendingDescriptors;
 };
 
 struct RunResult {
@@ -43,6 +57,7 @@ struct RunResult {
   int signal = 0;       // the signal that ended it, if one did
   std::string out;
   std::string err;
+  std::string pipe;  // what came through RunOptions::pipeDescriptor
 };
 
 // cvhost with `arguments` (the program name is added).

@@ -243,10 +243,16 @@ TEST(CvhostOutput, AnExistingFileKeepsItsPermissionBits) {
     WriteFile(path, "old\n");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "-o", path});
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
+    if (mode == 0444 && geteuid() != 0) {
+      // As with `>`, only root writes a file without write permission.
+      EXPECT_EQ(result.exitStatus, 2);
+      EXPECT_EQ(ReadFile(path), "old\n");
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(ReadFile(path), "First line.\nSecond line.\n\nNew paragraph.\n");
   }
 }

@@ -2,9 +2,13 @@
 // story of UTF-8 text, then reports a failure through the framework's error code, as a reader
 // does when its input goes bad midway. It offers no import options. Built twice more:
 // CV_GROW_INPUT appends a line to the file named by CV_GROW_FILE at the end and reports
-// success, as if the input had grown while it was read; CV_STALL_IMPORT waits forever after the
+// success, as if the input had grown while it was read, or (with CV_REWRITE_FILE instead)
+// changes the first byte of that file and sets its modification time back, so that only the
+// status-change time tells; CV_STALL_IMPORT waits forever after the
 // child story, so that a test can end cvhost with a signal in the middle of an import;
 // CV_BROKEN_STORY_STREAM hands over a child story whose text stream fails every read.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,6 +104,23 @@ class FailingReader : public CVReader {
             std::fclose(file);
           }
         }
+#if !defined(_WIN32)
+        if (const char* path = std::getenv("CV_REWRITE_FILE")) {
+          struct stat before;
+          int fd = open(path, O_RDWR);
+          if (fd >= 0 && fstat(fd, &before) == 0) {
+            char first = 0;
+            if (pread(fd, &first, 1, 0) == 1) {
+              first = static_cast<char>(first ^ 0x20);
+              if (pwrite(fd, &first, 1, 0) == 1) {
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                futimens(fd, times);
+              }
+            }
+          }
+          if (fd >= 0) close(fd);
+        }
+#endif
 #elif defined(CV_STALL_IMPORT)
         for (;;)
           pause();

@@ -347,9 +347,11 @@ struct Parser {
     Once(import->add_option(
              "-o,--output", inv.outputPath,
              "Write the output to FILE; - is standard output (the default). A regular file is "
-             "replaced atomically at the end and keeps its permissions; a failed or interrupted "
-             "import leaves no file behind. A symbolic link is followed and its target "
-             "replaced; a device, a pipe or standard output itself is written as it is."))
+             "written only if you may write it, and replaced atomically at the end keeping its "
+             "permissions and owner (or, where it cannot be replaced, written in place at the "
+             "end); a failed or interrupted import leaves it as it was. A symbolic link is "
+             "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
+             "itself is written as it is. The input itself is refused."))
         ->type_name("FILE")
         ->check(CLI::Validator(
             [](std::string& text) { return text.empty() ? "needs a file name" : std::string(); },

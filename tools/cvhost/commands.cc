@@ -92,6 +92,7 @@ int Import(const Invocation& invocation) {
   }
 
   OutputSink sink(invocation.outputPath);
+  input.CheckNotOutput(sink);
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
   switch (invocation.format) {

@@ -12,7 +12,8 @@ enum ExitStatus : int {
   kExitSuccess = 0,
   kExitUsage = 1,          // bad command line, unknown charset, unconvertible code page
   kExitFile = 2,           // a file (input, output or module) cannot be opened, read or written;
-                           // an input that is a device or that changed while it was imported
+                           // an input that is a device, that changed while it was imported
+                           // or that is also the output
   kExitNotText = 3,        // CanRead refused the file and --force was not given
   kExitReaderFailure = 4,  // the reader reported a failure or broke the framework's contract
 };

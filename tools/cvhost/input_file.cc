@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/scratch_file.h"
+#include "tools/cvhost/signal_cleanup.h"
 
 namespace cvhost {
 namespace {
@@ -23,42 +25,16 @@ constexpr int kReadFlags = O_RDONLY | O_BINARY;
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC;
 #endif
 
-// Same time of last modification, to the nanosecond where the system keeps it.
-bool SameTime(const struct stat& a, const struct stat& b) {
+// Same times of last modification and of last status change, to the nanosecond where the
+// system keeps them. Whoever writes the file and sets its modification time back still moves
+// its status-change time, which only the system sets.
+bool SameTimes(const struct stat& a, const struct stat& b) {
 #if defined(__linux__)
-  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 #else
-  return a.st_mtime == b.st_mtime;
+  return a.st_mtime == b.st_mtime && a.st_ctime == b.st_ctime;
 #endif
-}
-
-// A file nobody else can name, in the temporary directory: removed by the system when it is
-// closed, however cvhost ends.
-int UnnamedTemporaryFile(int& error) {
-  const char* directory = std::getenv("TMPDIR");
-#ifdef _WIN32
-  if (directory == nullptr || *directory == '\0') directory = std::getenv("TEMP");
-  if (directory == nullptr || *directory == '\0') directory = ".";
-  std::string name = std::string(directory) + "\\cvhost-input-XXXXXX";
-  if (_mktemp_s(name.data(), name.size() + 1) != 0) {
-    error = errno;
-    return -1;
-  }
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY | O_TEMPORARY, 0600);
-#else
-  if (directory == nullptr || *directory == '\0') directory = "/tmp";
-  int fd = -1;
-#ifdef O_TMPFILE
-  fd = open(directory, O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-#endif
-  if (fd < 0) {
-    std::string name = std::string(directory) + "/cvhost-input-XXXXXX";
-    fd = mkstemp(name.data());
-    if (fd >= 0) unlink(name.c_str());
-  }
-#endif
-  if (fd < 0) error = errno;
-  return fd;
 }
 
 }  // namespace
@@ -114,7 +90,7 @@ InputFile::~InputFile() {
 
 void InputFile::CopyToTemporary(int source) {
   int error = 0;
-  fd_ = UnnamedTemporaryFile(error);
+  fd_ = UnnamedScratchFile(error);
   if (fd_ < 0) {
     throw ToolError(
         kExitFile,
@@ -133,12 +109,12 @@ void InputFile::CopyToTemporary(int source) {
     }
     const char* data = buffer.data();
     std::size_t left = static_cast<std::size_t>(got);
+    FileWriteScope scope;
     while (left > 0) {
       ssize_t written = write(fd_, data, static_cast<unsigned>(left));
       if (written < 0) {
         if (errno == EINTR) continue;
-        throw ToolError(kExitFile,
-                        WithReason("cannot copy " + shownName_ + " into a temporary file", errno));
+        throw ToolError(kExitFile, WriteFailure("a temporary copy of " + shownName_, errno));
       }
       data += written;
       left -= static_cast<std::size_t>(written);
@@ -236,10 +212,11 @@ void InputFile::CheckUnchanged() const {
   if (fstat(fd_, &now) != 0) {
     throw ToolError(kExitFile, WithReason("cannot check " + shownName_, errno));
   }
-  if (now.st_size != opened_.st_size || !SameTime(now, opened_)) {
+  if (now.st_size != opened_.st_size || !SameTimes(now, opened_)) {
     throw ToolError(kExitFile, shownName_ +
-                                   " changed while it was imported (its size or modification "
-                                   "time is not what it was at the start); not imported");
+                                   " changed while it was imported (its size, modification time "
+                                   "or status-change time is not what it was at the start); "
+                                   "not imported");
   }
 }
 

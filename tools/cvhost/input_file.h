@@ -11,6 +11,8 @@
 #include <string>
 
 #include "host/stream.h"
+#include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
 
@@ -41,9 +43,17 @@ class InputFile : public CVStream {
 
   // Throws ToolError (kExitFile) when a read or seek has failed since the file was opened.
   void CheckSound() const;
-  // Throws ToolError (kExitFile) when the file's size or modification time differ from those
-  // it had when it was opened: it changed while it was read.
+  // Throws ToolError (kExitFile) when the file's size, modification time or status-change time
+  // differ from those it had when it was opened: it changed while it was read.
   void CheckUnchanged() const;
+  // Throws ToolError (kExitFile) when `sink` writes to this very file (by -o, by another name
+  // or through standard output, as in `cvhost import F >> F`), which would read its own output.
+  void CheckNotOutput(const OutputSink& sink) const {
+    if (copied_ || !sink.Writes(opened_)) return;
+    throw ToolError(kExitFile, shownName_ +
+                                   " is also the output: cvhost would read what it writes; not "
+                                   "imported (write the output to another file)");
+  }
 
  private:
   void CopyToTemporary(int source);

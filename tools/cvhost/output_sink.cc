@@ -21,6 +21,7 @@
 #include <random>
 
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
 
 namespace cvhost {
@@ -28,6 +29,7 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kOpenFlags = O_BINARY;
+constexpr int kNoTerminal = 0;
 constexpr const char* kDirectorySeparators = "\\/";
 
 std::wstring Wide(const std::string& text) {
@@ -56,15 +58,11 @@ int SyncFile(int fd) {
 }
 #else
 constexpr int kOpenFlags = O_CLOEXEC;
+constexpr int kNoTerminal = O_NOCTTY;
 constexpr const char* kDirectorySeparators = "/";
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool IsLink(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -81,15 +79,59 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string CannotWrite(const std::string& shownName, int error) {
+  return WriteFailure(shownName, error);
+}
+
+#ifndef _WIN32
+// The descriptor a name stands for: /dev/fd/N and /proc/self/fd/N are descriptor N, /dev/stdout
+// and /dev/stderr 1 and 2; -1 for other names. Such a name is written through the descriptor,
+// as the shell does, at its offset and with its flags (a `>>` stays appending), and whatever
+// it is: a pipe of a process substitution has no name to reopen.
+int DescriptorNamed(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  std::string digits;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.rfind(prefix, 0) == 0) digits = path.substr(std::strlen(prefix));
+  }
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  return std::atoi(digits.c_str());
+}
+
+// Throws unless the link `path` (whose lstat is `link`) may be followed: not in a sticky
+// world-writable directory, or owned by the user or by the directory's owner. The kernel's
+// protection of such links (fs.protected_symlinks) never sees a link cvhost reads itself.
+void CheckLinkMayBeFollowed(const std::string& path, const struct stat& link,
+                            const std::string& shownName) {
+  std::string directory = DirectoryOf(path);
+  struct stat info;
+  if (stat(directory.empty() ? "." : directory.c_str(), &info) != 0) return;
+  if ((info.st_mode & S_ISVTX) == 0 || (info.st_mode & S_IWOTH) == 0) return;
+  if (link.st_uid == geteuid() || link.st_uid == info.st_uid) return;
+  throw ToolError(kExitFile, "cannot write " + shownName + ": '" + path +
+                                 "' is a symbolic link in a sticky world-writable directory "
+                                 "that belongs to neither you nor the directory's owner; "
+                                 "not followed");
+}
+#endif
+
 // `path` with its symbolic links followed to the file they name (which may not exist yet).
-// Throws ToolError on a loop of links.
+// Throws ToolError on a loop of links or a link that may not be followed. A link whose target
+// is no path (a pipe's /proc entry) ends the walk at a name that does not exist.
 std::string FollowLinks(std::string path, const std::string& shownName) {
 #ifndef _WIN32
-  for (int hops = 0; IsLink(path); ++hops) {
-    if (hops == 40) throw ToolError(kExitFile, WithReason("cannot write " + shownName, ELOOP));
+  for (int hops = 0;; ++hops) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (hops == 40) throw ToolError(kExitFile, CannotWrite(shownName, ELOOP));
+    CheckLinkMayBeFollowed(path, link, shownName);
     char target[PATH_MAX];
     ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length < 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName, errno));
+    if (length <= 0) throw ToolError(kExitFile, CannotWrite(shownName, length < 0 ? errno : EIO));
     std::string next(target, static_cast<std::size_t>(length));
     path = next[0] == '/' ? next : DirectoryOf(path) + next;
   }
@@ -120,63 +162,192 @@ unsigned CreationMode() {
 #endif
 }
 
+// Writes all of `size` bytes to `fd`; errno set when it cannot.
+bool WriteFully(int fd, const char* data, std::size_t size) {
+  FileWriteScope scope;
+  while (size > 0) {
+    ssize_t written = write(fd, data, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path) : buffer_(kDefaultBufferSize) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
+    hasTarget_ = fstat(1, &target_) == 0 && S_ISREG(target_.st_mode);
     return;
   }
   shownName_ = "'" + path + "'";
+#ifndef _WIN32
+  if (int named = DescriptorNamed(path); named >= 0) {
+    OpenDescriptor(named);
+    return;
+  }
+#endif
   struct stat info;
   struct stat standardOutput;
   if (stat(path.c_str(), &info) == 0 && fstat(1, &standardOutput) == 0 &&
       SameFile(info, standardOutput)) {
-    // Standard output under another name (/dev/stdout, /proc/self/fd/1): written as it is.
+    // Standard output under another name (say a link to it): written as it is.
+    hasTarget_ = S_ISREG(standardOutput.st_mode);
+    target_ = standardOutput;
     return;
   }
-  path_ = FollowLinks(path, shownName_);
-  if (stat(path_.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      throw ToolError(kExitFile, WithReason("cannot write " + shownName_, EISDIR));
-    }
-    if (!S_ISREG(info.st_mode)) {
-      // A device, a FIFO or a socket cannot be replaced by renaming; it is written as it is.
-      fd_ = open(path_.c_str(), O_WRONLY | kOpenFlags);
-      if (fd_ < 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
-      closeFd_ = true;
-      return;
-    }
-    mode_ = static_cast<unsigned>(info.st_mode) & 07777;
-  } else {
-    mode_ = CreationMode();
-  }
-  OpenTemporary();
+  OpenRegular(path);
 }
 
-void OutputSink::OpenTemporary() {
+void OutputSink::OpenDescriptor(int named) {
+#ifndef _WIN32
+  int flags = fcntl(named, F_GETFL);
+  if (flags < 0) throw ToolError(kExitFile, CannotWrite(shownName_, EBADF));
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    throw ToolError(kExitFile, "cannot write " + shownName_ + ": descriptor " +
+                                   std::to_string(named) + " is open for reading only");
+  }
+  fd_ = fcntl(named, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+  closeFd_ = true;
+  hasTarget_ = fstat(fd_, &target_) == 0 && S_ISREG(target_.st_mode);
+#else
+  (void)named;
+#endif
+}
+
+void OutputSink::OpenRegular(const std::string& path) {
+  // The links are followed (and checked) before anything is opened through them.
+  path_ = FollowLinks(path, shownName_);
+  struct stat direct;
+  if (stat(path.c_str(), &direct) != 0) {
+    if (errno != ENOENT) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+    mode_ = CreationMode();
+    fd_ = OpenTemporary();
+    if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+    return;
+  }
+  if (S_ISDIR(direct.st_mode)) throw ToolError(kExitFile, CannotWrite(shownName_, EISDIR));
+  if (!S_ISREG(direct.st_mode)) {
+    // A device, a FIFO or a socket cannot be replaced by renaming; it is written as it is.
+    fd_ = open(path.c_str(), O_WRONLY | kOpenFlags | kNoTerminal);
+    if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+    closeFd_ = true;
+    return;
+  }
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0 || !SameFile(info, direct)) {
+#ifndef _WIN32
+    // The name reaches a file the links do not lead to by path (a deleted file's /proc
+    // entry): it can only be written through the name itself.
+    OpenInPlace(path);
+    return;
+#else
+    info = direct;
+#endif
+  }
+  mode_ = static_cast<unsigned>(info.st_mode) & 07777;
+  target_ = info;
+  hasTarget_ = true;
+#ifndef _WIN32
+  // Replaced only where `>` could write it: the file's own permission, not its directory's.
+  if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+  }
+  std::string directory = DirectoryOf(path_);
+  if (faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) ==
+      0) {
+    fd_ = OpenTemporary();
+    if (fd_ >= 0) {
+      KeepOwner(info);
+      if (fd_ >= 0) return;
+    }
+  }
+  // No file can be made beside it, or it would not keep its owner: written in place.
+  OpenInPlace(path_);
+#else
+  fd_ = OpenTemporary();
+  if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+#endif
+}
+
+int OutputSink::OpenTemporary() {
   std::string directory = DirectoryOf(path_);
   InstallSignalCleanup();
   fileOutput_ = true;
+  int fd = -1;
 #if defined(O_TMPFILE)
   // An unnamed file in the target's directory: nothing to remove if cvhost is killed.
-  fd_ = open(directory.empty() ? "." : directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
+  fd = open(directory.empty() ? "." : directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) {
     unnamed_ = true;
-    return;
+    return fd;
   }
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath_ = ShortTemporaryName(directory);
-    fd_ = open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600);
-    if (fd_ >= 0 || errno != EEXIST) break;
+    fd = open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
   }
-  if (fd_ < 0) {
+  if (fd < 0) {
     int error = errno;
     temporaryPath_.clear();
-    throw ToolError(kExitFile, WithReason("cannot write " + shownName_, error));
+    errno = error;
+    return -1;
   }
   SetPendingTemporary(temporaryPath_);
+  return fd;
+}
+
+void OutputSink::KeepOwner(const struct stat& old) {
+#ifndef _WIN32
+  struct stat made;
+  if (fstat(fd_, &made) != 0) {
+    DiscardTemporary();
+    return;
+  }
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return;
+  // Root gives the new file the old one's owner; a user can only give it one of its groups.
+  if (fchown(fd_, old.st_uid, old.st_gid) != 0) DiscardTemporary();
+#else
+  (void)old;
+#endif
+}
+
+void OutputSink::DiscardTemporary() {
+  close(fd_);
+  fd_ = -1;
+  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+  SetPendingTemporary("");
+  unnamed_ = false;
+}
+
+void OutputSink::OpenInPlace(const std::string& name) {
+#ifndef _WIN32
+  // Opened now, so that a file that cannot be written is reported before the import; emptied
+  // and written only when the output is complete.
+  inPlaceFd_ = open(name.c_str(), O_WRONLY | kOpenFlags | kNoTerminal);
+  if (inPlaceFd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+  hasTarget_ = fstat(inPlaceFd_, &target_) == 0;
+  int error = 0;
+  fd_ = UnnamedScratchFile(error);
+  if (fd_ < 0) {
+    close(inPlaceFd_);
+    inPlaceFd_ = -1;
+    throw ToolError(kExitFile, WithReason("cannot make a scratch file for " + shownName_ +
+                                              " (it is written in place at the end)",
+                                          error));
+  }
+  fileOutput_ = true;
+#else
+  (void)name;
+#endif
 }
 
 OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferSize)
@@ -195,9 +366,14 @@ OutputSink::~OutputSink() {
   }
   if (!finished_) {
     if (fd_ >= 0) close(fd_);
+    if (inPlaceFd_ >= 0) close(inPlaceFd_);
     if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
     SetPendingTemporary("");
   }
+}
+
+bool OutputSink::Writes(const struct stat& file) const {
+  return hasTarget_ && SameFile(target_, file);
 }
 
 void OutputSink::Write(const void* data, std::size_t size) {
@@ -223,47 +399,74 @@ void OutputSink::Drain() {
 }
 
 void OutputSink::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd_, data, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (!WriteFully(fd_, data, size)) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
 }
 
-void OutputSink::PutInPlace() {
+void OutputSink::NameTemporary() {
 #ifndef _WIN32
-  if (unnamed_) {
-    std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    // No file there yet: link the unnamed file in under its final name.
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-    if (errno != EEXIST) {
-      throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+  if (!unnamed_) return;
+  // The unnamed file gets a short name beside the target while it is still open.
+  std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0;; ++attempt) {
+    temporaryPath_ = ShortTemporaryName(DirectoryOf(path_));
+    SetPendingTemporary(temporaryPath_);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return;
     }
-    // Replace the old file atomically: link under a short name, then rename over it.
-    for (int attempt = 0;; ++attempt) {
-      temporaryPath_ = ShortTemporaryName(DirectoryOf(path_));
-      SetPendingTemporary(temporaryPath_);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath_.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        break;
-      }
-      int error = errno;
-      temporaryPath_.clear();
-      SetPendingTemporary("");
-      if (error != EEXIST || attempt == 100) {
-        throw ToolError(kExitFile, WithReason("cannot write " + shownName_, error));
-      }
-    }
+    int error = errno;
+    temporaryPath_.clear();
+    SetPendingTemporary("");
+    if (error != EEXIST || attempt == 100)
+      throw ToolError(kExitFile, CannotWrite(shownName_, error));
   }
 #endif
-  if (!ReplaceFile(temporaryPath_, path_)) {
-    throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+}
+
+void OutputSink::FinishReplacing() {
+  int error = 0;
+#ifndef _WIN32
+  if (fchmod(fd_, static_cast<mode_t>(mode_)) != 0) error = errno;
+#endif
+  // On disk before it takes the old file's place, so that a crash leaves one or the other.
+  if (error == 0 && SyncFile(fd_) != 0) error = errno;
+  if (error == 0) {
+    try {
+      NameTemporary();
+    } catch (const ToolError&) {
+      close(fd_);
+      fd_ = -1;
+      throw;
+    }
   }
+  // Closed before it is put under its name: a close that fails (as it can on a network file
+  // system) leaves the old file as it was. Windows renames no open file either.
+  if (close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0 && !ReplaceFile(temporaryPath_, path_)) error = errno;
+  if (error != 0) throw ToolError(kExitFile, CannotWrite(shownName_, error));
   temporaryPath_.clear();
+}
+
+void OutputSink::FinishInPlace() {
+#ifndef _WIN32
+  // The output is complete: now the file is emptied and the output copied into it.
+  int error = 0;
+  if (ftruncate(inPlaceFd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) error = errno;
+  std::vector<char> block(error == 0 ? kDefaultBufferSize : 0);
+  while (error == 0) {
+    ssize_t got = read(fd_, block.data(), static_cast<unsigned>(block.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    if (!WriteFully(inPlaceFd_, block.data(), static_cast<std::size_t>(got))) error = errno;
+  }
+  if (error == 0 && SyncFile(inPlaceFd_) != 0) error = errno;
+  if (close(inPlaceFd_) != 0 && error == 0) error = errno;
+  inPlaceFd_ = -1;
+  close(fd_);
+  fd_ = -1;
+  if (error != 0) throw ToolError(kExitFile, CannotWrite(shownName_, error));
+#endif
 }
 
 void OutputSink::Finish() {
@@ -272,33 +475,23 @@ void OutputSink::Finish() {
     if (closeFd_ && fd_ >= 0) {
       int result = close(fd_);
       fd_ = -1;
-      if (result != 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, errno));
+      if (result != 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
     }
     return;
   }
-  int error = 0;
-#ifndef _WIN32
-  if (fchmod(fd_, static_cast<mode_t>(mode_)) != 0) error = errno;
-#endif
-  // On disk before it takes the old file's place, so that a crash leaves one or the other.
-  if (error == 0 && SyncFile(fd_) != 0) error = errno;
-  if (!unnamed_) {
-    // A named file is closed before it is renamed (Windows renames no open file).
-    if (close(fd_) != 0 && error == 0) error = errno;
-    fd_ = -1;
-  }
-  if (error == 0) {
-    try {
-      PutInPlace();
-    } catch (...) {
-      if (fd_ >= 0) close(fd_);
-      fd_ = -1;
-      throw;
+  try {
+    if (inPlaceFd_ >= 0) {
+      FinishInPlace();
+    } else {
+      FinishReplacing();
     }
+  } catch (const ToolError&) {
+    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    SetPendingTemporary("");
+    finished_ = true;
+    throw;
   }
-  if (fd_ >= 0 && close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
-  if (error != 0) throw ToolError(kExitFile, WithReason("cannot write " + shownName_, error));
   finished_ = true;
   SetPendingTemporary("");
 }
@@ -312,18 +505,43 @@ namespace {
 // what it mostly removes.
 
 #ifdef _WIN32
-// Windows has no hang-up or broken-pipe signal.
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
+// Windows has no hang-up, broken-pipe or user signals.
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT};
 #else
-constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process (the real-time ones are added when the
+// handlers are installed); SIGKILL and SIGSTOP cannot be caught.
+constexpr int kWatchedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
 #endif
 
 char pendingTemporary[4096];
 std::atomic<bool> pendingSet{false};
 std::atomic<bool> progressShown{false};
+std::atomic<int> fileWrites{0};
 bool installed = false;
 
 extern "C" void CleanUpAndDie(int signal) {
+#ifdef SIGXFSZ
+  // The file-size limit, met by a write of ours: the write fails with EFBIG and is reported.
+  if (signal == SIGXFSZ && fileWrites.load() > 0) return;
+#endif
   if (progressShown.load()) {
     static const char kErase[] = "\r\033[K";
     ssize_t ignored = write(STDERR_FILENO, kErase, sizeof kErase - 1);
@@ -334,13 +552,34 @@ extern "C" void CleanUpAndDie(int signal) {
   raise(signal);
 }
 
+#ifndef _WIN32
+// Catches `signal` unless it was ignored (or already caught) when cvhost started.
+void Watch(int signal) {
+  struct sigaction current;
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action = {};
+  action.sa_handler = CleanUpAndDie;
+  sigfillset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+#endif
+
 }  // namespace
 
 void InstallSignalCleanup() {
   if (installed) return;
   installed = true;
+#ifdef _WIN32
   for (int signal : kWatchedSignals)
     std::signal(signal, CleanUpAndDie);
+#else
+  for (int signal : kWatchedSignals)
+    Watch(signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    Watch(signal);
+#endif
+#endif
 }
 
 void SetPendingTemporary(const std::string& path) {
@@ -353,5 +592,16 @@ void SetPendingTemporary(const std::string& path) {
 void SetProgressShown(bool shown) {
   progressShown.store(shown);
 }
+
+#ifndef _WIN32
+FileWriteScope::FileWriteScope() {
+  InstallSignalCleanup();
+  fileWrites.fetch_add(1);
+}
+
+FileWriteScope::~FileWriteScope() {
+  fileWrites.fetch_sub(1);
+}
+#endif
 
 }  // namespace cvhost

@@ -1,12 +1,20 @@
-// Where a command's output goes: standard output ("" or "-"), or a file written atomically: an
-// unnamed temporary file in the same directory (or, where the file system has none, one with a
-// short hidden name), flushed to disk and put in place by Finish; nothing is left behind when
-// the command fails or is killed. A symbolic link is followed and its target replaced; an
-// existing file keeps its permission bits. A device, a FIFO, a socket or standard output itself
-// (say /dev/stdout) cannot be replaced and is written as it is. Buffered: callers append pieces
-// of any size and the sink writes in large blocks. Used by the commands and the import formats.
+// Where a command's output goes, written as the shell's `>` would allow it and kept whole:
+// standard output ("" or "-"); a descriptor named /dev/fd/N, /proc/self/fd/N, /dev/stdout or
+// /dev/stderr, written as it is; a device, a FIFO or a socket, opened by its name and written
+// as it is; or a regular file. A regular file is written to a temporary file beside it (an
+// unnamed one, or one with a short hidden name where the file system has none), flushed to
+// disk, closed and only then put under its name, keeping the old file's permission bits and
+// owner; nothing is left behind when the command fails or is killed. An existing file is
+// replaced only when the user may write it (its own write permission, as `>` checks); where it
+// cannot be replaced (its directory is read-only, or its owner cannot be kept) the output goes
+// to an unnamed scratch file first and is copied into the file in place at the end. Symbolic
+// links are followed, except one in a sticky world-writable directory that belongs to neither
+// the user nor the directory's owner. Buffered: callers append pieces of any size and the sink
+// writes in large blocks. Used by the commands, the import formats and the input copy.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <string>
@@ -49,26 +57,41 @@ class OutputSink {
   }
   void Commit(std::size_t size) { used_ += size; }
 
-  // Writes everything buffered, then renames the file into place. Throws ToolError
-  // (kExitFile) when a write, the close or the rename fails.
+  // Writes everything buffered, then puts the file under its name (or copies it into the file
+  // in place). Throws ToolError (kExitFile) when a write, the flush to disk, the close or the
+  // rename fails; the old file then keeps its content, unless it was being written in place.
   void Finish();
+
+  // Whether the sink writes to `file` (same device and inode): a regular file that is there
+  // now, standard output or a descriptor included. Always false on Windows.
+  bool Writes(const struct stat& file) const;
 
  private:
   void Drain();
   void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
-  void OpenTemporary();
-  void PutInPlace();
+  void OpenRegular(const std::string& path);
+  void OpenDescriptor(int named);
+  int OpenTemporary();
+  void KeepOwner(const struct stat& old);
+  void DiscardTemporary();
+  void OpenInPlace(const std::string& name);
+  void NameTemporary();
+  void FinishInPlace();
+  void FinishReplacing();
 
   std::string path_;           // the file to replace, links followed
   std::string temporaryPath_;  // a named temporary file; empty for none
   std::string shownName_;
   int fd_ = 1;
-  bool closeFd_ = false;     // a device opened by path
+  bool closeFd_ = false;     // a device or descriptor opened by name
   bool unnamed_ = false;     // fd_ is an unnamed temporary file
-  bool fileOutput_ = false;  // fd_ is a temporary file to put in place
+  bool fileOutput_ = false;  // fd_ is a temporary file to put in place or copy
+  int inPlaceFd_ = -1;       // the file written in place at the end, when it is not replaced
   unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
+  bool hasTarget_ = false;  // target_ is the regular file written
+  struct stat target_ = {};
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };

@@ -1,10 +1,16 @@
-// What cvhost undoes when a signal (interrupt, termination, hang-up, broken pipe) ends it: the
-// progress bar is erased from the terminal and a named temporary output file is removed; then
-// the signal ends the process as it would have. Used by the output sink and the progress bar.
+// What cvhost undoes when a signal ends it: the progress bar is erased from the terminal and a
+// named temporary output file is removed; then the signal ends the process as it would have.
+// Every signal whose default action ends the process and that can be caught is watched, unless
+// it was ignored when cvhost started (as nohup ignores hang-ups). A file-size limit (ulimit -f)
+// that a write of ours goes beyond does not end cvhost: the write fails with EFBIG and is
+// reported. Used by the output sink, the input copy and the progress bar.
 #ifndef CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 #define CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 
+#include <cerrno>
 #include <string>
+
+#include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 
@@ -14,6 +20,28 @@ void InstallSignalCleanup();
 void SetPendingTemporary(const std::string& path);
 // Whether a progress bar is on standard error now.
 void SetProgressShown(bool shown);
+
+// While one lives, a file-size signal is taken as the limit a write of this process went beyond:
+// the write then fails with EFBIG rather than ending the process. Nothing on Windows, which has
+// no such signal.
+class FileWriteScope {
+ public:
+#ifdef _WIN32
+  FileWriteScope() {}
+#else
+  FileWriteScope();
+  ~FileWriteScope();
+#endif
+  FileWriteScope(const FileWriteScope&) = delete;
+  FileWriteScope& operator=(const FileWriteScope&) = delete;
+};
+
+// The message for a failed write of `shownName`: the system's reason, and for EFBIG the limit.
+inline std::string WriteFailure(const std::string& shownName, int error) {
+  std::string message = WithReason("cannot write " + shownName, error);
+  if (error == EFBIG) message += " (the limit on the size of files, ulimit -f, is reached)";
+  return message;
+}
 
 }  // namespace cvhost
 
