@@ -2,6 +2,7 @@
 // per-import state, and the supported formats.
 #include "reader/plain_text_reader.h"
 
+#include "base/module_memory.h"
 #include "host/format.h"
 #include "host/strings.h"
 #include "model/elements.h"
@@ -91,7 +92,9 @@ void PlainTextReader::SetPositionsInBytes(bool inBytes) {
 
 void PlainTextReader::GetSupportedFormats(Format** formats, unsigned short* count) {
   if (formats == nullptr || count == nullptr) return;
-  Format* records = new Format[2];
+  // The module's own array allocation, with the count stored as new[] stores it: the host
+  // destroys the records and gives the block back to the memory service.
+  Format* records = NewCountedArray<Format>(2);
   *formats = records;
   if (records == nullptr) {
     *count = 0;

@@ -3,9 +3,25 @@
 // on the plain heap.
 #include "host/value.h"
 
+#include "host/standin/framework_state.h"
 #include "host/strings.h"
 
 namespace {
+
+cvstandin::ContentResult contentResult = cvstandin::ContentResult::kHonest;
+
+// GetContent's result for a content that was copied (`copied`) or not.
+bool Reported(bool copied) {
+  switch (contentResult) {
+    case cvstandin::ContentResult::kHonest:
+      break;
+    case cvstandin::ContentResult::kAlwaysFalse:
+      return false;
+    case cvstandin::ContentResult::kAlwaysTrue:
+      return true;
+  }
+  return copied;
+}
 
 class StoredValue final : public Value {
  public:
@@ -18,29 +34,29 @@ class StoredValue final : public Value {
   ValueTypeEnum GetType() const override { return type_; }
 
   bool GetContent(short& content) const override {
-    if (!IsNumber()) return false;
+    if (!IsNumber()) return Reported(false);
     content = static_cast<short>(number_);
-    return true;
+    return Reported(true);
   }
   bool GetContent(int& content) const override {
-    if (!IsNumber()) return false;
+    if (!IsNumber()) return Reported(false);
     content = static_cast<int>(number_);
-    return true;
+    return Reported(true);
   }
   bool GetContent(unsigned& content) const override {
-    if (!IsNumber()) return false;
+    if (!IsNumber()) return Reported(false);
     content = static_cast<unsigned>(number_);
-    return true;
+    return Reported(true);
   }
   bool GetContent(CCVString& content) const override {
-    if (type_ != kCVValueString) return false;
+    if (type_ != kCVValueString) return Reported(false);
     content = text_;
-    return true;
+    return Reported(true);
   }
   bool GetContent(CVStream*& content) const override {
-    if (type_ != kCVValueStream) return false;
+    if (type_ != kCVValueStream) return Reported(false);
     content = stream_;
-    return true;
+    return Reported(true);
   }
 
  private:
@@ -56,6 +72,18 @@ class StoredValue final : public Value {
 };
 
 }  // namespace
+
+namespace cvstandin {
+namespace internal {
+void SetContentResultMode(ContentResult result) {
+  contentResult = result;
+}
+}  // namespace internal
+
+void SetContentResult(ContentResult result) {
+  internal::SetContentResultMode(result);
+}
+}  // namespace cvstandin
 
 Value::~Value() = default;
 
