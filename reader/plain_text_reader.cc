@@ -10,7 +10,8 @@
 namespace plaintext {
 namespace {
 
-// The interface version the reader reports to the framework.
+// The value of the framework's integer member (CV_READER_VERSION_MEMBER of host/reader.h) that
+// a reader sets.
 constexpr int kInterfaceVersion = 9;
 
 // The file platform the publication reports for the platform option.
@@ -31,7 +32,7 @@ FilePlatform FilePlatformFor(Platform platform) {
 PlainTextReader* moduleReader = nullptr;
 
 PlainTextReader::PlainTextReader() {
-  interfaceVersion = kInterfaceVersion;
+  CV_READER_VERSION_MEMBER = kInterfaceVersion;
 }
 
 PlainTextReader::~PlainTextReader() {
