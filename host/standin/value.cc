@@ -33,33 +33,50 @@ class StoredValue final : public Value {
 
   ValueTypeEnum GetType() const override { return type_; }
 
-  bool GetContent(short& content) const override {
+  // GetContent's result, as the declarations have it (bool, or none).
+  CV_CONTENT_RESULT GetContent(short& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
+  }
+  CV_CONTENT_RESULT GetContent(int& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
+  }
+  CV_CONTENT_RESULT GetContent(unsigned& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
+  }
+  CV_CONTENT_RESULT GetContent(CCVString& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
+  }
+  CV_CONTENT_RESULT GetContent(CVStream*& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
+  }
+
+ private:
+  bool Copy(short& content) const {
     if (!IsNumber()) return Reported(false);
     content = static_cast<short>(number_);
     return Reported(true);
   }
-  bool GetContent(int& content) const override {
+  bool Copy(int& content) const {
     if (!IsNumber()) return Reported(false);
     content = static_cast<int>(number_);
     return Reported(true);
   }
-  bool GetContent(unsigned& content) const override {
+  bool Copy(unsigned& content) const {
     if (!IsNumber()) return Reported(false);
     content = static_cast<unsigned>(number_);
     return Reported(true);
   }
-  bool GetContent(CCVString& content) const override {
+  bool Copy(CCVString& content) const {
     if (type_ != kCVValueString) return Reported(false);
     content = text_;
     return Reported(true);
   }
-  bool GetContent(CVStream*& content) const override {
+  bool Copy(CVStream*& content) const {
     if (type_ != kCVValueStream) return Reported(false);
     content = stream_;
     return Reported(true);
   }
 
- private:
   bool IsNumber() const {
     return type_ != kCVValueString && type_ != kCVValueStream && type_ != kCVValueNone &&
            type_ != kCVValueGroup;
@@ -87,15 +104,15 @@ void SetContentResult(ContentResult result) {
 
 Value::~Value() = default;
 
-void ValueUtil::CreateValueBool16(const short& content, Value*& value) {
+void ValueUtil::CreateValueBool16(CV_FACTORY_CONTENT(short) content, Value*& value) {
   value = new StoredValue(kCVValueBool16, content);
 }
 
-void ValueUtil::CreateValueInteger32(const int& content, Value*& value) {
+void ValueUtil::CreateValueInteger32(CV_FACTORY_CONTENT(int) content, Value*& value) {
   value = new StoredValue(kCVValueInteger32, content);
 }
 
-void ValueUtil::CreateValueUnInteger32(const unsigned& content, Value*& value) {
+void ValueUtil::CreateValueUnInteger32(CV_FACTORY_CONTENT(unsigned) content, Value*& value) {
   value = new StoredValue(kCVValueUnInteger32, content);
 }
 
@@ -107,24 +124,27 @@ void ValueUtil::CreateValueStream(CVStream*& stream, Value*& value) {
   value = new StoredValue(stream);
 }
 
-void ValueUtil::CreateValueWritingScriptEnum(const WritingScriptEnum& content, Value*& value) {
+void ValueUtil::CreateValueWritingScriptEnum(CV_FACTORY_CONTENT(WritingScriptEnum) content,
+                                             Value*& value) {
   value = new StoredValue(kCVValueWritingScript, content);
 }
 
-void ValueUtil::CreateValueCodePageEnum(const CodePageEnum& content, Value*& value) {
+void ValueUtil::CreateValueCodePageEnum(CV_FACTORY_CONTENT(CodePageEnum) content, Value*& value) {
   value = new StoredValue(kCVValueCodePage, content);
 }
 
-void ValueUtil::CreateValueTextEncodingEnum(const TextEncodingEnum& content, Value*& value) {
+void ValueUtil::CreateValueTextEncodingEnum(CV_FACTORY_CONTENT(TextEncodingEnum) content,
+                                            Value*& value) {
   value = new StoredValue(kCVValueTextEncoding, content);
 }
 
-void ValueUtil::CreateValueDictionaryLanguageEnum(const DictionaryLanguageEnum& content,
+void ValueUtil::CreateValueDictionaryLanguageEnum(CV_FACTORY_CONTENT(DictionaryLanguageEnum)
+                                                      content,
                                                   Value*& value) {
   value = new StoredValue(kCVValueDictionaryLanguage, content);
 }
 
-void ValueUtil::CreateValueVerticalAlignmentEnum(const VerticalAlignmentEnum& content,
+void ValueUtil::CreateValueVerticalAlignmentEnum(CV_FACTORY_CONTENT(VerticalAlignmentEnum) content,
                                                  Value*& value) {
   value = new StoredValue(kCVValueVerticalAlignment, content);
 }
