@@ -1,2 +1,2 @@
-// The second declaration set: host/document_model.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/document_model.h as ours declares it.
 #include "../../../host/document_model.h"

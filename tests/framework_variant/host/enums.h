@@ -1,2 +1,2 @@
-// The second declaration set: host/enums.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/enums.h as ours declares it.
 #include "../../../host/enums.h"

@@ -1,2 +1,2 @@
-// The second declaration set: host/errors.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/errors.h as ours declares it.
 #include "../../../host/errors.h"

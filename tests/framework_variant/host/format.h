@@ -1,2 +1,2 @@
-// The second declaration set: host/format.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/format.h as ours declares it.
 #include "../../../host/format.h"

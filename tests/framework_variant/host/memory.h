@@ -1,2 +1,2 @@
-// The second declaration set: host/memory.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/memory.h as ours declares it.
 #include "../../../host/memory.h"

@@ -1,2 +1,2 @@
-// The second declaration set: host/resources.h as ours declares it (tests/framework_variant/README.md).
+// The second declaration set: host/resources.h as ours declares it.
 #include "../../../host/resources.h"

@@ -30,7 +30,7 @@ class CV_API CCVString {
   void SetCString(const char* text);
   bool operator==(const char* text) const;
 
- // Room the framework keeps for itself.
+  // Room the framework keeps for itself.
   unsigned reserved[3] = {};
 
  private:
