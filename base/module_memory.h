@@ -2,13 +2,18 @@
 // storage from the framework's memory service through these, and goes back there. Allocation
 // returns null when the service is exhausted (or there is none) and never throws; callers check.
 //
+// NewCountedArray makes an array of a framework type that the framework then owns and releases.
+//
 // ModuleObject gives a class the matching class-specific operator new and delete, so that a
 // plain new-expression of a module class yields null instead of throwing, and the framework's
 // delete of such an object (through a virtual destructor) returns the storage to the service.
 #ifndef CORVANE_BASE_MODULE_MEMORY_H_
 #define CORVANE_BASE_MODULE_MEMORY_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <new>
 
 namespace plaintext {
 
@@ -28,6 +33,45 @@ class ModuleObject {
   static void* operator new[](std::size_t size) noexcept { return ModuleAllocateArray(size); }
   static void operator delete[](void* block) noexcept { ModuleReleaseArray(block); }
 };
+
+// The array cookie of a new-expression of T[] when T has a destructor, as the compiler lays it
+// out: the element count, a size_t, in front of the elements, padded to T's alignment. The
+// Microsoft ABI puts the count at the start of the cookie, the Itanium ABI at its end; for a T
+// aligned no more than size_t both are the one size_t just before the first element.
+template <typename T>
+struct ArrayCookie {
+  static constexpr std::size_t kSize = std::max(sizeof(std::size_t), alignof(T));
+#if defined(_MSC_VER)
+  static constexpr std::size_t kCountAt = 0;
+#else
+  static constexpr std::size_t kCountAt = kSize - sizeof(std::size_t);
+#endif
+};
+
+// `count` default-constructed objects of a framework type T in one block of the module's array
+// allocation, with their count stored as `new T[count]` stores it, so that whoever receives the
+// array can destroy it as an array. Null when the block cannot be had. An exception from a
+// constructor destroys the objects made so far, releases the block and propagates.
+template <typename T>
+T* NewCountedArray(std::size_t count) {
+  using Cookie = ArrayCookie<T>;
+  if (count > (static_cast<std::size_t>(-1) - Cookie::kSize) / sizeof(T)) return nullptr;
+  auto* block = static_cast<unsigned char*>(ModuleAllocateArray(Cookie::kSize + count * sizeof(T)));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block + Cookie::kCountAt, &count, sizeof count);
+  T* elements = reinterpret_cast<T*>(block + Cookie::kSize);
+  std::size_t made = 0;
+  try {
+    for (; made < count; ++made)
+      ::new (static_cast<void*>(elements + made)) T;
+  } catch (...) {
+    while (made > 0)
+      elements[--made].~T();
+    ModuleReleaseArray(block);
+    throw;
+  }
+  return elements;
+}
 
 }  // namespace plaintext
 

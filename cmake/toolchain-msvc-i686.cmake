@@ -70,7 +70,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# Programs run under Wine through a wrapper that fails the run when Wine bound one of an image's
+# imports to a stub (tests/msvc/wine_no_stubs.py).
 find_program(CV_WINE wine)
 if(CV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CV_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/msvc/wine_no_stubs.py)
 endif()

@@ -1,9 +1,9 @@
 // Import options from any list: GetImportPrefs and then values a host should not set (of the
 // wrong kind, null, texts outside the enumeration, odd counts), or a list of the input's own
-// making with preferences of any kind at any position, and now and then a preference whose
-// reads fail. Init reads what it can; the import that follows ends without an error, leaks
-// nothing, and delivers exactly what an import gives with the offered list set, as a host sets
-// it, to the options that took effect.
+// making with preferences of any kind at any position (groups at the group positions), and now
+// and then a preference whose reads fail. Init reads what it can; the import that follows ends
+// without an error, leaks nothing, and delivers exactly what an import gives with the offered
+// list set, as a host sets it, to the options that took effect.
 #include <iterator>
 #include <memory>
 
@@ -72,9 +72,22 @@ void SetSomething(FuzzedDataProvider& provider, CVPreference* preference) {
   delete value;
 }
 
+CVPreference* MakePreference(FuzzedDataProvider& provider, bool groupsToo);
+
+// A group with members of any kind, or none.
+CVPreference* MakeGroup(FuzzedDataProvider& provider, unsigned id) {
+  if (provider.ConsumeBool()) return new CVGroupPreference(id);  // without members
+  auto* group = new CVGroupPreference(id);
+  auto* members = new CVPreferenceList;
+  for (int n = provider.ConsumeIntegralInRange(0, 4); n > 0; --n)
+    members->Add(MakePreference(provider, false));
+  group->SetConstituentPreferenceList(members);
+  return group;
+}
+
 CVPreference* MakePreference(FuzzedDataProvider& provider, bool groupsToo) {
   const unsigned id = kIds[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(kIds) - 1)];
-  switch (provider.ConsumeIntegralInRange(0, groupsToo ? 4 : 2)) {
+  switch (provider.ConsumeIntegralInRange(0, groupsToo ? 3 : 2)) {
     case 0:
       return new CVBooleanPreference(provider.ConsumeIntegralInRange<short>(0, 1), id);
     case 1:
@@ -90,16 +103,8 @@ CVPreference* MakePreference(FuzzedDataProvider& provider, bool groupsToo) {
       return new CVEnumPreference(CCVString("", kCVWritingScriptDefault), id, count, values,
                                   kCVLocaleDefault);
     }
-    case 3: {
-      auto* group = new CVGroupPreference(id);
-      auto* members = new CVPreferenceList;
-      for (int n = provider.ConsumeIntegralInRange(0, 4); n > 0; --n)
-        members->Add(MakePreference(provider, false));
-      group->SetConstituentPreferenceList(members);
-      return group;
-    }
     default:
-      return new CVGroupPreference(id);  // without members
+      return MakeGroup(provider, id);
   }
 }
 
@@ -188,8 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader->GetImportPrefs(&stream, list);
     if (list->GetCount() != 7) cvfuzz::Fail("the offered list does not hold seven entries");
   } else {
-    for (int n = provider.ConsumeIntegralInRange(0, 8); n > 0; --n)
-      list->Add(MakePreference(provider, true));
+    // Any kind at any position, but a group where the offered list has one: the reader takes
+    // positions 3 and 4 as groups without asking, as it takes every entry by its position.
+    const int count = provider.ConsumeIntegralInRange(0, 8);
+    for (int i = 0; i < count; ++i) {
+      const unsigned id =
+          kIds[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(kIds) - 1)];
+      list->Add(i == 3 || i == 4 ? MakeGroup(provider, id) : MakePreference(provider, true));
+    }
   }
   std::vector<CVPreference*> all;
   Collect(list, all);

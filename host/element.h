@@ -41,4 +41,7 @@ class CV_API ElementUtil {
   static unsigned short GetChunkStatus();
 };
 
+// For the stand-in's sources (see host/value.h): GetChunkStatus's result type.
+#define CV_CHUNK_STATUS unsigned short
+
 #endif  // CORVANE_HOST_ELEMENT_H_

@@ -1,20 +1,16 @@
-// Format: the framework's record of one file format that a reader supports.
+// Format: the framework's record of one file format that a reader supports. A reader hands the
+// host an array of them made in its own array allocation from the memory service, with the
+// element count stored in front of the records as new[] of a type with a destructor stores it;
+// the host destroys the records and returns the block to the memory service (the stand-in's
+// cvstandin::DeleteFormatArray).
 #ifndef CORVANE_HOST_FORMAT_H_
 #define CORVANE_HOST_FORMAT_H_
-
-#include <cstddef>
 
 #include "host/cv_api.h"
 
 struct CV_API Format {
   Format();
   ~Format();
-
-  // Arrays of formats come from the memory service, with their element count stored with them,
-  // so that whoever receives one releases it with delete[]. A failed allocation makes the
-  // new-expression yield null.
-  static void* operator new[](std::size_t size) noexcept;
-  static void operator delete[](void* block) noexcept;
 
   // Four characters, the first in the most significant byte ('TEXT' is 0x54455854).
   unsigned fileType;

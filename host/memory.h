@@ -15,6 +15,10 @@ class CV_API CVMemoryService {
   virtual void DeAllocate(void* block) = 0;
 };
 
+// For the stand-in's sources (see host/value.h): whether the service declares a
+// GetAvailableBytes before Allocate.
+#define CV_MEMORY_SERVICE_HAS_AVAILABLE 0
+
 class CV_API CVMemoryHandler {
  public:
   // The process's memory service, or null when the framework offers none.

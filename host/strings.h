@@ -97,4 +97,9 @@ class CV_STRINGPTR_CLASS ICVStringPtr {
 // Returns the length of `source`.
 CV_API unsigned long CVStrlcpy(char* destination, const char* source, unsigned long size);
 
+// For the stand-in's sources (see host/value.h): CVStrlcpy's size type, and whether CCVString is
+// an ICVString.
+#define CV_STRLCPY_SIZE unsigned long
+#define CV_STRING_IS_INTERFACE 1
+
 #endif  // CORVANE_HOST_STRINGS_H_

@@ -9,6 +9,13 @@
 class CCVString;
 class CVStream;
 
+// What this declaration set answers where the framework's interface leaves it open, for the
+// stand-in's sources, which are built from other declaration sets too
+// (tests/framework_variant/host/): GetContent's result and how the factories take the content.
+// A reader module uses neither.
+#define CV_CONTENT_RESULT bool
+#define CV_FACTORY_CONTENT(T) const T&
+
 class CV_API Value {
  public:
   virtual ~Value();

@@ -4,6 +4,7 @@
 
 #include "host/document_model.h"
 #include "host/element.h"
+#include "host/standin/value_content.h"
 #include "host/stream.h"
 #include "host/strings.h"
 #include "hostside/json.h"
@@ -19,10 +20,10 @@ std::optional<long long> TakeNumber(Value* raw) {
   if (!value) return std::nullopt;
   if (value->GetType() == kCVValueUnInteger32) {
     unsigned content = 0;
-    if (value->GetContent(content)) return content;
+    if (cvstandin::ContentOf(*value, content)) return content;
   }
   int content = 0;
-  if (value->GetContent(content)) return content;
+  if (cvstandin::ContentOf(*value, content)) return content;
   return std::nullopt;
 }
 
@@ -34,18 +35,18 @@ void AppendValueJson(std::string& out, Value* raw) {
   }
   if (value->GetType() == kCVValueUnInteger32) {
     unsigned content = 0;
-    if (value->GetContent(content)) {
+    if (cvstandin::ContentOf(*value, content)) {
       out += std::to_string(content);
       return;
     }
   }
   int number = 0;
-  if (value->GetContent(number)) {
+  if (cvstandin::ContentOf(*value, number)) {
     out += std::to_string(number);
     return;
   }
   CCVString text(kCVWritingScriptDefault);
-  if (value->GetContent(text)) {
+  if (cvstandin::ContentOf(*value, text)) {
     AppendJsonString(out, text.GetCString());
     return;
   }
@@ -55,7 +56,8 @@ void AppendValueJson(std::string& out, Value* raw) {
 StoryRead ReadStoryText(CVDChildStory& story, const BytesConsumer& consume) {
   OwnedValue value(story.GetTextStream());
   CVStream* stream = nullptr;
-  if (!value || !value->GetContent(stream) || stream == nullptr) return StoryRead::kNoStream;
+  if (!value || !cvstandin::ContentOf(*value, stream) || stream == nullptr)
+    return StoryRead::kNoStream;
   if (stream->Seek(0, kCVSeekFromStart) != 0) return StoryRead::kUnpositioned;
   static std::vector<std::uint8_t> buffer(1 << 16);
   for (;;) {

@@ -6,6 +6,7 @@
 #include "host/element.h"
 #include "host/errors.h"
 #include "host/preferences.h"
+#include "host/standin/value_content.h"
 #include "host/value.h"
 #include "hostside/element_reading.h"
 #include "hostside/import_loop.h"
@@ -38,7 +39,7 @@ std::string Escape(const std::string& bytes) {
 std::string TakeValue(Value* value) {
   if (value == nullptr) return "-";
   int number = 0;
-  std::string shown = value->GetContent(number) ? std::to_string(number) : "?";
+  std::string shown = cvstandin::ContentOf(*value, number) ? std::to_string(number) : "?";
   delete value;
   return shown;
 }

@@ -1,6 +1,7 @@
 #include "hostside/preference_access.h"
 
 #include "host/preferences.h"
+#include "host/standin/value_content.h"
 #include "host/strings.h"
 #include "host/value.h"
 #include "hostside/element_reading.h"
@@ -12,7 +13,7 @@ std::optional<std::string> TakeText(Value* raw) {
   OwnedValue value(raw);
   if (!value) return std::nullopt;
   CCVString text(kCVWritingScriptDefault);
-  if (!value->GetContent(text)) return std::nullopt;
+  if (!cvstandin::ContentOf(*value, text)) return std::nullopt;
   return std::string(text.GetCString());
 }
 
@@ -72,7 +73,7 @@ CVPreference* Member(CVPreferenceList* list, int n, int m) {
 
 void SetBoolean(CVPreference* preference, bool on) {
   Value* value = nullptr;
-  const short content = on ? 1 : 0;
+  short content = on ? 1 : 0;
   ValueUtil::CreateValueBool16(content, value);
   OwnedValue owned(value);
   preference->SetCurrentValue(value);

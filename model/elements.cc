@@ -7,9 +7,11 @@
 namespace plaintext {
 namespace {
 
+// The factories get a modifiable variable of the module's: one that takes its content by
+// `const T&` binds it as well as one that takes `T&`.
 Value* Bool16(bool flag) {
   Value* value = nullptr;
-  const short content = flag ? 1 : 0;
+  short content = flag ? 1 : 0;
   ValueUtil::CreateValueBool16(content, value);
   return value;
 }
@@ -37,14 +39,14 @@ Value* TextPublication::GetFilePlatform() {
   const auto last = static_cast<std::int32_t>(FilePlatform::kMactel);
   if (!hasSettings || platform < first || platform > last) return nullptr;
   Value* value = nullptr;
-  const int content = kFilePlatformValueBase + platform;
+  int content = kFilePlatformValueBase + platform;
   ValueUtil::CreateValueInteger32(content, value);
   return value;
 }
 
 Value* TextPublication::GetVerticalAlignment() {
   Value* value = nullptr;
-  const VerticalAlignmentEnum content = kCVVerticalAlignmentTop;
+  VerticalAlignmentEnum content = kCVVerticalAlignmentTop;
   ValueUtil::CreateValueVerticalAlignmentEnum(content, value);
   return value;
 }
@@ -116,7 +118,7 @@ Value* TextCharacterAttributes::GetDictionaryLanguage() {
   const std::optional<int> language = DictionaryLanguageForOption(dictionaryLanguage);
   if (!language.has_value()) return nullptr;
   Value* value = nullptr;
-  const DictionaryLanguageEnum content = static_cast<DictionaryLanguageEnum>(*language);
+  auto content = static_cast<DictionaryLanguageEnum>(*language);
   ValueUtil::CreateValueDictionaryLanguageEnum(content, value);
   return value;
 }

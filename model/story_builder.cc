@@ -14,7 +14,8 @@ namespace {
 // import rather than dropping text.
 void WriteText(TextChildStory* story, const void* data, unsigned bytes) {
   if (bytes == 0) return;
-  if (story->TextBytes()->Write(data, bytes) != bytes) throw std::bad_alloc();
+  // Write takes the bytes through a pointer that may not be const; it only reads them.
+  if (story->TextBytes()->Write(const_cast<void*>(data), bytes) != bytes) throw std::bad_alloc();
 }
 
 // The slice's child story, made on first use.

@@ -39,10 +39,13 @@ struct ValueIds {
   int count = 0;
 };
 // Preferences and lists until a list or group takes them over; deleting them returns their
-// storage through the module (preferences) or to the memory service (lists).
+// storage through the module (preferences and lists alike).
 using OwnedPreference = std::unique_ptr<CVPreference>;
 using OwnedEnumeration = std::unique_ptr<TextEnumPreference>;
-using OwnedList = std::unique_ptr<CVPreferenceList>;
+struct DeleteList {
+  void operator()(CVPreferenceList* list) const noexcept { DeletePreferenceList(list); }
+};
+using OwnedList = std::unique_ptr<CVPreferenceList, DeleteList>;
 
 // A value-id array from the module's array allocation; its ids are null when none can be had.
 template <std::size_t N>

@@ -23,4 +23,10 @@ CVPreferenceList* NewPreferenceList() {
   }
 }
 
+void DeletePreferenceList(CVPreferenceList* list) noexcept {
+  if (list == nullptr) return;
+  list->CVPreferenceList::~CVPreferenceList();
+  ModuleRelease(list);
+}
+
 }  // namespace plaintext

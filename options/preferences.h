@@ -44,9 +44,13 @@ class TextEnumPreference : public CVEnumPreference, public ModuleObject {
 };
 
 // A new, empty framework preference list whose storage comes from the module's allocation;
-// null when none can be had. The list is an ordinary CVPreferenceList: whoever ends up owning
-// it deletes it, and its storage goes back to the same memory service.
+// null when none can be had. The list is an ordinary CVPreferenceList: once a group has taken it
+// over the framework deletes it, and its storage goes back to the same memory service.
 CVPreferenceList* NewPreferenceList();
+// Destroys a list from NewPreferenceList that nobody took over and releases its storage as it
+// was taken, whether or not the framework's list has a virtual destructor or operators of its
+// own. Null is ignored.
+void DeletePreferenceList(CVPreferenceList* list) noexcept;
 
 }  // namespace plaintext
 

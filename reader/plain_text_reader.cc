@@ -2,6 +2,7 @@
 // per-import state, and the supported formats.
 #include "reader/plain_text_reader.h"
 
+#include "base/module_memory.h"
 #include "host/format.h"
 #include "host/strings.h"
 #include "model/elements.h"
@@ -9,7 +10,8 @@
 namespace plaintext {
 namespace {
 
-// The interface version the reader reports to the framework.
+// The value of the framework's integer member (CV_READER_VERSION_MEMBER of host/reader.h) that
+// a reader sets.
 constexpr int kInterfaceVersion = 9;
 
 // The file platform the publication reports for the platform option.
@@ -30,7 +32,7 @@ FilePlatform FilePlatformFor(Platform platform) {
 PlainTextReader* moduleReader = nullptr;
 
 PlainTextReader::PlainTextReader() {
-  interfaceVersion = kInterfaceVersion;
+  CV_READER_VERSION_MEMBER = kInterfaceVersion;
 }
 
 PlainTextReader::~PlainTextReader() {
@@ -91,7 +93,9 @@ void PlainTextReader::SetPositionsInBytes(bool inBytes) {
 
 void PlainTextReader::GetSupportedFormats(Format** formats, unsigned short* count) {
   if (formats == nullptr || count == nullptr) return;
-  Format* records = new Format[2];
+  // The module's own array allocation, with the count stored as new[] stores it: the host
+  // destroys the records and gives the block back to the memory service.
+  Format* records = NewCountedArray<Format>(2);
   *formats = records;
   if (records == nullptr) {
     *count = 0;

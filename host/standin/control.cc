@@ -56,6 +56,7 @@ void ResetFramework() {
   internal::SetServiceAvailable(true);
   internal::ResetChunks();
   internal::SetPreferenceFault(0);
+  internal::SetContentResultMode(ContentResult::kHonest);
   CVErrorUtils::CVSetGlobalErrorCode(0, 0);
 }
 

@@ -8,6 +8,8 @@
 
 #include "host/cv_api.h"
 
+struct Format;
+
 namespace cvstandin {
 
 // Memory service.
@@ -34,6 +36,11 @@ CV_API void ClearAllocationFailure();
 // can still be released.
 CV_API void SetMemoryServiceAvailable(bool available);
 
+// Releases, as the host does, an array that a reader's GetSupportedFormats handed over: destroys
+// the records (their count is stored in front of them, as new[] stores it) and returns the
+// block to the memory service. Null is ignored.
+CV_API void DeleteFormatArray(Format* formats);
+
 // Chunk bookkeeping.
 enum class ChunkCall { kBegin, kEnd };
 // Every BeginChunk and EndChunk since the last ClearChunkCalls, in order.
@@ -51,13 +58,24 @@ CV_API void SetChunkObserver(ChunkObserver observer, void* context);
 // cvstandin::FrameworkFault from now on. Id 0 switches the fault off.
 CV_API void FailPreferenceReads(unsigned id);
 
+// Values: what GetContent returns. The content is copied as always; only the result changes, as
+// with a framework whose GetContent has no result (what the caller sees is then whatever the
+// register held) or reports false for kinds it converts anyway.
+enum class ContentResult {
+  kHonest,       // true when the content was copied, false when the kind does not fit
+  kAlwaysFalse,  // false, whether or not it copied
+  kAlwaysTrue,   // true, whether or not it copied
+};
+CV_API void SetContentResult(ContentResult result);
+
 // The exception the stand-in framework throws for an injected fault.
 struct CV_API FrameworkFault {
   const char* what;
 };
 
 // Back to a sound framework: no allocation failures, service available, chunk log and counts
-// cleared, shortfall 0, no observer, no preference fault, global error code 0. Live blocks
+// cleared, shortfall 0, no observer, no preference fault, honest GetContent results, global
+// error code 0. Live blocks
 // stay as they are.
 CV_API void ResetFramework();
 

@@ -111,9 +111,9 @@ void ElementUtil::EndChunk() {
   cvstandin::internal::Record(cvstandin::ChunkCall::kEnd);
 }
 
-unsigned short ElementUtil::GetChunkStatus() {
+CV_CHUNK_STATUS ElementUtil::GetChunkStatus() {
   const unsigned open = cvstandin::internal::OpenChunkCount();
   const unsigned shortfall = cvstandin::internal::Chunks().shortfall;
   const unsigned status = open > shortfall ? open - shortfall : 0;
-  return static_cast<unsigned short>(status > 0xffff ? 0xffff : status);
+  return static_cast<CV_CHUNK_STATUS>(status > 0xffff ? 0xffff : status);
 }

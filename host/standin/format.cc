@@ -1,8 +1,11 @@
-// The format record; arrays of formats live in the memory service.
+// The format record, and the host's release of a format array that a reader handed over.
 #include "host/format.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "host/standin/control.h"
 #include "host/standin/framework_state.h"
 
 Format::Format() : fileType(0), fileCreator(0) {
@@ -11,10 +14,25 @@ Format::Format() : fileType(0), fileCreator(0) {
 
 Format::~Format() = default;
 
-void* Format::operator new[](std::size_t size) noexcept {
-  return cvstandin::internal::AllocateBytes(size);
+namespace cvstandin {
+
+void DeleteFormatArray(Format* formats) {
+  if (formats == nullptr) return;
+  // The cookie that new[] of a type with a destructor puts in front of the elements: a size_t
+  // count, padded to the type's alignment; the Microsoft ABI keeps the count at its start, the
+  // Itanium ABI at its end.
+  constexpr std::size_t kCookie = std::max(sizeof(std::size_t), alignof(Format));
+#if defined(_MSC_VER)
+  constexpr std::size_t kCountAt = 0;
+#else
+  constexpr std::size_t kCountAt = kCookie - sizeof(std::size_t);
+#endif
+  unsigned char* block = reinterpret_cast<unsigned char*>(formats) - kCookie;
+  std::size_t count = 0;
+  std::memcpy(&count, block + kCountAt, sizeof count);
+  while (count > 0)
+    formats[--count].~Format();
+  internal::Memory().DeAllocate(block);
 }
 
-void Format::operator delete[](void* block) noexcept {
-  cvstandin::internal::Memory().DeAllocate(block);
-}
+}  // namespace cvstandin

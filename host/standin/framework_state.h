@@ -39,6 +39,9 @@ void ResetChunks();
 // Preference read fault (preferences.cc); 0 means none.
 void SetPreferenceFault(unsigned id);
 
+// What GetContent returns (value.cc).
+void SetContentResultMode(ContentResult result);
+
 }  // namespace cvstandin::internal
 
 #endif  // CORVANE_HOST_STANDIN_FRAMEWORK_STATE_H_

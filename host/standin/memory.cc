@@ -174,6 +174,12 @@ void SetServiceAvailable(bool available) {
 
 CVMemoryService::~CVMemoryService() = default;
 
+#if CV_MEMORY_SERVICE_HAS_AVAILABLE
+unsigned long CVMemoryService::GetAvailableBytes() {
+  return 0;
+}
+#endif
+
 CVMemoryService* CVMemoryHandler::GetMemoryService() {
   if (!cvstandin::internal::serviceAvailable) return nullptr;
   return &cvstandin::internal::Service();

@@ -7,6 +7,7 @@
 #include "host/standin/control.h"
 #include "host/standin/framework_state.h"
 #include "host/standin/resources.h"
+#include "host/standin/value_content.h"
 #include "host/value.h"
 
 namespace {
@@ -87,7 +88,8 @@ void CVBooleanPreference::GetCurrentValue(Value*& value) {
 
 void CVBooleanPreference::SetCurrentValue(Value*& value) {
   short content = 0;
-  if (value != nullptr && value->GetType() == kCVValueBool16 && value->GetContent(content))
+  if (value != nullptr && value->GetType() == kCVValueBool16 &&
+      cvstandin::ContentOf(*value, content))
     current_ = content;
 }
 
@@ -114,7 +116,8 @@ void CVIntegerPreference::GetCurrentValue(Value*& value) {
 
 void CVIntegerPreference::SetCurrentValue(Value*& value) {
   int content = 0;
-  if (value != nullptr && value->GetType() == kCVValueInteger32 && value->GetContent(content))
+  if (value != nullptr && value->GetType() == kCVValueInteger32 &&
+      cvstandin::ContentOf(*value, content))
     current_ = content;
 }
 
@@ -194,7 +197,7 @@ void CVEnumPreference::GetCurrentValue(Value*& value) {
 void CVEnumPreference::SetCurrentValue(Value*& value) {
   if (value == nullptr || value->GetType() != kCVValueString) return;
   CCVString text(kCVWritingScriptDefault);
-  if (value->GetContent(text)) SetCurrentValue(text);
+  if (cvstandin::ContentOf(*value, text)) SetCurrentValue(text);
 }
 
 int CVEnumPreference::GetNumberOfEnumerations() {

@@ -1,7 +1,8 @@
 // The reader base class: the stream of the current import and the warning list.
 #include "host/reader.h"
 
-CVReader::CVReader() : interfaceVersion(0), baseStream(nullptr), warningCount_(0), warnings_() {}
+CVReader::CVReader()
+    : CV_READER_VERSION_MEMBER(0), baseStream(nullptr), warningCount_(0), warnings_() {}
 
 CVReader::~CVReader() = default;
 
@@ -15,7 +16,7 @@ void CVReader::Reset() {
 
 void CVReader::GetMEPrefs(CVPreferenceList* /*list*/) {}
 
-int CVReader::GetFileVersion(CVStream* /*stream*/) {
+int CVReader::GetFileVersion(CV_FILE_VERSION_PARAMETERS) {
   return 0;
 }
 

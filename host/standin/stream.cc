@@ -49,6 +49,12 @@ long NewPosition(long offset, CVSeekFromWhere origin, long current, long end) {
 CVStream::~CVStream() = default;
 CVXferBytes::~CVXferBytes() = default;
 
+#if CV_STREAM_HAS_WRITE
+int CVStream::Write(const void* /*data*/, unsigned /*count*/) {
+  return 0;
+}
+#endif
+
 CVMemXferBytes::CVMemXferBytes()
     : data_(nullptr), size_(0), capacity_(0), position_(0), state_(0) {}
 
@@ -56,7 +62,7 @@ CVMemXferBytes::~CVMemXferBytes() {
   cvstandin::internal::Memory().DeAllocate(data_);
 }
 
-unsigned CVMemXferBytes::Read(void* buffer, unsigned count) {
+CV_XFER_READ_RESULT CVMemXferBytes::Read(void* buffer, unsigned count) {
   if (buffer == nullptr || position_ >= size_) return 0;
   const unsigned long available = size_ - position_;
   const unsigned n = count < available ? count : static_cast<unsigned>(available);
@@ -65,7 +71,7 @@ unsigned CVMemXferBytes::Read(void* buffer, unsigned count) {
   return n;
 }
 
-unsigned CVMemXferBytes::Write(const void* data, unsigned count) {
+unsigned CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
   if (count == 0) return 0;
   if (data == nullptr || position_ > kMaxCapacity - count) {
     state_ = 1;
@@ -128,8 +134,8 @@ int CVMemXferBytes::SetEndOfStream() {
   // byte just before the position fills the gap.
   const unsigned long position = position_;
   position_ = position - 1;
-  static const unsigned char kZero = 0;
-  if (Write(&kZero, 1) != 1) {
+  unsigned char zero = 0;
+  if (Write(&zero, 1) != 1) {
     position_ = position;
     return 1;
   }

@@ -49,6 +49,7 @@ WritingScriptEnum CCVString::GetWritingScript() const {
   return script_;
 }
 
+#if CV_STRING_IS_INTERFACE
 ICVString* CCVString::Clone() const {
   try {
     return new CCVString(*this);
@@ -56,6 +57,7 @@ ICVString* CCVString::Clone() const {
     return nullptr;
   }
 }
+#endif
 
 void CCVString::SetCString(const char* text) {
   if (text == text_) return;
@@ -93,11 +95,11 @@ bool ICVStringPtr::operator==(const ICVStringPtr& other) const {
   return std::strcmp(string_->GetCString(), other.string_->GetCString()) == 0;
 }
 
-unsigned long CVStrlcpy(char* destination, const char* source, unsigned long size) {
+CV_STRLCPY_SIZE CVStrlcpy(char* destination, const char* source, CV_STRLCPY_SIZE size) {
   if (source == nullptr) source = "";
-  const unsigned long length = std::strlen(source);
+  const auto length = static_cast<CV_STRLCPY_SIZE>(std::strlen(source));
   if (destination != nullptr && size > 0) {
-    const unsigned long copied = length < size ? length : size - 1;
+    const CV_STRLCPY_SIZE copied = length < size ? length : size - 1;
     std::memmove(destination, source, copied);
     destination[copied] = '\0';
   }

@@ -3,9 +3,25 @@
 // on the plain heap.
 #include "host/value.h"
 
+#include "host/standin/framework_state.h"
 #include "host/strings.h"
 
 namespace {
+
+cvstandin::ContentResult contentResult = cvstandin::ContentResult::kHonest;
+
+// GetContent's result for a content that was copied (`copied`) or not.
+bool Reported(bool copied) {
+  switch (contentResult) {
+    case cvstandin::ContentResult::kHonest:
+      break;
+    case cvstandin::ContentResult::kAlwaysFalse:
+      return false;
+    case cvstandin::ContentResult::kAlwaysTrue:
+      return true;
+  }
+  return copied;
+}
 
 class StoredValue final : public Value {
  public:
@@ -17,33 +33,50 @@ class StoredValue final : public Value {
 
   ValueTypeEnum GetType() const override { return type_; }
 
-  bool GetContent(short& content) const override {
-    if (!IsNumber()) return false;
-    content = static_cast<short>(number_);
-    return true;
+  // GetContent's result, as the declarations have it (bool, or none).
+  CV_CONTENT_RESULT GetContent(short& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
   }
-  bool GetContent(int& content) const override {
-    if (!IsNumber()) return false;
-    content = static_cast<int>(number_);
-    return true;
+  CV_CONTENT_RESULT GetContent(int& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
   }
-  bool GetContent(unsigned& content) const override {
-    if (!IsNumber()) return false;
-    content = static_cast<unsigned>(number_);
-    return true;
+  CV_CONTENT_RESULT GetContent(unsigned& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
   }
-  bool GetContent(CCVString& content) const override {
-    if (type_ != kCVValueString) return false;
-    content = text_;
-    return true;
+  CV_CONTENT_RESULT GetContent(CCVString& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
   }
-  bool GetContent(CVStream*& content) const override {
-    if (type_ != kCVValueStream) return false;
-    content = stream_;
-    return true;
+  CV_CONTENT_RESULT GetContent(CVStream*& content) const override {
+    return static_cast<CV_CONTENT_RESULT>(Copy(content));
   }
 
  private:
+  bool Copy(short& content) const {
+    if (!IsNumber()) return Reported(false);
+    content = static_cast<short>(number_);
+    return Reported(true);
+  }
+  bool Copy(int& content) const {
+    if (!IsNumber()) return Reported(false);
+    content = static_cast<int>(number_);
+    return Reported(true);
+  }
+  bool Copy(unsigned& content) const {
+    if (!IsNumber()) return Reported(false);
+    content = static_cast<unsigned>(number_);
+    return Reported(true);
+  }
+  bool Copy(CCVString& content) const {
+    if (type_ != kCVValueString) return Reported(false);
+    content = text_;
+    return Reported(true);
+  }
+  bool Copy(CVStream*& content) const {
+    if (type_ != kCVValueStream) return Reported(false);
+    content = stream_;
+    return Reported(true);
+  }
+
   bool IsNumber() const {
     return type_ != kCVValueString && type_ != kCVValueStream && type_ != kCVValueNone &&
            type_ != kCVValueGroup;
@@ -57,17 +90,29 @@ class StoredValue final : public Value {
 
 }  // namespace
 
+namespace cvstandin {
+namespace internal {
+void SetContentResultMode(ContentResult result) {
+  contentResult = result;
+}
+}  // namespace internal
+
+void SetContentResult(ContentResult result) {
+  internal::SetContentResultMode(result);
+}
+}  // namespace cvstandin
+
 Value::~Value() = default;
 
-void ValueUtil::CreateValueBool16(const short& content, Value*& value) {
+void ValueUtil::CreateValueBool16(CV_FACTORY_CONTENT(short) content, Value*& value) {
   value = new StoredValue(kCVValueBool16, content);
 }
 
-void ValueUtil::CreateValueInteger32(const int& content, Value*& value) {
+void ValueUtil::CreateValueInteger32(CV_FACTORY_CONTENT(int) content, Value*& value) {
   value = new StoredValue(kCVValueInteger32, content);
 }
 
-void ValueUtil::CreateValueUnInteger32(const unsigned& content, Value*& value) {
+void ValueUtil::CreateValueUnInteger32(CV_FACTORY_CONTENT(unsigned) content, Value*& value) {
   value = new StoredValue(kCVValueUnInteger32, content);
 }
 
@@ -79,24 +124,27 @@ void ValueUtil::CreateValueStream(CVStream*& stream, Value*& value) {
   value = new StoredValue(stream);
 }
 
-void ValueUtil::CreateValueWritingScriptEnum(const WritingScriptEnum& content, Value*& value) {
+void ValueUtil::CreateValueWritingScriptEnum(CV_FACTORY_CONTENT(WritingScriptEnum) content,
+                                             Value*& value) {
   value = new StoredValue(kCVValueWritingScript, content);
 }
 
-void ValueUtil::CreateValueCodePageEnum(const CodePageEnum& content, Value*& value) {
+void ValueUtil::CreateValueCodePageEnum(CV_FACTORY_CONTENT(CodePageEnum) content, Value*& value) {
   value = new StoredValue(kCVValueCodePage, content);
 }
 
-void ValueUtil::CreateValueTextEncodingEnum(const TextEncodingEnum& content, Value*& value) {
+void ValueUtil::CreateValueTextEncodingEnum(CV_FACTORY_CONTENT(TextEncodingEnum) content,
+                                            Value*& value) {
   value = new StoredValue(kCVValueTextEncoding, content);
 }
 
-void ValueUtil::CreateValueDictionaryLanguageEnum(const DictionaryLanguageEnum& content,
+void ValueUtil::CreateValueDictionaryLanguageEnum(CV_FACTORY_CONTENT(DictionaryLanguageEnum)
+                                                      content,
                                                   Value*& value) {
   value = new StoredValue(kCVValueDictionaryLanguage, content);
 }
 
-void ValueUtil::CreateValueVerticalAlignmentEnum(const VerticalAlignmentEnum& content,
+void ValueUtil::CreateValueVerticalAlignmentEnum(CV_FACTORY_CONTENT(VerticalAlignmentEnum) content,
                                                  Value*& value) {
   value = new StoredValue(kCVValueVerticalAlignment, content);
 }

@@ -1,5 +1,7 @@
 // Elements and their child lists, the chunk bookkeeping, the global error code, the format
 // record and the reader base class of the stand-in framework.
+#include <cstddef>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,10 +10,23 @@
 #include "host/element.h"
 #include "host/errors.h"
 #include "host/format.h"
+#include "host/memory.h"
 #include "host/preferences.h"
 #include "host/reader.h"
 #include "host/standin/control.h"
 #include "host/standin/streams.h"
+
+// Storage from the memory service for a new-expression of an array (see
+// FormatArraysGoBackToTheMemoryService).
+struct FormatsFromService {};
+void* operator new[](std::size_t size, FormatsFromService) {
+  void* block = CVMemoryHandler::GetMemoryService()->Allocate(static_cast<unsigned>(size));
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void operator delete[](void* block, FormatsFromService) {
+  CVMemoryHandler::GetMemoryService()->DeAllocate(block);
+}
 
 namespace {
 
@@ -150,26 +165,30 @@ TEST_F(Framework, GlobalErrorCodeAndDetail) {
   EXPECT_EQ(CVErrorUtils::CVGetGlobalErrorCode(), 0);
 }
 
-TEST_F(Framework, FormatArraysLiveInTheMemoryService) {
+// The array form a reader's GetSupportedFormats hands over: made by the compiler's own
+// new-expression of Format[] in memory-service storage, so that the cookie is the compiler's; the
+// host's release finds the count there, destroys the records and returns the block.
+TEST_F(Framework, FormatArraysGoBackToTheMemoryService) {
   const Format single;
   EXPECT_EQ(single.fileType, 0u);
   EXPECT_EQ(single.fileCreator, 0u);
   for (char c : single.extension)
     EXPECT_EQ(c, '\0');
 
-  const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;
-  Format* formats = new Format[2];
-  ASSERT_NE(formats, nullptr);
-  EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, live + 1);
-  EXPECT_EQ(formats[1].fileType, 0u);
-  EXPECT_STREQ(formats[1].extension, "");
-  delete[] formats;
-  EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, live);
-
-  cvstandin::FailAllocation(1, cvstandin::FailureMode::kTransient);
-  Format* none = new Format[2];
-  EXPECT_EQ(none, nullptr);
-  EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, live);
+  for (std::size_t count : {1u, 2u, 5u}) {
+    SCOPED_TRACE(count);
+    const cvstandin::MemoryStats before = cvstandin::GetMemoryStats();
+    Format* formats = new (FormatsFromService{}) Format[count];
+    EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, before.liveBlocks + 1);
+    // The block holds the records and the compiler's count in front of them.
+    EXPECT_GT(cvstandin::GetMemoryStats().liveBytes, before.liveBytes + count * sizeof(Format));
+    EXPECT_EQ(formats[count - 1].fileType, 0u);
+    EXPECT_STREQ(formats[count - 1].extension, "");
+    cvstandin::DeleteFormatArray(formats);
+    EXPECT_EQ(cvstandin::GetMemoryStats().liveBlocks, before.liveBlocks);
+    EXPECT_EQ(cvstandin::GetMemoryStats().liveBytes, before.liveBytes);
+  }
+  cvstandin::DeleteFormatArray(nullptr);
 }
 
 // The least a reader must add to the base: nothing of its own.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks of the module's image in the Microsoft C++ ABI build, read from the built file and
-its linker map: the export table, the imported DLLs, the vtables of the reader, the element
+its linker map: the export table, the imported DLLs, no RTTI look-up and no Format array
+operators among the imports, the vtables of the reader, the element
 classes and the preference subclasses (scalar deleting destructor first, then the operations
 in the order the framework's headers declare them), SafeSEH (NO_SEH clear, a handler table in
 the load configuration) and the string-table resource (18 strings, language 1033).
@@ -71,6 +72,20 @@ class Image:
             dlls.append(self.cstring(self.u32(rva + 12)))
             rva += 20
         return dlls
+
+    def imported_names(self):
+        """Every name imported by name, from any DLL."""
+        rva, size = self.directories[1]
+        names = []
+        while size and self.u32(rva + 12) != 0:
+            thunk = self.u32(rva) or self.u32(rva + 16)
+            while self.u32(thunk) != 0:
+                entry = self.u32(thunk)
+                if not entry & 0x80000000:
+                    names.append(self.cstring(entry + 2))
+                thunk += 4
+            rva += 20
+        return names
 
     def resources(self):
         """(type, name, language) -> (rva, size) of every resource."""
@@ -161,6 +176,14 @@ def main():
     dlls = sorted(d.lower() for d in image.imported_dlls())
     check(dlls == ["corvane.dll", "kernel32.dll", "ucrtbase.dll", "vcruntime140.dll"],
           "imports Corvane.dll, kernel32 and the runtime DLLs only: %s" % dlls)
+
+    # Nothing that would tie the module to the framework's RTTI or to class-specific array
+    # operators of Format.
+    names = image.imported_names()
+    check("__RTDynamicCast" not in names and "__RTtypeid" not in names,
+          "no RTTI look-up on framework objects (no __RTDynamicCast, no __RTtypeid)")
+    check(not [n for n in names if n.startswith(("??_UFormat@@", "??_VFormat@@"))],
+          "no Format::operator new[] or delete[]")
 
     # SafeSEH: NO_SEH clear, a load configuration whose handler table is not empty.
     check(not image.dll_characteristics & 0x400, "IMAGE_DLLCHARACTERISTICS_NO_SEH is clear")

@@ -23,6 +23,23 @@ using cvtest::Nth;
 using plaintext::ImportOptions;
 using plaintext::PlainTextReader;
 
+// The reading takes nothing from GetContent's result: a framework whose GetContent returns
+// nothing (whatever the register holds), or false for a kind it converts, gives the same record.
+using cvstandin::ContentResult;
+constexpr ContentResult kContentResults[] = {ContentResult::kHonest, ContentResult::kAlwaysFalse,
+                                             ContentResult::kAlwaysTrue};
+const char* Name(ContentResult result) {
+  switch (result) {
+    case ContentResult::kHonest:
+      return "honest";
+    case ContentResult::kAlwaysFalse:
+      return "always false";
+    case ContentResult::kAlwaysTrue:
+      return "always true";
+  }
+  return "?";
+}
+
 // The module class of a preference, with its members for a group.
 std::string ClassOf(CVPreference* preference) {
   if (dynamic_cast<plaintext::TextBooleanPreference*>(preference) != nullptr) return "bool";
@@ -124,10 +141,14 @@ class OptionRecord : public ::testing::Test {
     return list;
   }
 
-  // The record (and the settings' flag) that the options layer's reading makes of `list`.
-  static std::string Read(CVPreferenceList* list) {
+  // The record (and the settings' flag) that the options layer's reading makes of `list`, with
+  // the framework's GetContent giving `result` meanwhile.
+  static std::string Read(CVPreferenceList* list,
+                          cvstandin::ContentResult result = cvstandin::ContentResult::kHonest) {
     plaintext::PublicationSettings* settings = nullptr;
+    cvstandin::SetContentResult(result);
     ImportOptions* options = plaintext::ReadImportOptions(list, settings);
+    cvstandin::SetContentResult(cvstandin::ContentResult::kHonest);
     std::string shown = Show(options, settings);
     delete options;
     delete settings;
@@ -275,11 +296,13 @@ TEST_F(OptionRecord, ConfirmedChoicesFillTheRecord) {
       {"dictionary 49", dictionary(49), record([](Record& r) { r.dictionaryLanguage = 49; })},
       {"dictionary 58", dictionary(58), record([](Record& r) { r.dictionaryLanguage = 58; })},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CVPreferenceList* list = Offered(c.edit);
-    EXPECT_EQ(Read(list), Show(c.expected));
-    delete list;
+  for (ContentResult result : kContentResults) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", GetContent result " + Name(result));
+      CVPreferenceList* list = Offered(c.edit);
+      EXPECT_EQ(Read(list, result), Show(c.expected));
+      delete list;
+    }
   }
 }
 
@@ -337,17 +360,19 @@ TEST_F(OptionRecord, OddListsKeepInitialValues) {
          list->Add(Enumeration(2000, "PC"));
          list->Add(Enumeration(3000, "English: UK"));
          list->Add(Group(5000, {boolean(true), boolean(true), Group(5300, {})}));
-         list->Add(new CVBooleanPreference(1, 6000));  // not a group
+         list->Add(Group(6000, {boolean(false)}));
          list->Add(new CVBooleanPreference(1, 3000));  // a Boolean where the integer was
        },
        Record{0, 0, 1, true, true, false, 0, -1}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto* list = new CVPreferenceList;
-    c.build(list);
-    EXPECT_EQ(Read(list), Show(c.expected));
-    delete list;
+  for (ContentResult result : kContentResults) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", GetContent result " + Name(result));
+      auto* list = new CVPreferenceList;
+      c.build(list);
+      EXPECT_EQ(Read(list, result), Show(c.expected));
+      delete list;
+    }
   }
   EXPECT_EQ(Read(nullptr), Show(Record{}));
 }

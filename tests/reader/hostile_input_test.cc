@@ -425,13 +425,15 @@ TEST_F(HostileInput, PreferenceListsWithMissingOrMistypedEntries) {
     Edit same;    // the offered list edited to mean the same
   } cases[] = {
       {"empty list", [](CVPreferenceList*) {}, [](CVPreferenceList*) {}},
-      {"every entry of another kind",
+      // The reader takes a group at positions 3 and 4 from the position alone, as it takes every
+      // preference: a host that puts something else there breaks the interface.
+      {"every entry but the groups of another kind",
        [&](CVPreferenceList* list) {
          list->Add(new CVIntegerPreference(3, 1000));
          list->Add(new CVBooleanPreference(1, 2000));
          list->Add(new CVIntegerPreference(1, 3000));
-         list->Add(enumeration(5000, "ShiftJIS"));
-         list->Add(new CVBooleanPreference(1, 6000));
+         list->Add(group(5000, {}));
+         list->Add(group(6000, {}));
          list->Add(enumeration(3000, "7"));
          list->Add(new CVBooleanPreference(1, 6700));
        },

@@ -142,7 +142,7 @@ Observed SupportedFormats(CVReader* reader, const std::function<void()>& start) 
     observed.shown += ':';
     observed.shown += formats[i].extension;
   }
-  delete[] formats;
+  cvstandin::DeleteFormatArray(formats);
   return observed;
 }
 

@@ -74,7 +74,7 @@ TEST_F(ReaderLifecycle, SupportedFormats) {
   EXPECT_EQ(formats[1].fileType, 0x75747874u);
   EXPECT_EQ(formats[1].fileCreator, 0u);
   EXPECT_STREQ(formats[1].extension, "utxt");
-  delete[] formats;
+  cvstandin::DeleteFormatArray(formats);
   delete reader;
   EXPECT_EQ(LiveBlocks(), 0u);
 }
@@ -110,7 +110,7 @@ TEST_F(ReaderLifecycle, AllocationFailuresInEveryOperation) {
       } else {
         EXPECT_EQ(count, 2);
         EXPECT_STREQ(formats[1].extension, "utxt");
-        delete[] formats;
+        cvstandin::DeleteFormatArray(formats);
       }
 
       // An Init that could not make its record or settings fails the import cleanly.

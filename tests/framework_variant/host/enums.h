@@ -1,0 +1,2 @@
+// The second declaration set: host/enums.h as ours declares it.
+#include "../../../host/enums.h"

@@ -1,0 +1,70 @@
+// The second declaration set's reader base: another name for the member a reader sets to 9, a
+// GetFileVersion without an argument, and a larger class.
+#ifndef CORVANE_TESTS_FRAMEWORK_VARIANT_HOST_READER_H_
+#define CORVANE_TESTS_FRAMEWORK_VARIANT_HOST_READER_H_
+
+#include "host/cv_api.h"
+
+class CVStream;
+class CVPreferenceList;
+class Element;
+struct Format;
+
+class CV_API CVReader {
+ public:
+  CVReader();
+  virtual ~CVReader();
+  CVReader(const CVReader&) = delete;
+  CVReader& operator=(const CVReader&) = delete;
+
+  // Whether the reader imports `stream`; leaves the stream at its start.
+  virtual bool CanRead(CVStream* stream) = 0;
+  // Adds the import options the reader offers for `stream` to `list`.
+  virtual void GetImportPrefs(CVStream* stream, CVPreferenceList* list) = 0;
+  // Starts an import of `stream` with the confirmed options (may be null). Overrides call the
+  // base first.
+  virtual void Init(CVStream* stream, CVPreferenceList* list);
+  // Ends an import. Overrides call the base last.
+  virtual void Reset();
+  // A publication element owned by the caller, or null after a failure.
+  virtual Element* GetPublication() = 0;
+  // The next element of the document, owned by the caller; null at the end or after a failure
+  // (the global error code then says which).
+  virtual Element* GetNextElement() = 0;
+  // Stores an array of the supported formats (released with delete[]) and its length.
+  virtual void GetSupportedFormats(Format** formats, unsigned short* count) = 0;
+  // Options of the framework's own export side; the framework's base adds nothing.
+  virtual void GetMEPrefs(CVPreferenceList* list);
+  // Version of the file format of `stream`; the base reports 0.
+  virtual int GetFileVersion();
+  // Whether positions in 16-bit text count bytes (true) or 16-bit units; the base ignores it.
+  virtual void SetPositionsInBytes(bool inBytes);
+  virtual int GetNoOfWarnings();
+  // Warning n (0-based), or 0 when there is none.
+  virtual int GetNthWarningCode(int n);
+  virtual void AddWarning(int code);
+
+  // The framework's protocol level that the reader speaks.
+  int GetInterfaceVersion() const { return protocolLevel; }
+
+  // The name of the integer member that a reader's constructor sets to 9; the name is the
+  // framework's, so a module reaches the member through this macro.
+#define CV_READER_VERSION_MEMBER protocolLevel
+  // For the stand-in's sources (see host/value.h): GetFileVersion's parameters.
+#define CV_FILE_VERSION_PARAMETERS
+
+ protected:
+  void* frameworkData_[7] = {};
+  int protocolLevel;
+  CVStream* baseStream;
+
+ private:
+  static const int kMaxWarnings = 16;
+  int warningCount_;
+  int warnings_[kMaxWarnings];
+};
+
+// The entry point every reader module exports under this plain name.
+extern "C" typedef CVReader* (*CVGetReaderFunction)();
+
+#endif  // CORVANE_TESTS_FRAMEWORK_VARIANT_HOST_READER_H_

@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Runs a Windows program under Wine and fails when Wine bound any import to a stub.
+
+Where Windows refuses to load an image that imports a name its DLL lacks, Wine binds a stub
+that fails only when called, and says so on its module warning channel ("No implementation
+for DLL.NAME"). This wrapper, the emulator of every test of the Microsoft C++ ABI build, turns
+that channel on, passes the program's output and its other messages through, and exits with
+status 97 when such a line appeared; otherwise with the program's own status.
+
+    wine_no_stubs.py PROGRAM [ARGUMENT...]      (Wine from $CV_WINE, else `wine` on the PATH)
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+STUB = "No implementation for"
+STUB_STATUS = 97
+
+
+def main():
+    wine = os.environ.get("CV_WINE") or shutil.which("wine")
+    if not wine:
+        print("wine_no_stubs: no wine", file=sys.stderr)
+        return 2
+    environment = dict(os.environ)
+    channels = [c for c in environment.get("WINEDEBUG", "-all").split(",") if c]
+    environment["WINEDEBUG"] = ",".join(channels + ["warn+module"])
+    result = subprocess.run([wine] + sys.argv[1:], stderr=subprocess.PIPE, env=environment)
+    stubs = []
+    for line in result.stderr.decode(errors="replace").splitlines(keepends=True):
+        if STUB in line:
+            stubs.append(line.rstrip())
+        elif ":warn:module:" not in line:
+            sys.stderr.write(line)
+    if stubs:
+        for line in stubs:
+            print("wine_no_stubs: an import is bound to a stub: %s" % line, file=sys.stderr)
+        return STUB_STATUS
+    return result.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
