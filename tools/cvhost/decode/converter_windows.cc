@@ -1,6 +1,6 @@
 // Code pages through the system's converters on Windows: multi-byte code pages as a stream that
 // keeps a character split between two calls itself (the system's converter keeps no state),
-// single-byte ones as a table read byte by byte. The only converter of Windows builds.
+// single-byte ones as a table read byte by byte. Tried after the built byte tables.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -40,8 +40,8 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
 // character then becomes U+FFFD.
 class WindowsStreamDecoder : public TextDecoder {
  public:
-  WindowsStreamDecoder(UINT codePage, UINT converter)
-      : codePage_(codePage), converter_(converter) {}
+  WindowsStreamDecoder(UINT codePage, UINT converter, bool c1Controls)
+      : codePage_(codePage), converter_(converter), c1Controls_(c1Controls) {}
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     while (!carry_.empty() && size > 0) {
@@ -107,29 +107,37 @@ class WindowsStreamDecoder : public TextDecoder {
       throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
                                               std::to_string(GetLastError()));
     }
-    units_.Units(reinterpret_cast<const std::uint8_t*>(unitBuffer_.data()),
-                 static_cast<std::size_t>(units), out);
+    auto* bytes16 = reinterpret_cast<std::uint8_t*>(unitBuffer_.data());
+    if (!c1Controls_) ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
+    units_.Units(bytes16, static_cast<std::size_t>(units), out);
   }
 
   UINT codePage_;   // how the bytes form characters
   UINT converter_;  // the system's converter that decodes them
+  bool c1Controls_;
   std::vector<std::uint8_t> carry_;
   std::vector<wchar_t> unitBuffer_;
   Utf16Units units_;
 };
 
-std::unique_ptr<TextDecoder> MakeWindowsStream(const CodePage& page) {
-  const UINT system = static_cast<UINT>(page.windowsCodePage);
+std::string WindowsName(const plaintext::TextConversion& conversion) {
+  if (conversion.windowsCodePage == 0) return std::string();
+  return "Windows code page " + std::to_string(conversion.windowsCodePage);
+}
+
+std::unique_ptr<TextDecoder> MakeWindowsStream(const plaintext::TextConversion& conversion) {
+  const UINT system = static_cast<UINT>(conversion.windowsCodePage);
+  const bool c1 = conversion.c1Controls;
   if (system == 0) return nullptr;
-  if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system);
+  if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system, c1);
   if (system == kGb18030 && IsValidCodePage(kGbk)) {
-    return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk);
+    return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk, c1);
   }
   return nullptr;
 }
 
-bool FillWindowsTable(const CodePage& page, ByteEntries& entries) {
-  const UINT codePage = static_cast<UINT>(page.windowsCodePage);
+bool FillWindowsTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
+  const UINT codePage = static_cast<UINT>(conversion.windowsCodePage);
   if (codePage == 0 || !IsValidCodePage(codePage)) return false;
   for (unsigned b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
@@ -149,10 +157,10 @@ bool FillWindowsTable(const CodePage& page, ByteEntries& entries) {
 
 }  // namespace
 
-const SystemConverter kWindowsConverter = {MakeWindowsStream, FillWindowsTable};
+const SystemConverter kWindowsConverter = {WindowsName, MakeWindowsStream, FillWindowsTable};
 
 std::span<const SystemConverter> SystemConverters() {
-  static const SystemConverter kConverters[] = {kWindowsConverter};
+  static const SystemConverter kConverters[] = {kTableConverter, kWindowsConverter};
   return kConverters;
 }
 
