@@ -17,9 +17,10 @@ inline constexpr int kCharacterSetCount = 46;
 inline constexpr int kCatalogueNameCount = 47;
 
 // How a host turns the entry's code-page text into Unicode: the converters that know the
-// character set, under their own names. A host tries them in the order byte table, iconv, ICU
-// (the system's code pages on Windows, after the byte table). All null and 0: no converter
-// knows it, and `none` says why. The module decodes nothing and reads none of this.
+// character set, under their own names. cvhost tries iconv, then ICU, then the byte table; on
+// Windows the byte table, then the system's code pages (whose Macintosh, KOI8-U and ISO 8859-7
+// tables are older ones). All null and 0: no converter knows it, and `none` says why. The
+// module decodes nothing and reads none of this.
 struct TextConversion {
   const char* table = nullptr;  // a byte table built from Perl's Encode module (by its name)
   const char* iconv = nullptr;  // the C library's iconv name
@@ -28,6 +29,13 @@ struct TextConversion {
   bool utf8 = false;            // the text is UTF-8 (code page 54 in 8-bit text)
   bool c1Controls = false;      // it has the C1 controls (ISO 8859 at 80 to 9F, GB18030)
   const char* none = nullptr;   // why nothing decodes it
+
+  // The same with a byte table as well.
+  constexpr TextConversion WithTable(const char* name) const {
+    TextConversion with = *this;
+    with.table = name;
+    return with;
+  }
 };
 
 struct CatalogueRowName {
@@ -97,7 +105,7 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      25,
      37,
      CodePageForm::kDoubleByte,
-     Converters("EUC-CN", nullptr, 0),
+     Converters("EUC-CN", nullptr, 20936),
      "euc-cn"},
     // Its four-byte characters cover all of Unicode, the C1 controls too.
     {{{"GB18030", 11}},
@@ -117,7 +125,8 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      29,
      0,
      CodePageForm::kSingleByte,
-     Converters("MAC-CENTRALEUROPE", "x-mac-centraleurroman", 10029),
+     Converters("MAC-CENTRALEUROPE", "x-mac-centraleurroman", 10029)
+         .WithTable("MacCentralEurRoman"),
      "mac-centraleurope"},
     {{{"Windows CE", 14}},
      29,
@@ -135,20 +144,20 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      36,
      9,
      CodePageForm::kSingleByte,
-     Converters(nullptr, "x-mac-turkish", 10081),
+     Converters(nullptr, "x-mac-turkish", 10081).WithTable("MacTurkish"),
      "macturkish"},
     // The C library's Macintosh Cyrillic predates the euro at FF.
     {{{"Macintosh Cyrillic", 15}},
      7,
      5,
      CodePageForm::kSingleByte,
-     Converters(nullptr, "x-mac-cyrillic", 10007),
+     Converters(nullptr, "x-mac-cyrillic", 10007).WithTable("MacCyrillic"),
      "maccyrillic"},
     {{{"Macintosh Greek", 16}},
      6,
      7,
      CodePageForm::kSingleByte,
-     Converters(nullptr, "x-mac-greek", 10006),
+     Converters(nullptr, "x-mac-greek", 10006).WithTable("MacGreek"),
      "macgreek"},
     {{{"Windows Cyrillic", 18}},
      7,
@@ -197,7 +206,7 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      0,
      13,
      CodePageForm::kSingleByte,
-     Converters(nullptr, "macintosh", 10000),
+     Converters(nullptr, "macintosh", 10000).WithTable("MacRoman"),
      "macintosh macroman"},
     {{{"Macintosh Croatian", 26}},
      49,
@@ -246,7 +255,7 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      51,
      22,
      CodePageForm::kSingleByte,
-     Converters("KOI8-U", "KOI8-U", 21866),
+     Converters("KOI8-U", "KOI8-U", 21866).WithTable("koi8-u"),
      "koi8-u"},
     {{{"Macintosh Greek SharedCaps", 34}},
      6,
@@ -282,7 +291,7 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      6,
      58,
      CodePageForm::kSingleByte,
-     Iso8859("ISO-8859-7", 28597),
+     Iso8859("ISO-8859-7", 28597).WithTable("iso-8859-7"),
      "iso-8859-7"},
     {{{"Turkish ISO-8859-9", 40}},
      36,
@@ -290,11 +299,13 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      CodePageForm::kSingleByte,
      Iso8859("ISO-8859-9", 28599),
      "iso-8859-9 latin5"},
+    // Apple's Cyrillic table has covered Ukrainian (A2, B6) since it took the euro at FF; Perl's
+    // Ukrainian table maps no byte alone.
     {{{"Macintosh Ukrainian", 41}},
      51,
      60,
      CodePageForm::kSingleByte,
-     Converters(nullptr, "x-MacUkraine", 10017),
+     Converters(nullptr, "x-MacUkraine", 10017).WithTable("MacCyrillic"),
      "macukrainian"},
     {{{"MacintoshArabic", 42}},
      4,

@@ -3,7 +3,8 @@
 in a way of their own, a sample of the character set's repertoire as bytes and the UTF-8 that
 Python's codecs (a decoder that cvhost does not use) make of it.
 
-Single-byte sets: every byte 80 to FF after a few ASCII letters; a byte that Python's codec
+Single-byte sets: every byte 80 to FF after a few ASCII letters (but CA of code page 1255,
+which Python and the C library leave undefined and Windows reads as U+05BA); a byte that Python's codec
 does not decode, or decodes to the C1 control of its own value where the set has no C1
 controls, is expected as U+FFFD. Multi-byte sets: every 127th two-byte character that the codec
 decodes, in order, after ASCII, leaving out Big 5's user-defined C6A1 to C8FE (Python reads the
@@ -76,9 +77,10 @@ ROWS = [
 
 
 def single(codec, c1):
-    data = ASCII + bytes(range(0x80, 0x100))
+    high = [b for b in range(0x80, 0x100) if not (codec == "cp1255" and b == 0xCA)]
+    data = ASCII + bytes(high)
     text = ASCII.decode("ascii")
-    for b in range(0x80, 0x100):
+    for b in high:
         try:
             ch = bytes([b]).decode(codec)
         except UnicodeDecodeError:

@@ -1,5 +1,6 @@
-// Single-byte code pages that neither ICU nor iconv decodes, through tables built from Perl's
-// Encode module when cvhost is built (make_byte_tables.pl). The same on every system.
+// Single-byte code pages through tables built from Perl's Encode module when cvhost is built
+// (make_byte_tables.pl): those that neither ICU nor iconv decodes, and on Windows those whose
+// system tables are older.
 #include <cstring>
 #include <string>
 

@@ -17,7 +17,12 @@ namespace {
 
 constexpr UINT kGb18030 = 54936;
 constexpr UINT kGbk = 936;
+constexpr UINT kGb2312 = 20936;
 constexpr UINT kAscii = 20127;
+
+bool IsEucByte(std::uint8_t byte) {
+  return byte >= 0xA1 && byte <= 0xFE;
+}
 
 // The bytes of the character that starts at `bytes`: 1, 2 or 4; 0 when the `available` bytes
 // end before it does.
@@ -31,13 +36,19 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
     if (bytes[1] < 0x30 || bytes[1] > 0x39) return 2;
     return available < 4 ? 0 : 4;
   }
+  if (codePage == kGb2312) {
+    // EUC-CN: a lead A1..FE and one more byte (which may turn out to be no trail).
+    if (!IsEucByte(lead)) return 1;
+    return available < 2 ? 0 : 2;
+  }
   if (!IsDBCSLeadByteEx(codePage, lead)) return 1;
   return available < 2 ? 0 : 2;
 }
 
 // A character split between two calls waits in `carry_` until its last byte comes. Systems
 // without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
-// character then becomes U+FFFD.
+// character then becomes U+FFFD. Systems without GB2312 (Wine) decode it with GBK held to
+// GB2312's pairs of bytes A1 to FE: any other byte above 7F is ill-formed.
 class WindowsStreamDecoder : public TextDecoder {
  public:
   WindowsStreamDecoder(UINT codePage, UINT converter, bool c1Controls)
@@ -77,12 +88,29 @@ class WindowsStreamDecoder : public TextDecoder {
 
  private:
   void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (converter_ != codePage_ && codePage_ == kGb2312) {
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < size;) {
+        const bool pair = at + 1 < size && IsEucByte(data[at]) && IsEucByte(data[at + 1]);
+        if (pair || data[at] < 0x80) {
+          at += pair ? 2 : 1;
+          continue;
+        }
+        // A byte above 7F that begins no GB2312 pair; the byte after it is looked at anew.
+        ConvertRun(data + start, at - start, out);
+        units_.Unit(decode::kReplacement, out);
+        start = ++at;
+      }
+      ConvertRun(data + start, size - start, out);
+      return;
+    }
     if (converter_ != codePage_) {
       // Runs of characters the converter knows, and U+FFFD for each four-byte one.
       std::size_t start = 0;
       for (std::size_t at = 0; at < size;) {
         const std::size_t length = CharacterLength(codePage_, data + at, size - at);
-        if (length == 4) {
+        // Four bytes, or a byte above 7F alone (GBK's 80 is the euro sign, GB18030's nothing).
+        if (length == 4 || (length == 1 && data[at] >= 0x80)) {
           ConvertRun(data + start, at - start, out);
           units_.Unit(decode::kReplacement, out);
           start = at + length;
@@ -130,8 +158,8 @@ std::unique_ptr<TextDecoder> MakeWindowsStream(const plaintext::TextConversion& 
   const bool c1 = conversion.c1Controls;
   if (system == 0) return nullptr;
   if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system, c1);
-  if (system == kGb18030 && IsValidCodePage(kGbk)) {
-    return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk, c1);
+  if ((system == kGb18030 || system == kGb2312) && IsValidCodePage(kGbk)) {
+    return std::make_unique<WindowsStreamDecoder>(system, kGbk, c1);
   }
   return nullptr;
 }
