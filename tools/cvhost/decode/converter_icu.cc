@@ -45,7 +45,7 @@ bool Find(void* library, const char* name, Function& function) {
 // through ICU, and the next converter is asked).
 const IcuFunctions* Icu() {
   static const IcuFunctions* const functions = []() -> const IcuFunctions* {
-    void* library = dlopen(CV_ICU_UC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(CV_ICU_UC_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static IcuFunctions found;
     const bool all = Find(library, CV_ICU_SYMBOL(ucnv_open), found.open) &&
