@@ -1,8 +1,9 @@
 // The converters for code-page text, in the order they are tried: the C library's iconv, ICU
 // and then the byte tables built from Perl's Encode module (converter_tables.cc) on POSIX
 // (converters_posix.cc); the byte tables and then the system's own code pages on Windows
-// (converter_windows.cc); the build picks the files. Each is asked only for the names that a catalogue row's conversion
-// gives it (options/catalogue_names.h). Used by MakeTextDecoder and ConverterFor.
+// (converter_windows.cc); the build picks the files. Each is asked only for the names that a
+// catalogue row's conversion gives it (options/catalogue_names.h). Used by MakeTextDecoder and
+// ConverterFor.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
 
