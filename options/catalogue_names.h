@@ -114,12 +114,12 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      CodePageForm::kGb18030,
      {.iconv = "GB18030", .icu = "gb18030", .windowsCodePage = 54936, .c1Controls = true},
      "gb18030"},
-    // Big 5 as code page 950; the C library's reads the kana of C6 and C7 as private use.
+    // Big 5 as code page 950.
     {{{"Chinese Big 5", 12}},
      2,
      34,
      CodePageForm::kDoubleByte,
-     Converters(nullptr, "Big5", 950),
+     Converters("CP950", "Big5", 950),
      "big5 cp950"},
     {{{"Macintosh CE", 13}},
      29,
