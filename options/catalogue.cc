@@ -1,5 +1,4 @@
-// The character set catalogue's lookups (its name and code-page tables are in
-// options/catalogue_names.h).
+// The character set catalogue's lookups over its table (options/catalogue_names.h).
 #include "options/catalogue.h"
 
 #include "host/strings.h"
@@ -14,21 +13,9 @@ int CharacterSetIndexForName(const CCVString& name) {
 }
 
 CodePageForm CodePageFormForCharacterSet(int index) {
-  switch (index) {
-    case kCharacterSetShiftJis:
-    case 4:  // ShiftJIS 83pv
-    case 5:  // ShiftJIS 90pv
-    case 6:  // ShiftJIS 90ms
-      return CodePageForm::kShiftJis;
-    case 7:   // GB2312
-    case 9:   // Chinese Big 5
-    case 21:  // KSC5601
-      return CodePageForm::kDoubleByte;
-    case 8:
-      return CodePageForm::kGb18030;
-    default:
-      return CodePageForm::kSingleByte;
-  }
+  const auto slot = static_cast<unsigned>(index);
+  if (slot >= static_cast<unsigned>(kCharacterSetCount)) return CodePageForm::kSingleByte;
+  return kCatalogue[slot].form;
 }
 
 std::optional<int> DictionaryLanguageForOption(std::int32_t option) {

@@ -55,6 +55,16 @@ actual="$(env -u CVHOST_MODULE -u LD_LIBRARY_PATH "$prefix/bin/cvhost" import \
   "$source/samples/utf8-crlf.txt")" || fail "the installed cvhost failed"
 [ "$actual" = "$expected" ] || fail "the installed cvhost imports differently"
 [ -n "$actual" ] || fail "the installed cvhost wrote nothing"
+# Code pages through each kind of converter: ICU, loaded when first needed (Shift-JIS), and a
+# table built at build time (Macintosh Hebrew).
+for charset in shift_jis MacintoshHebrew; do
+  expected="$(env -u CVHOST_MODULE "$build/cvhost" import "$source/samples/shift-jis.txt" \
+    --charset "$charset")"
+  actual="$(env -u CVHOST_MODULE -u LD_LIBRARY_PATH "$prefix/bin/cvhost" import \
+    "$source/samples/shift-jis.txt" --charset "$charset")" ||
+    fail "the installed cvhost failed on $charset"
+  [ "$actual" = "$expected" ] || fail "the installed cvhost decodes $charset differently"
+done
 [ "$("$prefix/bin/cvhost" --version)" = "cvhost $version" ] || fail "cvhost --version"
 # Nothing of the build tree is needed any more: the installed tool does not load the build's
 # module or library.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,22 @@ TEST(CatalogueTest, IndicesOutsideTheCatalogueGiveUnicodeCodePage) {
     const ScriptAndCodePage pair = ScriptAndCodePageForCharacterSet(index);
     EXPECT_EQ(pair.writingScript, 0) << index;
     EXPECT_EQ(pair.codePage, 54) << index;
+  }
+}
+
+// How the bytes of each set form characters, as the slice reader needs to know them: the four
+// Shift-JIS entries, the double-byte GB2312, Big 5 and KSC5601, GB18030, and single bytes for
+// the rest (and outside the catalogue).
+TEST(CatalogueTest, EveryIndexHasTheCharacterFormOfItsSet) {
+  const std::map<int, CodePageForm> multiByte = {
+      {3, CodePageForm::kShiftJis},   {4, CodePageForm::kShiftJis},   {5, CodePageForm::kShiftJis},
+      {6, CodePageForm::kShiftJis},   {7, CodePageForm::kDoubleByte}, {8, CodePageForm::kGb18030},
+      {9, CodePageForm::kDoubleByte}, {21, CodePageForm::kDoubleByte}};
+  for (int index = -1; index <= kCharacterSetCount; ++index) {
+    auto found = multiByte.find(index);
+    EXPECT_EQ(CodePageFormForCharacterSet(index),
+              found == multiByte.end() ? CodePageForm::kSingleByte : found->second)
+        << index;
   }
 }
 

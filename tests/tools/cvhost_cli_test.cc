@@ -153,33 +153,38 @@ TEST(CvhostCharsets, UsualNamesSelectTheirCatalogueEntryInAnyCase) {
   struct Case {
     const char* given;
     const char* catalogue;
+    const char* platform;  // what the name sets, or null when it sets none
   };
   const std::vector<Case> cases = {
-      {"ANSI", "ANSI"},
-      {"ansi", "ANSI"},
-      {"utf-8", "Unicode UTF8"},
-      {"UTF8", "Unicode UTF8"},
-      {"unicode utf8", "Unicode UTF8"},
-      {"UTF-16", "Unicode UTF16"},
-      {"utf-16le", "Unicode UTF16"},
-      {"cp1252", "ANSI"},
-      {"Windows-1252", "ANSI"},
-      {"latin1", "ANSI"},
-      {"ISO-8859-1", "ANSI"},
-      {"us-ascii", "ASCII"},
-      {"shift_jis", "ShiftJis"},
-      {"ShiftJIS", "ShiftJIS"},
-      {"SJIS", "ShiftJIS"},
-      {"cp932", "ShiftJIS 90ms"},
-      {"big5", "Chinese Big 5"},
-      {"GBK", "GB2312"},
-      {"gb18030", "GB18030"},
-      {"euc-kr", "KSC5601"},
-      {"windows-1251", "Windows Cyrillic"},
-      {"koi8-r", "Koi8 Russian"},
-      {"iso-8859-2", "Central European ISO-8859-2"},
-      {"macintosh", "Macintosh Roman"},
-      {"windows hebrew", "WindowsHebrew"},
+      {"ANSI", "ANSI", nullptr},
+      {"ansi", "ANSI", nullptr},
+      {"utf-8", "Unicode UTF8", nullptr},
+      {"UTF8", "Unicode UTF8", nullptr},
+      {"unicode utf8", "Unicode UTF8", nullptr},
+      {"utf-16le", "Unicode UTF16", "PC"},
+      {"UTF-16BE", "Unicode UTF16", "Macintosh"},
+      {"cp1252", "ANSI", nullptr},
+      {"Windows-1252", "ANSI", nullptr},
+      {"latin1", "ANSI", nullptr},
+      {"ISO-8859-1", "ANSI", nullptr},
+      {"us-ascii", "ASCII", nullptr},
+      {"shift_jis", "ShiftJis", nullptr},
+      {"ShiftJIS", "ShiftJIS", nullptr},
+      {"SJIS", "ShiftJis", nullptr},
+      {"cp932", "ShiftJIS 90ms", nullptr},
+      {"big5", "Chinese Big 5", nullptr},
+      {"GBK", "GB18030", nullptr},
+      {"cp936", "GB18030", nullptr},
+      {"euc-cn", "GB2312", nullptr},
+      {"gb18030", "GB18030", nullptr},
+      {"euc-kr", "KSC5601", nullptr},
+      {"windows-1251", "Windows Cyrillic", nullptr},
+      {"koi8-r", "Koi8 Russian", nullptr},
+      {"iso-8859-2", "Central European ISO-8859-2", nullptr},
+      {"macintosh", "Macintosh Roman", nullptr},
+      {"windows hebrew", "WindowsHebrew", nullptr},
+      {"asmo-708", "csASMOArabic", nullptr},
+      {"cp720", "ASMOTransp", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -187,13 +192,17 @@ TEST(CvhostCharsets, UsualNamesSelectTheirCatalogueEntryInAnyCase) {
         {"import", SamplePath("crlf.txt"), "--charset", c.given, "--format", "summary", "--json"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     nlohmann::json summary = nlohmann::json::parse(result.out);
-    std::string set;
+    std::string set, platform;
     for (const nlohmann::json& option : summary["options"]) {
       if (option["id"] == 1000) set = option["value"];
+      if (option["id"] == 2000) platform = option["value"];
     }
     EXPECT_EQ(set, c.catalogue);
+    if (c.platform != nullptr) {
+      EXPECT_EQ(platform, c.platform);
+    }
   }
-  for (const char* unknown : {"EBCDIC", "utf-32", "", "-"}) {
+  for (const char* unknown : {"EBCDIC", "utf-32", "", "-", "utf-16"}) {
     SCOPED_TRACE(unknown);
     EXPECT_EQ(RunCvhost({"import", SamplePath("crlf.txt"), "--charset", unknown}).exitStatus, 1);
   }
@@ -221,6 +230,17 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
   EXPECT_EQ(entries[2]["name"], "Unicode UTF8");
   EXPECT_EQ(entries[2]["codePage"], 54);
   EXPECT_THAT(entries[2]["aliases"], ::testing::Contains("utf-8"));
+  // Which converter decodes each, or why none does.
+#if defined(_WIN32)
+  EXPECT_EQ(entries[0]["converter"], "Windows code page 1252");
+#else
+  EXPECT_EQ(entries[0]["converter"], "iconv CP1252");
+#endif
+  EXPECT_EQ(entries[25]["name"], "Macintosh Croatian");
+  EXPECT_EQ(entries[25]["converter"], "table MacCroatian (Perl Encode)");
+  EXPECT_EQ(entries[33]["name"], "Macintosh Greek SharedCaps");
+  EXPECT_THAT(entries[33]["converter"].get<std::string>(), HasSubstr("none: no published table"));
+  EXPECT_THAT(table.out, HasSubstr("gbk, cp936, windows-936: selects GB18030, decoded by "));
 }
 
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name

@@ -501,8 +501,8 @@ std::vector<std::string> BytesOneByOne(int codePage, LineEnds mode) {
 }
 
 TEST(CvhostDecoders, SingleByteCodePagesMatchTheirBytesOneByOne) {
-  // ANSI, KOI8-R, ASCII, Macintosh Roman, Macintosh Icelandic (iconv only), and DOS Latin 2,
-  // whose bytes 1A, 1C and 7F do not stand for themselves.
+  // ANSI, KOI8-R, ASCII, Macintosh Roman, Macintosh Icelandic (a built table), and DOS Latin 2,
+  // whose bytes 1A, 1C and 7F stand for themselves although ICU's table exchanges them.
   for (int codePage : {27, 21, 28, 13, 17, 4}) {
     SCOPED_TRACE("code page " + std::to_string(codePage));
     std::map<LineEnds, std::vector<std::string>> tables;
@@ -523,7 +523,8 @@ TEST(CvhostDecoders, SingleByteCodePagesMatchTheirBytesOneByOne) {
                                {21, 0xC1, "а"},
                                {28, 0xE9, "\xef\xbf\xbd"},
                                {13, 0x8E, "é"},
-                               {4, 0x1A, "\x1c"}}) {
+                               {4, 0x1A, "\x1a"},
+                               {4, 0x7F, "\x7f"}}) {
       if (known.codePage == codePage) {
         EXPECT_EQ(tables[LineEnds::kLf][static_cast<std::size_t>(known.byte)], known.utf8);
       }

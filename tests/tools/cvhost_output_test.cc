@@ -124,24 +124,69 @@ TEST(CvhostText, RawWritesTheStoredBytes) {
 
 TEST(CvhostText, CodePageWithoutConverterIsAnErrorUnlessRaw) {
   RunResult result =
-      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "Macintosh Croatian"});
+      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "Macintosh Greek SharedCaps"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_THAT(result.err, HasSubstr("no converter for code page 15 (Macintosh Croatian)"));
+  EXPECT_THAT(result.err,
+              HasSubstr("no converter for code page 23 (Macintosh Greek SharedCaps): no published "
+                        "table"));
   EXPECT_THAT(result.err, HasSubstr("--raw"));
   EXPECT_EQ(result.out, "");
 
-  RunResult raw =
-      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "Macintosh Croatian", "--raw"});
+  RunResult raw = RunCvhost(
+      {"import", SamplePath("ansi.txt"), "--charset", "Macintosh Greek SharedCaps", "--raw"});
   EXPECT_EQ(raw.exitStatus, 0) << raw.err;
   EXPECT_EQ(raw.out,
             "Caf\xe9 cr\xe8me, na\xefve fa\xe7"
             "ade.\rPrice: 10 \x80.\r");
 }
 
+// Names whose text the catalogue once decoded wrongly with exit status 0, imported whole: the
+// byte order a name says reaches the reader as the platform, and a name's own decoding or the
+// entry's reaches the text output.
+TEST(CvhostText, NamesDecodeTheTextAsTheySay) {
+  TemporaryDirectory directory;
+  const struct {
+    const char* charset;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"utf-16be", std::string("\x6e\x2c\x8a\x66\x00\x0a", 6), "測試\n"},
+      {"UTF-16LE", std::string("\x2c\x6e\x66\x8a\x0a\x00", 6), "測試\n"},
+      {"gbk", "\x9c\x79\xd4\x87 \xd6\xd0\xce\xc4\n", "測試 中文\n"},
+      {"cp936", "\x9c\x79\xd4\x87\n", "測試\n"},
+      {"GB2312", "\x9c\x79\xd6\xd0\n", "\xEF\xBF\xBDy中\n"},
+      {"csASMOArabic", "\xc7\xe4\n", "ال\n"},
+      {"ASMOTransp", "\xc7\xe4\n", "╟غ\n"},
+      {"MacintoshHebrew", "\xe0\xfa\n", "את\n"},
+      {"MacintoshArabic", "\xc7\xe4\n", "ال\n"},
+      {"Macintosh Croatian", "\xe6\xe7\n", "ćÁ\n"},
+      {"latin1", "caf\xe9\n", "café\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    const std::string path = directory.File("input.txt");
+    WriteFile(path, c.bytes);
+    RunResult result = RunCvhost({"import", path, "--charset", c.charset});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, c.expected);
+  }
+  // A byte order the platform contradicts, and a name that says none.
+  RunResult contradicted =
+      RunCvhost({"import", SamplePath("crlf.txt"), "--charset", "utf-16be", "--platform", "PC"});
+  EXPECT_EQ(contradicted.exitStatus, 1);
+  EXPECT_THAT(contradicted.err, HasSubstr("--platform PC contradicts it"));
+  RunResult agreed = RunCvhost(
+      {"import", SamplePath("crlf.txt"), "--charset", "utf-16le", "--platform", "mactel"});
+  EXPECT_EQ(agreed.exitStatus, 0) << agreed.err;
+  for (const char* unordered : {"utf-16", "UCS-2"}) {
+    RunResult refused = RunCvhost({"import", SamplePath("crlf.txt"), "--charset", unordered});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_THAT(refused.err, HasSubstr("says no byte order"));
+  }
+}
+
 TEST(CvhostText, EveryCatalogueCharsetDecodesOrNamesItsCodePage) {
-  const std::set<std::string> withoutConverter = {"Macintosh Croatian", "Macintosh Romanian",
-                                                  "Macintosh Greek SharedCaps", "MacintoshArabic",
-                                                  "MacintoshHebrew"};
+  const std::set<std::string> withoutConverter = {"Macintosh Greek SharedCaps"};
   // How byte E9 of "Caf\xe9" reads in a few of them.
   const std::vector<std::pair<std::string, std::string>> letters = {
       {"ANSI", "é"},
@@ -330,7 +375,7 @@ TEST(CvhostSummary, ReportsWhatTheImportDid) {
 
 TEST(CvhostSummary, JsonGivesTheSameReportAsOneObject) {
   RunResult result = RunCvhost({"import", SamplePath("utf16be-bom.txt"), "--format", "summary",
-                                "--json", "--platform", "macintosh", "--charset", "utf-16"});
+                                "--json", "--platform", "macintosh", "--charset", "Unicode UTF16"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   json summary = json::parse(result.out);
   EXPECT_EQ(summary.at("file"), SamplePath("utf16be-bom.txt"));

@@ -5,79 +5,45 @@
 #include <vector>
 
 #include "hostside/json.h"
-#include "options/catalogue_names.h"
 #include "tools/cvhost/code_pages.h"
+#include "tools/cvhost/decode/text_decoder.h"
 
 namespace cvhost {
 namespace {
 
-struct Alias {
-  const char* name;       // written as people write it; compared folded
-  const char* catalogue;  // the catalogue name it selects
+using plaintext::kCatalogue;
+using plaintext::TextConversion;
+
+// Usual names that select an entry with something more than the entry says, or that are
+// refused because nothing in the catalogue reads them as they say.
+struct Variant {
+  const char* names;  // separated by spaces
+  int index;          // the entry it selects
+  ByteOrder byteOrder;
+  TextConversion conversion;  // all empty: the entry's own
+  const char* refusal;        // why the names are refused, or null
 };
 
-// Names in common use for the catalogue's character sets. Latin-1 and ISO-8859-1 select ANSI,
-// the Windows superset of ISO-8859-1 that decodes every Latin-1 text the same way.
-constexpr Alias kAliases[] = {
-    {"utf-8", "Unicode UTF8"},
-    {"utf-16", "Unicode UTF16"},
-    {"utf-16le", "Unicode UTF16"},
-    {"utf-16be", "Unicode UTF16"},
-    {"ucs-2", "Unicode UTF16"},
-    {"cp1252", "ANSI"},
-    {"windows-1252", "ANSI"},
-    {"latin1", "ANSI"},
-    {"iso-8859-1", "ANSI"},
-    {"us-ascii", "ASCII"},
-    {"shift_jis", "ShiftJIS"},
-    {"sjis", "ShiftJIS"},
-    {"cp932", "ShiftJIS 90ms"},
-    {"windows-31j", "ShiftJIS 90ms"},
-    {"gbk", "GB2312"},
-    {"cp936", "GB2312"},
-    {"euc-cn", "GB2312"},
-    {"big5", "Chinese Big 5"},
-    {"cp950", "Chinese Big 5"},
-    {"euc-kr", "KSC5601"},
-    {"cp949", "KSC5601"},
-    {"cp1250", "Windows CE"},
-    {"windows-1250", "Windows CE"},
-    {"cp1251", "Windows Cyrillic"},
-    {"windows-1251", "Windows Cyrillic"},
-    {"cp1253", "Windows Greek"},
-    {"windows-1253", "Windows Greek"},
-    {"cp1254", "Windows Turkish"},
-    {"windows-1254", "Windows Turkish"},
-    {"cp1255", "WindowsHebrew"},
-    {"windows-1255", "WindowsHebrew"},
-    {"cp1256", "WindowsArabic"},
-    {"windows-1256", "WindowsArabic"},
-    {"cp1257", "Windows Baltic"},
-    {"windows-1257", "Windows Baltic"},
-    {"cp852", "Central European CP852"},
-    {"ibm852", "Central European CP852"},
-    {"cp855", "Cyrillic CP855"},
-    {"ibm855", "Cyrillic CP855"},
-    {"iso-8859-2", "Central European ISO-8859-2"},
-    {"latin2", "Central European ISO-8859-2"},
-    {"iso-8859-5", "Cyrillic ISO-8859-5"},
-    {"iso-8859-7", "Greek ISO-8859-7"},
-    {"iso-8859-9", "Turkish ISO-8859-9"},
-    {"latin5", "Turkish ISO-8859-9"},
-    {"koi8-r", "Koi8 Russian"},
-    {"koi8-u", "Koi8 Ukrainian"},
-    {"macintosh", "Macintosh Roman"},
-    {"macroman", "Macintosh Roman"},
-    {"mac-centraleurope", "Macintosh CE"},
-    {"maccyrillic", "Macintosh Cyrillic"},
-    {"macgreek", "Macintosh Greek"},
-    {"macturkish", "Macintosh Turkish"},
-    {"maccroatian", "Macintosh Croatian"},
-    {"macicelandic", "Macintosh Icelandic"},
-    {"macromanian", "Macintosh Romanian"},
-    {"macukrainian", "Macintosh Ukrainian"},
-    {"macarabic", "MacintoshArabic"},
-    {"machebrew", "MacintoshHebrew"},
+constexpr TextConversion kGbk = {.iconv = "CP936", .icu = "windows-936", .windowsCodePage = 936};
+constexpr TextConversion kLatin1 = {
+    .iconv = "ISO-8859-1", .icu = "ISO-8859-1", .windowsCodePage = 28591, .c1Controls = true};
+
+constexpr Variant kVariants[] = {
+    {"utf-16le", plaintext::kCharacterSetUtf16, ByteOrder::kLittleEndian, {}, nullptr},
+    {"utf-16be", plaintext::kCharacterSetUtf16, ByteOrder::kBigEndian, {}, nullptr},
+    {"utf-16 ucs-2",
+     plaintext::kCharacterSetUtf16,
+     ByteOrder::kAny,
+     {},
+     "says no byte order, and the catalogue's \"Unicode UTF16\" reads the byte order of the "
+     "platform whatever the byte-order mark says; use utf-16le or utf-16be, or no --charset "
+     "for a file that starts with a byte-order mark"},
+    // GBK is a two-byte part of GB18030: the GB18030 entry marks its runs truly and cuts its
+    // slices between characters; the text output decodes it as code page 936.
+    {"gbk cp936 windows-936", 8, ByteOrder::kAny, kGbk, nullptr},
+    // ISO-8859-1 as it is (its 80 to 9F are controls), under the ANSI entry of which it is
+    // nearly all.
+    {"iso-8859-1 latin1", plaintext::kCharacterSetAnsi, ByteOrder::kAny, kLatin1, nullptr},
 };
 
 // Lower case without spaces, hyphens and underscores: "Shift_JIS" and "shift-jis" are one name.
@@ -90,51 +56,126 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-std::vector<std::string> AliasesOf(const char* catalogue) {
-  std::vector<std::string> names;
-  for (const Alias& alias : kAliases) {
-    if (std::string_view(alias.catalogue) == catalogue) names.emplace_back(alias.name);
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = text;; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*c == '\0') return words;
+    } else {
+      word += *c;
+    }
   }
-  return names;
+}
+
+bool HasConversion(const TextConversion& conversion) {
+  return conversion.table != nullptr || conversion.iconv != nullptr || conversion.icu != nullptr ||
+         conversion.windowsCodePage != 0 || conversion.utf8;
+}
+
+CharsetChoice EntryChoice(int index) {
+  return {kCatalogue[index].names[0].name, index, ByteOrder::kAny, &kCatalogue[index].conversion};
+}
+
+const char* PlatformOf(ByteOrder order) {
+  return order == ByteOrder::kBigEndian ? "Macintosh" : "PC";
+}
+
+bool IsMultiByte(int index) {
+  return kCatalogue[index].form != plaintext::CodePageForm::kSingleByte;
+}
+
+std::string ConverterOf(int index) {
+  // UTF-16 text is encoding 1, decoded as such; the row's conversion is for the one byte of
+  // code-page text that a file too short for UTF-16 gives.
+  if (index == plaintext::kCharacterSetUtf16) return "built in (UTF-16)";
+  return ConverterFor(kCatalogue[index].conversion, IsMultiByte(index));
+}
+
+std::string VariantEffect(const Variant& variant) {
+  const char* entry = kCatalogue[variant.index].names[0].name;
+  if (variant.refusal != nullptr) return std::string("refused: ") + variant.refusal;
+  if (variant.byteOrder != ByteOrder::kAny) {
+    return std::string("selects ") + entry + " with platform " + PlatformOf(variant.byteOrder) +
+           (variant.byteOrder == ByteOrder::kBigEndian ? " (big-endian)" : " (little-endian)");
+  }
+  return std::string("selects ") + entry + ", decoded by " +
+         ConverterFor(variant.conversion, IsMultiByte(variant.index));
 }
 
 }  // namespace
 
-std::optional<std::string> CatalogueNameFor(std::string_view name) {
+CharsetLookup LookUpCharset(std::string_view name) {
   // An exact catalogue name first: "ShiftJis" and "ShiftJIS" fold alike and are both names.
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    if (name == entry.name) return std::string(entry.name);
+    if (name == entry.name) {
+      CharsetChoice choice = EntryChoice(entry.index);
+      choice.catalogueName = entry.name;
+      return {choice, {}};
+    }
   }
   const std::string folded = Folded(name);
-  if (folded.empty()) return std::nullopt;
+  if (folded.empty()) return {};
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    if (folded == Folded(entry.name)) return std::string(entry.name);
+    if (folded == Folded(entry.name)) {
+      CharsetChoice choice = EntryChoice(entry.index);
+      choice.catalogueName = entry.name;
+      return {choice, {}};
+    }
   }
-  for (const Alias& alias : kAliases) {
-    if (folded == Folded(alias.name)) return std::string(alias.catalogue);
+  for (const Variant& variant : kVariants) {
+    for (const std::string& word : Words(variant.names)) {
+      if (folded != Folded(word)) continue;
+      if (variant.refusal != nullptr) return {std::nullopt, word + " " + variant.refusal};
+      CharsetChoice choice = EntryChoice(variant.index);
+      choice.byteOrder = variant.byteOrder;
+      if (HasConversion(variant.conversion)) choice.conversion = &variant.conversion;
+      return {choice, {}};
+    }
+  }
+  for (int index = 0; index < plaintext::kCharacterSetCount; ++index) {
+    for (const std::string& word : Words(kCatalogue[index].aliases)) {
+      if (folded == Folded(word)) return {EntryChoice(index), {}};
+    }
   }
   // The offered list's "Unicode" is passed on as it is: no catalogue name matches it, so the
   // module takes entry 0.
-  if (folded == "unicode") return std::string("Unicode");
-  return std::nullopt;
+  if (folded == "unicode") return {CharsetChoice{"Unicode", 0, ByteOrder::kAny, nullptr}, {}};
+  return {};
+}
+
+std::optional<std::string> CatalogueNameFor(std::string_view name) {
+  CharsetLookup found = LookUpCharset(name);
+  if (!found.choice) return std::nullopt;
+  return found.choice->catalogueName;
 }
 
 std::string CharsetTable() {
   std::string out;
-  char line[256];
-  std::snprintf(line, sizeof line, "%-28s %5s  %-32s %6s  %s\n", "NAME", "INDEX", "CODE PAGE",
-                "SCRIPT", "ALSO");
+  char line[512];
+  std::snprintf(line, sizeof line, "%-28s %5s  %-32s %6s  %-34s %s\n", "NAME", "INDEX", "CODE PAGE",
+                "SCRIPT", "CONVERTER", "ALSO");
   out += line;
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    plaintext::ScriptAndCodePage runs = plaintext::ScriptAndCodePageForCharacterSet(entry.index);
+    const plaintext::CatalogueRow& row = kCatalogue[entry.index];
     std::string also;
-    for (const std::string& alias : AliasesOf(entry.name))
+    for (const std::string& alias : Words(row.aliases))
       also += (also.empty() ? "" : ", ") + alias;
-    std::snprintf(line, sizeof line, "%-28s %5d  %-32s %6d  %s\n", entry.name, entry.index,
-                  DescribeCodePage(runs.codePage).c_str(), runs.writingScript, also.c_str());
+    std::snprintf(line, sizeof line, "%-28s %5d  %-32s %6d  %-34s %s\n", entry.name, entry.index,
+                  DescribeCodePage(row.codePage).c_str(), row.writingScript,
+                  ConverterOf(entry.index).c_str(), also.c_str());
     out += line;
   }
-  std::snprintf(line, sizeof line, "%d character sets under %d names\n",
+  out += "\nNames that say more than their entry:\n";
+  for (const Variant& variant : kVariants) {
+    std::string names;
+    for (const std::string& word : Words(variant.names))
+      names += (names.empty() ? "" : ", ") + word;
+    out += "  " + names + ": " + VariantEffect(variant) + "\n";
+  }
+  std::snprintf(line, sizeof line, "\n%d character sets under %d names\n",
                 plaintext::kCharacterSetCount, plaintext::kCatalogueNameCount);
   out += line;
   return out;
@@ -143,18 +184,34 @@ std::string CharsetTable() {
 std::string CharsetJsonLines() {
   std::string out;
   for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
-    plaintext::ScriptAndCodePage runs = plaintext::ScriptAndCodePageForCharacterSet(entry.index);
+    const plaintext::CatalogueRow& row = kCatalogue[entry.index];
     out += "{\"name\":";
     cvhostside::AppendJsonString(out, entry.name);
     out += ",\"index\":" + std::to_string(entry.index);
-    out += ",\"codePage\":" + std::to_string(runs.codePage);
-    out += ",\"writingScript\":" + std::to_string(runs.writingScript);
+    out += ",\"codePage\":" + std::to_string(row.codePage);
+    out += ",\"writingScript\":" + std::to_string(row.writingScript);
+    out += ",\"converter\":";
+    cvhostside::AppendJsonString(out, ConverterOf(entry.index));
     out += ",\"aliases\":[";
     bool first = true;
-    for (const std::string& alias : AliasesOf(entry.name)) {
+    for (const std::string& alias : Words(row.aliases)) {
       if (!first) out += ',';
       first = false;
       cvhostside::AppendJsonString(out, alias);
+    }
+    out += "],\"variants\":[";
+    first = true;
+    for (const Variant& variant : kVariants) {
+      if (variant.index != entry.index) continue;
+      for (const std::string& word : Words(variant.names)) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"name\":";
+        cvhostside::AppendJsonString(out, word);
+        out += ",\"effect\":";
+        cvhostside::AppendJsonString(out, VariantEffect(variant));
+        out += "}";
+      }
     }
     out += "]}\n";
   }

@@ -1,11 +1,14 @@
-// The host's table of the framework's code-page numbers (CodePageEnum values that the
-// catalogue's runs carry) with the converters that decode them: ICU or iconv, and on Windows
-// the system's code pages. Used by the text output and
-// the summary.
+// The code pages of the catalogue's runs (CodePageEnum values), each with the conversion of the
+// first catalogue entry that has it (options/catalogue_names.h): what the text output decodes
+// a run's code-page text with when --charset chose nothing else. Used by the text output, the
+// summary and the charsets command.
 #ifndef CORVANE_TOOLS_CVHOST_CODE_PAGES_H_
 #define CORVANE_TOOLS_CVHOST_CODE_PAGES_H_
 
+#include <optional>
 #include <string>
+
+#include "options/catalogue_names.h"
 
 namespace cvhost {
 
@@ -13,17 +16,15 @@ inline constexpr int kCodePageUnicode = 54;
 
 struct CodePage {
   int number;
-  const char* label;      // the catalogue's name for it
-  const char* icuName;    // ICU converter name, or null when ICU has none
-  const char* iconvName;  // iconv name, or null when the C library has none
-  int windowsCodePage;    // Windows code page that decodes it there, or 0 for none
-  bool multiByte;         // decoded by a stateful stream converter, not by a byte table
+  const char* label;  // the name of its first catalogue entry ("Unicode" for 54)
+  const plaintext::TextConversion* conversion;
+  bool multiByte;  // decoded by a stream converter, not by a byte table
 };
 
-// The entry of `number`, or null for a number the host does not know.
-const CodePage* FindCodePage(int number);
+// The code page `number` of the catalogue, or none for a number the catalogue does not have.
+std::optional<CodePage> FindCodePage(int number);
 
-// "27 (ANSI)", or just the number when it is not in the table.
+// "27 (ANSI)", or just the number when it is not in the catalogue.
 std::string DescribeCodePage(int number);
 
 }  // namespace cvhost

@@ -98,14 +98,21 @@ CLI::Validator WholeNumber(int least, const std::string& meaning) {
       "");
 }
 
-CLI::Validator Charset() {
+// Puts the catalogue name in place of the name given; keeps the byte order it says, which the
+// command line checks against --platform, and how its text is decoded.
+CLI::Validator Charset(Invocation& inv, ByteOrder& byteOrder) {
   return CLI::Validator(
-      [](std::string& text) -> std::string {
-        std::optional<std::string> name = CatalogueNameFor(text);
-        if (!name) {
+      [&inv, &byteOrder](std::string& text) -> std::string {
+        CharsetLookup found = LookUpCharset(text);
+        if (!found.choice) {
+          if (!found.refusal.empty()) return found.refusal;
           return "unknown charset '" + text + "'; 'cvhost charsets' lists the catalogue";
         }
-        text = *name;
+        text = found.choice->catalogueName;
+        byteOrder = found.choice->byteOrder;
+        inv.charsetConversion = found.choice->conversion;
+        inv.charsetCodePage =
+            plaintext::ScriptAndCodePageForCharacterSet(found.choice->index).codePage;
         return std::string();
       },
       "");
@@ -206,6 +213,7 @@ struct Parser {
   CLI::Option* raw = nullptr;
   CLI::Option* json = nullptr;
   std::string format = "text", positions = "bytes", lineEndsWord = "lf";
+  ByteOrder charsetByteOrder = ByteOrder::kAny;
 
   explicit Parser(Invocation& inv) {
     // "/path/file" is a file everywhere, never a Windows-style "/option" (set before the
@@ -267,12 +275,13 @@ struct Parser {
              "--charset", p.charset,
              "Character set of text without a byte-order mark. Default: ANSI (Windows "
              "code page 1252). Any of the 47 names of the 46 character sets of the catalogue, "
-             "or a usual name such as utf-8, utf-16, cp1252, latin1, shift_jis, big5 or gbk, in "
-             "any case; 'cvhost charsets' lists them. \"Unicode\", one of the values the "
+             "or a usual name such as utf-8, utf-16le, utf-16be (which sets the platform that "
+             "gives its byte order), cp1252, shift_jis, big5 or gbk, in any case; 'cvhost "
+             "charsets' lists them with the converter of each. \"Unicode\", one of the values the "
              "offered list holds, matches no catalogue name and so selects entry 0 as ANSI "
              "does. Preference 1000."))
         ->type_name("NAME")
-        ->transform(Charset())
+        ->transform(Charset(inv, charsetByteOrder))
         ->group(settings);
     Once(import->add_option("--platform", p.platform,
                             "Platform the file comes from: PC, Macintosh or MACTEL (any case). "
@@ -458,6 +467,20 @@ Invocation ParseCommandLine(int argc, char** argv) {
   if (inv.command == Command::kImport) {
     if (inv.noOptions && HasPreferenceSettings(inv.preferences)) {
       Usage("--no-options gives Init no preference list, so no import option can be set", command);
+    }
+    // The module reads UTF-16 big-endian on platform Macintosh only, little-endian on the
+    // others.
+    std::optional<std::string>& platform = inv.preferences.platform;
+    if (parser.charsetByteOrder != ByteOrder::kAny) {
+      const bool big = parser.charsetByteOrder == ByteOrder::kBigEndian;
+      if (platform && (*platform == "Macintosh") != big) {
+        Usage(std::string("--charset ") + (big ? "utf-16be" : "utf-16le") + " reads " +
+                  (big ? "big-endian, which the reader does on platform Macintosh only"
+                       : "little-endian, which the reader does on platforms PC and MACTEL") +
+                  "; --platform " + *platform + " contradicts it",
+              command);
+      }
+      if (!platform) platform = big ? "Macintosh" : "PC";
     }
     const bool lineEndsGiven = parser.lineEnds->count() > 0;
     if (inv.format != OutputFormat::kText && (inv.raw || lineEndsGiven)) {

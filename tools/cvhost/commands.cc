@@ -96,9 +96,12 @@ int Import(const Invocation& invocation) {
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
   switch (invocation.format) {
-    case OutputFormat::kText:
-      format = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
+    case OutputFormat::kText: {
+      auto text = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
+      text->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+      format = std::move(text);
       break;
+    }
     case OutputFormat::kTrace:
       format = std::make_unique<TraceFormat>(sink);
       break;

@@ -76,7 +76,8 @@ void TextFormat::NextElement(Element& element) {
   long long page = *encoding == 2 ? *codePage : -1;
   if (!decoder_ || *encoding != decoderEncoding_ || page != decoderCodePage_) {
     if (decoder_) decoder_->Finish(*out_);
-    decoder_ = MakeTextDecoder(static_cast<int>(*encoding), static_cast<int>(page));
+    decoder_ = MakeTextDecoder(static_cast<int>(*encoding), static_cast<int>(page),
+                               page == chosenCodePage_ ? chosenConversion_ : nullptr);
     decoderEncoding_ = *encoding;
     decoderCodePage_ = page;
   }

@@ -55,6 +55,12 @@ class TextFormat : public ImportFormat {
  public:
   TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw);
   ~TextFormat() override;
+  // Code-page text of `codePage` is decoded as `conversion` says (the character set that
+  // --charset named), not as the code page's first catalogue entry does.
+  void DecodeCodePageAs(int codePage, const plaintext::TextConversion* conversion) {
+    chosenCodePage_ = codePage;
+    chosenConversion_ = conversion;
+  }
   void NextElement(Element& element) override;
   void End(int errorCode) override;
 
@@ -66,6 +72,8 @@ class TextFormat : public ImportFormat {
   long long decoderEncoding_ = -1;
   long long decoderCodePage_ = -1;
   long long stories_ = 0;
+  long long chosenCodePage_ = -1;
+  const plaintext::TextConversion* chosenConversion_ = nullptr;
 };
 
 // A short human-readable report (or, with --json, one JSON object), written at the end.

@@ -1,13 +1,15 @@
-// Code pages through the C library's iconv, for those ICU lacks: multi-byte code pages as a
-// stream into UTF-8 (iconv leaves a character split between two calls, which waits here),
-// single-byte ones as a table read byte by byte.
+// Code pages through the C library's iconv: multi-byte code pages as a stream into UTF-16
+// (iconv leaves a character split between two calls, which waits here), single-byte ones as a
+// table read byte by byte.
 #include <iconv.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "tools/cvhost/decode/decode_steps.h"
 #include "tools/cvhost/decode/system_converters.h"
+#include "tools/cvhost/decode/utf16_units.h"
 
 namespace cvhost {
 namespace {
@@ -19,8 +21,8 @@ bool Opened(iconv_t descriptor) {
 
 class IconvStreamDecoder : public TextDecoder {
  public:
-  explicit IconvStreamDecoder(iconv_t descriptor)
-      : descriptor_(descriptor), output_(decode::kPiece) {}
+  IconvStreamDecoder(iconv_t descriptor, bool c1Controls)
+      : descriptor_(descriptor), c1Controls_(c1Controls), output_(decode::kPiece / 2) {}
   ~IconvStreamDecoder() override { iconv_close(descriptor_); }
   IconvStreamDecoder(const IconvStreamDecoder&) = delete;
   IconvStreamDecoder& operator=(const IconvStreamDecoder&) = delete;
@@ -41,6 +43,7 @@ class IconvStreamDecoder : public TextDecoder {
     carry_.assign(data + used, data + size);
   }
   void Finish(Utf8Output& out) override {
+    units_.Finish(out);
     if (!carry_.empty()) out.CodePoint(decode::kReplacement);
     carry_.clear();
   }
@@ -52,15 +55,18 @@ class IconvStreamDecoder : public TextDecoder {
     char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
     std::size_t inLeft = size;
     while (inLeft > 0) {
-      char* outPointer = output_.data();
-      std::size_t outLeft = output_.size();
+      char* outPointer = reinterpret_cast<char*>(output_.data());
+      std::size_t outLeft = 2 * output_.size();
       const std::size_t status = iconv(descriptor_, &in, &inLeft, &outPointer, &outLeft);
       const int error = errno;
-      out.Text(reinterpret_cast<const std::uint8_t*>(output_.data()), output_.size() - outLeft);
+      const std::size_t count = output_.size() - outLeft / 2;
+      auto* units = reinterpret_cast<std::uint8_t*>(output_.data());
+      if (!c1Controls_) ReplaceC1Controls(units, count);
+      units_.Units(units, count, out);
       if (status != static_cast<std::size_t>(-1)) break;
       if (error == E2BIG) continue;
       if (error == EINVAL) break;
-      out.CodePoint(decode::kReplacement);  // EILSEQ: skip one byte
+      units_.Unit(decode::kReplacement, out);  // EILSEQ: skip one byte
       ++in;
       --inLeft;
     }
@@ -68,20 +74,26 @@ class IconvStreamDecoder : public TextDecoder {
   }
 
   iconv_t descriptor_;
-  std::vector<char> output_;
+  bool c1Controls_;
+  std::vector<std::uint16_t> output_;  // UTF-16 little-endian
+  Utf16Units units_;
   std::vector<std::uint8_t> carry_;
 };
 
-std::unique_ptr<TextDecoder> MakeIconvStream(const CodePage& page) {
-  if (page.iconvName == nullptr) return nullptr;
-  iconv_t descriptor = iconv_open("UTF-8", page.iconvName);
-  if (!Opened(descriptor)) return nullptr;
-  return std::make_unique<IconvStreamDecoder>(descriptor);
+std::string IconvName(const plaintext::TextConversion& conversion) {
+  return conversion.iconv == nullptr ? std::string() : std::string("iconv ") + conversion.iconv;
 }
 
-bool FillIconvTable(const CodePage& page, ByteEntries& entries) {
-  if (page.iconvName == nullptr) return false;
-  iconv_t descriptor = iconv_open("UTF-32LE", page.iconvName);
+std::unique_ptr<TextDecoder> MakeIconvStream(const plaintext::TextConversion& conversion) {
+  if (conversion.iconv == nullptr) return nullptr;
+  iconv_t descriptor = iconv_open("UTF-16LE", conversion.iconv);
+  if (!Opened(descriptor)) return nullptr;
+  return std::make_unique<IconvStreamDecoder>(descriptor, conversion.c1Controls);
+}
+
+bool FillIconvTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
+  if (conversion.iconv == nullptr) return false;
+  iconv_t descriptor = iconv_open("UTF-32LE", conversion.iconv);
   if (!Opened(descriptor)) return false;
   for (unsigned b = 0; b < 256; ++b) {
     char byte = static_cast<char>(b);
@@ -91,7 +103,11 @@ bool FillIconvTable(const CodePage& page, ByteEntries& entries) {
     char* outPointer = reinterpret_cast<char*>(result);
     std::size_t outLeft = sizeof result;
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-    const std::size_t status = iconv(descriptor, &in, &inLeft, &outPointer, &outLeft);
+    std::size_t status = iconv(descriptor, &in, &inLeft, &outPointer, &outLeft);
+    // A converter that waits for combining marks (CP1255) gives the character on the flush.
+    if (status != static_cast<std::size_t>(-1)) {
+      status = iconv(descriptor, nullptr, nullptr, &outPointer, &outLeft);
+    }
     const int count = static_cast<int>((sizeof result - outLeft) / 4);
     ByteEntry& entry = entries[b];
     if (status == static_cast<std::size_t>(-1) || count < 1 || count > 2) {
@@ -108,6 +124,6 @@ bool FillIconvTable(const CodePage& page, ByteEntries& entries) {
 
 }  // namespace
 
-const SystemConverter kIconvConverter = {MakeIconvStream, FillIconvTable};
+const SystemConverter kIconvConverter = {IconvName, MakeIconvStream, FillIconvTable};
 
 }  // namespace cvhost

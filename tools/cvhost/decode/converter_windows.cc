@@ -1,6 +1,6 @@
 // Code pages through the system's converters on Windows: multi-byte code pages as a stream that
 // keeps a character split between two calls itself (the system's converter keeps no state),
-// single-byte ones as a table read byte by byte. The only converter of Windows builds.
+// single-byte ones as a table read byte by byte. Tried after the built byte tables.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -17,7 +17,12 @@ namespace {
 
 constexpr UINT kGb18030 = 54936;
 constexpr UINT kGbk = 936;
+constexpr UINT kGb2312 = 20936;
 constexpr UINT kAscii = 20127;
+
+bool IsEucByte(std::uint8_t byte) {
+  return byte >= 0xA1 && byte <= 0xFE;
+}
 
 // The bytes of the character that starts at `bytes`: 1, 2 or 4; 0 when the `available` bytes
 // end before it does.
@@ -31,17 +36,23 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
     if (bytes[1] < 0x30 || bytes[1] > 0x39) return 2;
     return available < 4 ? 0 : 4;
   }
+  if (codePage == kGb2312) {
+    // EUC-CN: a lead A1..FE and one more byte (which may turn out to be no trail).
+    if (!IsEucByte(lead)) return 1;
+    return available < 2 ? 0 : 2;
+  }
   if (!IsDBCSLeadByteEx(codePage, lead)) return 1;
   return available < 2 ? 0 : 2;
 }
 
 // A character split between two calls waits in `carry_` until its last byte comes. Systems
 // without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
-// character then becomes U+FFFD.
+// character then becomes U+FFFD. Systems without GB2312 (Wine) decode it with GBK held to
+// GB2312's pairs of bytes A1 to FE: any other byte above 7F is ill-formed.
 class WindowsStreamDecoder : public TextDecoder {
  public:
-  WindowsStreamDecoder(UINT codePage, UINT converter)
-      : codePage_(codePage), converter_(converter) {}
+  WindowsStreamDecoder(UINT codePage, UINT converter, bool c1Controls)
+      : codePage_(codePage), converter_(converter), c1Controls_(c1Controls) {}
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     while (!carry_.empty() && size > 0) {
@@ -77,12 +88,29 @@ class WindowsStreamDecoder : public TextDecoder {
 
  private:
   void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
+    if (converter_ != codePage_ && codePage_ == kGb2312) {
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < size;) {
+        const bool pair = at + 1 < size && IsEucByte(data[at]) && IsEucByte(data[at + 1]);
+        if (pair || data[at] < 0x80) {
+          at += pair ? 2 : 1;
+          continue;
+        }
+        // A byte above 7F that begins no GB2312 pair; the byte after it is looked at anew.
+        ConvertRun(data + start, at - start, out);
+        units_.Unit(decode::kReplacement, out);
+        start = ++at;
+      }
+      ConvertRun(data + start, size - start, out);
+      return;
+    }
     if (converter_ != codePage_) {
       // Runs of characters the converter knows, and U+FFFD for each four-byte one.
       std::size_t start = 0;
       for (std::size_t at = 0; at < size;) {
         const std::size_t length = CharacterLength(codePage_, data + at, size - at);
-        if (length == 4) {
+        // Four bytes, or a byte above 7F alone (GBK's 80 is the euro sign, GB18030's nothing).
+        if (length == 4 || (length == 1 && data[at] >= 0x80)) {
           ConvertRun(data + start, at - start, out);
           units_.Unit(decode::kReplacement, out);
           start = at + length;
@@ -107,29 +135,37 @@ class WindowsStreamDecoder : public TextDecoder {
       throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
                                               std::to_string(GetLastError()));
     }
-    units_.Units(reinterpret_cast<const std::uint8_t*>(unitBuffer_.data()),
-                 static_cast<std::size_t>(units), out);
+    auto* bytes16 = reinterpret_cast<std::uint8_t*>(unitBuffer_.data());
+    if (!c1Controls_) ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
+    units_.Units(bytes16, static_cast<std::size_t>(units), out);
   }
 
   UINT codePage_;   // how the bytes form characters
   UINT converter_;  // the system's converter that decodes them
+  bool c1Controls_;
   std::vector<std::uint8_t> carry_;
   std::vector<wchar_t> unitBuffer_;
   Utf16Units units_;
 };
 
-std::unique_ptr<TextDecoder> MakeWindowsStream(const CodePage& page) {
-  const UINT system = static_cast<UINT>(page.windowsCodePage);
+std::string WindowsName(const plaintext::TextConversion& conversion) {
+  if (conversion.windowsCodePage == 0) return std::string();
+  return "Windows code page " + std::to_string(conversion.windowsCodePage);
+}
+
+std::unique_ptr<TextDecoder> MakeWindowsStream(const plaintext::TextConversion& conversion) {
+  const UINT system = static_cast<UINT>(conversion.windowsCodePage);
+  const bool c1 = conversion.c1Controls;
   if (system == 0) return nullptr;
-  if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system);
-  if (system == kGb18030 && IsValidCodePage(kGbk)) {
-    return std::make_unique<WindowsStreamDecoder>(kGb18030, kGbk);
+  if (IsValidCodePage(system)) return std::make_unique<WindowsStreamDecoder>(system, system, c1);
+  if ((system == kGb18030 || system == kGb2312) && IsValidCodePage(kGbk)) {
+    return std::make_unique<WindowsStreamDecoder>(system, kGbk, c1);
   }
   return nullptr;
 }
 
-bool FillWindowsTable(const CodePage& page, ByteEntries& entries) {
-  const UINT codePage = static_cast<UINT>(page.windowsCodePage);
+bool FillWindowsTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
+  const UINT codePage = static_cast<UINT>(conversion.windowsCodePage);
   if (codePage == 0 || !IsValidCodePage(codePage)) return false;
   for (unsigned b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
@@ -149,10 +185,10 @@ bool FillWindowsTable(const CodePage& page, ByteEntries& entries) {
 
 }  // namespace
 
-const SystemConverter kWindowsConverter = {MakeWindowsStream, FillWindowsTable};
+const SystemConverter kWindowsConverter = {WindowsName, MakeWindowsStream, FillWindowsTable};
 
 std::span<const SystemConverter> SystemConverters() {
-  static const SystemConverter kConverters[] = {kWindowsConverter};
+  static const SystemConverter kConverters[] = {kTableConverter, kWindowsConverter};
   return kConverters;
 }
 

@@ -1,6 +1,6 @@
 // The decoders: UTF-8, UTF-16 little-endian and single-byte code pages through the loops in use
 // (decode_paths.h), multi-byte code pages through a system converter, and the choice among
-// them; the UTF-8 writer they write with.
+// them by the catalogue's conversions; the UTF-8 writer they write with.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -286,24 +286,62 @@ class ByteTableDecoder : public TextDecoder {
   std::optional<LineEnds> tableMode_;
 };
 
-[[noreturn]] void NoConverter(int codePage) {
-  throw ToolError(kExitUsage, "no converter for code page " + DescribeCodePage(codePage) +
+[[noreturn]] void NoConverter(int codePage, const plaintext::TextConversion* conversion) {
+  std::string why = conversion != nullptr && conversion->none != nullptr
+                        ? std::string(": ") + conversion->none
+                        : std::string();
+  throw ToolError(kExitUsage, "no converter for code page " + DescribeCodePage(codePage) + why +
                                   "; --raw writes the stored bytes unchanged");
 }
 
-std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage) {
-  if (codePage == kCodePageUnicode) return std::make_unique<Utf8Decoder>();
-  const CodePage* page = FindCodePage(codePage);
-  if (page == nullptr) NoConverter(codePage);
-  for (const SystemConverter& converter : SystemConverters()) {
-    if (page->multiByte) {
-      if (std::unique_ptr<TextDecoder> decoder = converter.makeStream(*page)) return decoder;
-      continue;
-    }
-    ByteEntries entries;
-    if (converter.fillTable(*page, entries)) return MakeByteTableDecoder(entries);
+// What every table holds whichever converter filled it: bytes 00 to 7F are ASCII in every
+// catalogue character set (ICU's PC code pages exchange 1A, 1C and 7F, which are no characters
+// of their own there), and a byte 80 to 9F that a converter maps to the C1 control of its own
+// value is one the character set leaves undefined, unless its 80 to 9F are those controls.
+void SettleTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
+  for (unsigned b = 0; b < 0x80; ++b)
+    entries[b] = ByteEntry{{b, 0}, 1};
+  if (conversion.c1Controls) return;
+  for (unsigned b = 0x80; b < 0xA0; ++b) {
+    if (entries[b].count == 1 && entries[b].codePoints[0] == b) entries[b] = kReplacementEntry;
   }
-  NoConverter(codePage);
+}
+
+// The decoder of the first converter that knows the conversion, and that converter's name.
+std::unique_ptr<TextDecoder> MakeConversionDecoder(const plaintext::TextConversion& conversion,
+                                                   bool multiByte, std::string* name) {
+  if (conversion.utf8) {
+    if (name != nullptr) *name = "built in (UTF-8)";
+    return std::make_unique<Utf8Decoder>();
+  }
+  for (const SystemConverter& converter : SystemConverters()) {
+    std::unique_ptr<TextDecoder> decoder;
+    if (multiByte) {
+      decoder = converter.makeStream(conversion);
+    } else {
+      ByteEntries entries;
+      if (converter.fillTable(conversion, entries)) {
+        SettleTable(conversion, entries);
+        decoder = MakeByteTableDecoder(entries);
+      }
+    }
+    if (decoder) {
+      if (name != nullptr) *name = converter.name(conversion);
+      return decoder;
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TextDecoder> MakeCodePageDecoder(int codePage,
+                                                 const plaintext::TextConversion* chosen) {
+  const std::optional<CodePage> page = FindCodePage(codePage);
+  if (!page) NoConverter(codePage, chosen);
+  const plaintext::TextConversion& conversion = chosen != nullptr ? *chosen : *page->conversion;
+  std::unique_ptr<TextDecoder> decoder =
+      MakeConversionDecoder(conversion, page->multiByte, nullptr);
+  if (!decoder) NoConverter(codePage, &conversion);
+  return decoder;
 }
 
 }  // namespace
@@ -312,14 +350,22 @@ std::unique_ptr<TextDecoder> MakeByteTableDecoder(const ByteEntries& entries) {
   return std::make_unique<ByteTableDecoder>(entries);
 }
 
-std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage) {
+std::string ConverterFor(const plaintext::TextConversion& conversion, bool multiByte) {
+  std::string name;
+  if (MakeConversionDecoder(conversion, multiByte, &name)) return name;
+  if (conversion.none != nullptr) return std::string("none: ") + conversion.none;
+  return "none on this system";
+}
+
+std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage,
+                                             const plaintext::TextConversion* conversion) {
   switch (static_cast<StoredEncoding>(encoding)) {
     case StoredEncoding::kUtf8:
       return std::make_unique<Utf8Decoder>();
     case StoredEncoding::kUtf16Le:
       return std::make_unique<Utf16LeDecoder>();
     case StoredEncoding::kCodePage:
-      return MakeCodePageDecoder(codePage);
+      return MakeCodePageDecoder(codePage, conversion);
   }
   throw ToolError(kExitReaderFailure,
                   "a run gives text encoding " + std::to_string(encoding) +

@@ -1,28 +1,36 @@
-// The system's converters for code-page text, in the order they are tried: ICU, then the C
-// library's iconv (converters_posix.cc), or the system's own code pages on Windows
-// (converter_windows.cc); the build picks the files. Used by MakeTextDecoder.
+// The converters for code-page text, in the order they are tried: the C library's iconv, ICU
+// and then the byte tables built from Perl's Encode module (converter_tables.cc) on POSIX
+// (converters_posix.cc); the byte tables and then the system's own code pages on Windows
+// (converter_windows.cc); the build picks the files. Each is asked only for the names that a
+// catalogue row's conversion gives it (options/catalogue_names.h). Used by MakeTextDecoder and
+// ConverterFor.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_SYSTEM_CONVERTERS_H_
 
 #include <memory>
 #include <span>
+#include <string>
 
-#include "tools/cvhost/code_pages.h"
+#include "options/catalogue_names.h"
 #include "tools/cvhost/decode/byte_table.h"
 #include "tools/cvhost/decode/text_decoder.h"
 
 namespace cvhost {
 
 struct SystemConverter {
+  // The converter's name for the character set ("iconv CP1252"), or empty when `conversion`
+  // names nothing for this converter.
+  std::string (*name)(const plaintext::TextConversion& conversion);
   // A decoder for a multi-byte code page, or null when the converter has none for it.
-  std::unique_ptr<TextDecoder> (*makeStream)(const CodePage& page);
+  std::unique_ptr<TextDecoder> (*makeStream)(const plaintext::TextConversion& conversion);
   // Fills the table of a single-byte code page; false when the converter has none for it.
-  bool (*fillTable)(const CodePage& page, ByteEntries& entries);
+  bool (*fillTable)(const plaintext::TextConversion& conversion, ByteEntries& entries);
 };
 
 std::span<const SystemConverter> SystemConverters();
 
 // What the converter files define.
+extern const SystemConverter kTableConverter;
 extern const SystemConverter kIcuConverter;
 extern const SystemConverter kIconvConverter;
 extern const SystemConverter kWindowsConverter;

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
+#include "options/catalogue_names.h"
 #include "tools/cvhost/decode/decoder_loops.h"
 #include "tools/cvhost/decode/utf8_output.h"
 
@@ -26,9 +29,18 @@ class TextDecoder {
 enum class StoredEncoding { kUtf8 = 0, kUtf16Le = 1, kCodePage = 2 };
 
 // The decoder for text that a run describes with `encoding` (0 UTF-8, 1 UTF-16 little-endian,
-// 2 code-page text) and `codePage`. Throws ToolError (kExitUsage) naming the code page when
-// no converter handles it, and (kExitReaderFailure) for an encoding number it does not know.
-std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage);
+// 2 code-page text) and `codePage`. Code-page text is decoded as `conversion` says when one is
+// given (the character set that --charset named), else as the code page's first catalogue
+// entry says. Throws ToolError (kExitUsage) naming the code page, and why when the catalogue
+// says, when no converter handles it, and (kExitReaderFailure) for an encoding number it does
+// not know.
+std::unique_ptr<TextDecoder> MakeTextDecoder(int encoding, int codePage,
+                                             const plaintext::TextConversion* conversion = nullptr);
+
+// The converter that decodes `conversion` here ("iconv CP1252", "ICU x-mac-greek", "table
+// MacHebrew (Perl Encode)", "Windows code page 1253", "built in (UTF-8)"), or "none: " and why.
+// Opens the converter to be sure, so it may load ICU.
+std::string ConverterFor(const plaintext::TextConversion& conversion, bool multiByte);
 
 }  // namespace cvhost
 

@@ -10,6 +10,18 @@
 
 namespace cvhost {
 
+// A multi-byte code page has no C1 control (but GB18030, which covers all of Unicode): a
+// converter that gives one gave it for a byte it does not know, ill-formed input, which becomes
+// U+FFFD. Applies that to `count` little-endian units at `bytes`.
+inline void ReplaceC1Controls(std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[2 * i + 1] == 0 && bytes[2 * i] >= 0x80 && bytes[2 * i] <= 0x9F) {
+      bytes[2 * i] = 0xFD;
+      bytes[2 * i + 1] = 0xFF;
+    }
+  }
+}
+
 class Utf16Units {
  public:
   // `count` little-endian units at `bytes`.
