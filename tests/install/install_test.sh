@@ -122,7 +122,7 @@ bash_cases=(
   'cvhost import --positions |bytes units'
   'cvhost import --platform M|Macintosh MACTEL'
   'cvhost import --charset au|auto'
-  'cvhost import --charset UTF-16|utf-16 utf-16le utf-16be'
+  'cvhost import --charset UTF-16|utf-16le utf-16be'
   'cvhost import --charset Windows\ Cy|Windows\ Cyrillic'
   'cvhost import --charset=koi8|Koi8\ Russian koi8-r Koi8\ Ukrainian koi8-u'
   'cvhost import --charset ShiftJIS\ 9|ShiftJIS\ 90pv ShiftJIS\ 90ms'

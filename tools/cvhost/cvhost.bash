@@ -16,6 +16,13 @@ _cvhost_charset_names() {
       local IFS=,
       for alias in $aliases; do printf '%s\n' "$alias"; done
     fi
+    # Names that say more than their entry (a byte order, a decoding), but for those refused.
+    local rest="${line#*\"variants\":}"
+    [[ "$rest" == "$line" ]] && continue
+    while [[ "$rest" =~ \"name\":\"([^\"]*)\",\"effect\":\"([^\"]*) ]]; do
+      [[ "${BASH_REMATCH[2]}" == refused* ]] || printf '%s\n' "${BASH_REMATCH[1]}"
+      rest="${rest#*\"effect\":}"
+    done
   done < <("$program" charsets --json 2>/dev/null)
   printf '%s\n' auto
 }
