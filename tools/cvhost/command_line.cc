@@ -1,8 +1,10 @@
 #include "tools/cvhost/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "tools/cvhost/charset_names.h"
@@ -16,7 +18,8 @@ constexpr const char* kCommands[] = {"check", "options", "import", "charsets", "
 // Options that take their value from the next word, for finding the command among the words.
 constexpr const char* kValueOptions[] = {
     "--module", "--charset",   "--platform", "--spaces-to-tab", "--dictionary", "--positions",
-    "--format", "--line-ends", "-o",         "--output"};
+    "--format", "--line-ends", "-o",         "--output",        "--output-dir", "-j",
+    "--jobs"};
 
 constexpr const char* kDescription =
     "Loads a reader module as the framework does, drives it through the stand-in framework and "
@@ -25,13 +28,19 @@ constexpr const char* kDescription =
 constexpr const char* kExitStatusText = R"(Exit status:
   0  success (check: every file is text)
   1  usage error: bad command line or value, unknown charset, a code page that
-     no converter handles (use --raw); check: some file is not text
+     no converter handles (use --raw)
   2  a file cannot be opened, read or written (input, output or module), an
      input that never ends (a device) or that changed while it was imported;
      the message names the file and the reason
-  3  CanRead refused the file and --force was not given
+  3  not text: check found a file that is not text, or import was refused one
+     by CanRead and --force was not given
   4  the reader reported a failure (the message gives the framework's error
-     code) or handed over something the host cannot use)";
+     code) or handed over something the host cannot use
+  5  --strict: the input holds ill-formed text that the output replaces by
+     U+FFFD
+With several files, each failure is reported and the other files are still
+handled; the status is that of the first file, in the order given, that
+failed.)";
 
 constexpr const char* kModuleHelp =
     "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
@@ -205,28 +214,33 @@ struct Parser {
   CLI::Option* lineEnds = nullptr;
   CLI::Option* raw = nullptr;
   CLI::Option* json = nullptr;
+  CLI::Option* output = nullptr;
   std::string format = "text", positions = "bytes", lineEndsWord = "lf";
+  std::string helpCommand;
 
   explicit Parser(Invocation& inv) {
     // "/path/file" is a file everywhere, never a Windows-style "/option" (set before the
     // commands, which take the setting over).
     app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", "cvhost " CV_VERSION, "Print the version and end.");
+    app.set_version_flag("-V,--version", "cvhost " CV_VERSION, "Print the version and end.");
     app.footer(std::string("Run 'cvhost COMMAND --help' for the options of a command.\n\n") +
                kExitStatusText);
     app.formatter(std::make_shared<WrappingFormatter>());
 
-    check = app.add_subcommand("check",
-                               "Ask CanRead about each file; prints \"FILE: text\" or "
-                               "\"FILE: not text\" per file.");
+    check = app.add_subcommand(
+        "check",
+        "Ask CanRead about each file; prints \"FILE: text\" or \"FILE: not text (REASON)\" "
+        "per file, the reason saying which rule refused it: which control byte at which "
+        "offset, which share of control bytes over which limit, PostScript with a bounding "
+        "box, a DXF drawing, an empty file.");
     check->add_option("FILE", inv.files, "Files to ask about; - is standard input.")
         ->required()
         ->type_name("");
     AddModule(*check, inv);
     Flag(check->add_flag("--json", inv.json,
-                         "One JSON object per file: {\"file\": ..., \"text\": true|false}."));
-    check->footer(kExitStatusText);
+                         "One JSON object per file: {\"file\": ..., \"text\": true|false, "
+                         "\"reason\": {\"rule\": ..., ...} or null, \"message\": ...}."));
 
     options = app.add_subcommand(
         "options",
@@ -238,18 +252,19 @@ struct Parser {
         ->type_name("");
     AddModule(*options, inv);
     Flag(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
-    options->footer(kExitStatusText);
 
-    import = app.add_subcommand("import", "Import FILE and write the result (see --format).");
-    import->add_option("FILE", inv.files, "The file to import; - is standard input.")
+    import = app.add_subcommand(
+        "import",
+        "Import each FILE and write the results (see --format), one after the other in the "
+        "order given, to standard output or -o FILE; with --output-dir, one file per input.");
+    import->add_option("FILE", inv.files, "The files to import; - is standard input.")
         ->required()
         ->type_name("");
     AddModule(*import, inv);
     AddImportOptions(inv);
-    import->footer(std::string("A progress bar appears on standard error for imports of files "
-                               "larger than 8 MiB\nwhen standard error is a terminal that "
-                               "standard output is not.\n\n") +
-                   kExitStatusText);
+    import->footer(
+        "A progress bar appears on standard error for imports of files larger than 8 MiB\n"
+        "when standard error is a terminal that standard output is not (not with -j).");
 
     charsets = app.add_subcommand(
         "charsets",
@@ -257,7 +272,11 @@ struct Parser {
         "catalogue index, code page and writing script, and the other names it accepts.");
     Flag(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
 
-    help = app.add_subcommand("help", "Show this text (also --help, -h).");
+    help = app.add_subcommand(
+        "help", "Show this text (also --help, -h); 'cvhost help COMMAND' shows a command's.");
+    help->add_option("COMMAND", helpCommand, "The command whose options to show.")
+        ->type_name("")
+        ->check(CLI::IsMember({"check", "options", "import", "charsets", "help"}));
   }
 
   void AddImportOptions(Invocation& inv) {
@@ -314,8 +333,13 @@ struct Parser {
         ->check(OneOf<bool>({{"bytes", false}, {"units", true}}, inv.positionsInUnits));
     Flag(import->add_flag("--force", inv.force,
                           "Import even when CanRead says the file is not text."));
+    Flag(import->add_flag("--strict", inv.strict,
+                          "Fail (status 5) when the input holds ill-formed text (UTF-8 or "
+                          "UTF-16 that is not well formed, bytes a single-byte code page does "
+                          "not define), which the text output writes as U+FFFD; -o and "
+                          "--output-dir then keep no file."));
 
-    const char* output = "Output";
+    const char* outputGroup = "Output";
     Once(import->add_option(
              "--format", format,
              "text: the imported text as UTF-8, decoded from each child story's bytes by its "
@@ -328,10 +352,10 @@ struct Parser {
                                      {"trace", OutputFormat::kTrace},
                                      {"summary", OutputFormat::kSummary}},
                                     inv.format))
-        ->group(output);
+        ->group(outputGroup);
     json = Flag(import->add_flag("--json", inv.json,
                                  "With --format summary: the summary as one JSON object."))
-               ->group(output);
+               ->group(outputGroup);
     lineEnds = Once(import->add_option("--line-ends", lineEndsWord,
                                        "lf, cr or crlf: how the stored returns are written in "
                                        "text output. Default: lf."))
@@ -339,22 +363,45 @@ struct Parser {
                    ->check(OneOf<LineEnds>(
                        {{"lf", LineEnds::kLf}, {"cr", LineEnds::kCr}, {"crlf", LineEnds::kCrLf}},
                        inv.lineEnds))
-                   ->group(output);
+                   ->group(outputGroup);
     raw = Flag(import->add_flag("--raw", inv.raw,
                                 "Write the stored bytes unchanged, without decoding (text output "
                                 "only; for code pages without a converter)."))
-              ->group(output);
+              ->group(outputGroup);
+    output =
+        Once(
+            import->add_option(
+                "-o,--output", inv.outputPath,
+                "Write the output to FILE; - is standard output (the default). A regular file is "
+                "replaced atomically at the end and keeps its permissions; a failed or interrupted "
+                "import leaves no file behind. A symbolic link is followed and its target "
+                "replaced; a device, a pipe or standard output itself is written as it is. With "
+                "several inputs FILE gets all of them, and only when every one was imported."))
+            ->type_name("FILE")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                  return text.empty() ? "needs a file name" : std::string();
+                },
+                ""))
+            ->group(outputGroup);
     Once(import->add_option(
-             "-o,--output", inv.outputPath,
-             "Write the output to FILE; - is standard output (the default). A regular file is "
-             "replaced atomically at the end and keeps its permissions; a failed or interrupted "
-             "import leaves no file behind. A symbolic link is followed and its target "
-             "replaced; a device, a pipe or standard output itself is written as it is."))
-        ->type_name("FILE")
+             "--output-dir", inv.outputDir,
+             "Write one file per input into the directory DIR, named as the input (for --format "
+             "trace with .trace.jsonl added, for summary .summary or, with --json, "
+             ".summary.json), each written as -o writes its file. Not with -o or standard "
+             "input."))
+        ->type_name("DIR")
         ->check(CLI::Validator(
-            [](std::string& text) { return text.empty() ? "needs a file name" : std::string(); },
+            [](std::string& text) { return text.empty() ? "needs a directory" : std::string(); },
             ""))
-        ->group(output);
+        ->group(outputGroup);
+    Once(import->add_option(
+             "-j,--jobs", inv.jobs,
+             "Run N imports at once, each in a process of its own (with --output-dir; the "
+             "reader imports one file at a time in a process). Default: 1."))
+        ->type_name("N")
+        ->check(WholeNumber(1, "1 or more"))
+        ->group(outputGroup);
   }
 };
 
@@ -384,6 +431,7 @@ std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std
       return firstWord.empty() ? "no command given" : "unknown command '" + firstWord + "'";
     }
     if (active == "check") return "check needs at least one file";
+    if (active == "import") return "import needs at least one file";
     if (message.rfind("FILE", 0) == 0) return active + " needs exactly one file";
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
@@ -441,7 +489,7 @@ Invocation ParseCommandLine(int argc, char** argv) {
   std::string command = ActiveCommand(parser);
   if (command == "help") {
     inv.command = Command::kHelp;
-    inv.text = HelpText();
+    inv.text = HelpText(parser.helpCommand == "help" ? std::string() : parser.helpCommand);
     return inv;
   }
   if (command == "check") inv.command = Command::kCheck;
@@ -449,8 +497,7 @@ Invocation ParseCommandLine(int argc, char** argv) {
   if (command == "charsets") inv.command = Command::kCharsets;
   if (command == "import") inv.command = Command::kImport;
 
-  if ((inv.command == Command::kOptions || inv.command == Command::kImport) &&
-      inv.files.size() != 1) {
+  if (inv.command == Command::kOptions && inv.files.size() != 1) {
     Usage(command + " needs exactly one file", command);
   }
   if (inv.command == Command::kImport) {
@@ -467,14 +514,58 @@ Invocation ParseCommandLine(int argc, char** argv) {
     if (inv.json && inv.format != OutputFormat::kSummary) {
       Usage("--json applies only to --format summary (a trace is JSON already)", command);
     }
+    if (!inv.outputDir.empty()) {
+      if (parser.output->count() > 0) Usage("--output-dir and -o cannot be combined", command);
+      std::vector<std::string> names;
+      for (const std::string& file : inv.files) {
+        if (file == kStandardStream) {
+          Usage("standard input has no name to write under --output-dir", command);
+        }
+        names.push_back(OutputNameFor(file, inv.format, inv.json));
+      }
+      std::vector<std::string> sorted = names;
+      std::sort(sorted.begin(), sorted.end());
+      auto same = std::adjacent_find(sorted.begin(), sorted.end());
+      if (same != sorted.end()) {
+        Usage("two inputs would both be written to " + inv.outputDir + "/" + *same, command);
+      }
+    } else if (inv.jobs > 1) {
+      Usage("-j needs --output-dir (the outputs of several processes would mix on one output)",
+            command);
+    }
   }
   return inv;
 }
 
-std::string HelpText() {
+std::string HelpText(const std::string& command) {
   Invocation inv;
   Parser parser(inv);
-  return parser.app.help();
+  if (command.empty()) return parser.app.help();
+  return parser.app.get_subcommand(command)->help("cvhost");
+}
+
+std::string OutputNameFor(const std::string& input, OutputFormat format, bool json) {
+#ifdef _WIN32
+  constexpr const char* kSeparators = "/\\";
+#else
+  constexpr const char* kSeparators = "/";
+#endif
+  std::string name = input;
+  while (name.size() > 1 && std::strchr(kSeparators, name.back()) != nullptr)
+    name.pop_back();
+  const std::size_t slash = name.find_last_of(kSeparators);
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  switch (format) {
+    case OutputFormat::kText:
+      break;
+    case OutputFormat::kTrace:
+      name += ".trace.jsonl";
+      break;
+    case OutputFormat::kSummary:
+      name += json ? ".summary.json" : ".summary";
+      break;
+  }
+  return name;
 }
 
 const char* FlagForPreference(unsigned id) {

@@ -166,6 +166,10 @@ int InputFile::Read(void* buffer, unsigned count) {
     }
     return -1;
   }
+  if (tap_ != nullptr && result > 0) {
+    tap_->Bytes(static_cast<unsigned long long>(position_),
+                static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(result));
+  }
   position_ += static_cast<long>(result);
   bytesRead_ += static_cast<unsigned long long>(result);
   if (position_ > 0 && static_cast<unsigned long long>(position_) > furthest_) {

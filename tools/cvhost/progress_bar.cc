@@ -50,9 +50,10 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(const InputFile& input)
+ProgressBar::ProgressBar(const InputFile& input, bool allowed)
     : input_(input),
-      enabled_(input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 && !OutputOnSameTerminal()) {
+      enabled_(allowed && input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 &&
+               !OutputOnSameTerminal()) {
   if (enabled_) InstallSignalCleanup();
 }
 

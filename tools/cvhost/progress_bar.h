@@ -17,7 +17,8 @@ class ProgressBar {
  public:
   static constexpr unsigned long long kThreshold = 8ull << 20;
 
-  explicit ProgressBar(const InputFile& input);
+  // `allowed` false: never drawn (imports in several processes, whose bars would mix).
+  explicit ProgressBar(const InputFile& input, bool allowed = true);
   ~ProgressBar() { Clear(); }
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
