@@ -36,6 +36,10 @@ struct RunOptions {
   bool terminalStdout = false;
   // a signal sent to it as soon as it has written something to standard error.
   int signalOnStderr = 0;
+  // with terminalStderr: that terminal made its controlling terminal, and C-c typed on it as
+  // soon as it has written something to standard error (the terminal echoes "^C" there and
+  // interrupts it, as when a user presses the keys).
+  bool interruptOnStderr = false;
 };
 
 struct RunResult {
