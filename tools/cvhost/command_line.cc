@@ -42,6 +42,8 @@ With several files, each failure is reported and the other files are still
 handled; the status is that of the first file, in the order given, that
 failed.)";
 
+constexpr const char* kExitStatusesWhere = "'cvhost --help' lists the exit statuses.";
+
 constexpr const char* kModuleHelp =
     "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
     "plaintext.cvrd beside the cvhost executable, else the installed one in " CV_MODULE_DIR_FROM_BIN
@@ -264,7 +266,8 @@ struct Parser {
     AddImportOptions(inv);
     import->footer(
         "A progress bar appears on standard error for imports of files larger than 8 MiB\n"
-        "when standard error is a terminal that standard output is not (not with -j).");
+        "when standard error is a terminal that standard output is not (not with -j).\n\n" +
+        std::string(kExitStatusesWhere));
 
     charsets = app.add_subcommand(
         "charsets",
@@ -277,6 +280,8 @@ struct Parser {
     help->add_option("COMMAND", helpCommand, "The command whose options to show.")
         ->type_name("")
         ->check(CLI::IsMember({"check", "options", "import", "charsets", "help"}));
+    for (CLI::App* command : {check, options, charsets, help})
+      command->footer(kExitStatusesWhere);
   }
 
   void AddImportOptions(Invocation& inv) {
