@@ -178,8 +178,10 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   {
     ProgressBar progress(input, showProgress);
     if (summary != nullptr) summary->Start();
+    // The counts are shown by the summary and checked by --strict; the text output decodes and
+    // the trace shows the text without them, and they cost a pass over the input.
     ImportCounts counts(ExpectEncoding(input.Head(3), list.get()));
-    input.SetTap(&counts);
+    if (summary != nullptr || invocation.strict) input.SetTap(&counts);
     cvhostside::ImportSteps steps;
     steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
                                                   : cvhostside::PositionUnit::kBytes;

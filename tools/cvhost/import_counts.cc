@@ -1,8 +1,11 @@
 #include "tools/cvhost/import_counts.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define CV_COUNTS_X86 1
 #endif
+
+#include <cstring>
 
 #include "host/preferences.h"
 #include "hostside/preference_access.h"
@@ -19,8 +22,175 @@ constexpr bool IsDropped(unsigned v) {
 }
 
 constexpr std::size_t kBlock = 16;
+constexpr std::size_t kGroup = 64;
+
+bool& BlocksSetting() {
+#if defined(CV_COUNTS_X86)
+  static bool blocks = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+#else
+  static bool blocks = false;
+#endif
+  return blocks;
+}
+
+#if defined(CV_COUNTS_X86)
+#define CV_COUNTS_AVX2 [[gnu::target("avx2,popcnt")]]
+
+// The bytes of `input` shifted by N, with the last N bytes of `previous` in front.
+template <int N>
+CV_COUNTS_AVX2 inline __m256i Earlier(__m256i input, __m256i previous) {
+  return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+// A table of 16 bytes in both halves, for Lookup.
+CV_COUNTS_AVX2 inline __m256i Table(const std::uint8_t (&bytes)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+CV_COUNTS_AVX2 inline __m256i Lookup(__m256i index, __m256i table) {
+  return _mm256_shuffle_epi8(table, index);
+}
+
+// Whether the 32 bytes of `input` are well-formed UTF-8 given the 32 before them (`previous`),
+// a sequence cut at the end counting as well-formed: the lookup test of byte pairs for the
+// special cases (overlongs, surrogates, values above U+10FFFF, a continuation where none may
+// be, a lead without one), and the third and fourth bytes of longer sequences.
+CV_COUNTS_AVX2 inline __m256i Utf8Errors(__m256i input, __m256i previous) {
+  constexpr std::uint8_t kTooShort = 1 << 0;
+  constexpr std::uint8_t kTooLong = 1 << 1;
+  constexpr std::uint8_t kOverlong3 = 1 << 2;
+  constexpr std::uint8_t kTooLarge = 1 << 3;
+  constexpr std::uint8_t kSurrogate = 1 << 4;
+  constexpr std::uint8_t kOverlong2 = 1 << 5;
+  constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+  constexpr std::uint8_t kOverlong4 = 1 << 6;
+  constexpr std::uint8_t kTwoContinuations = 1 << 7;
+  constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
+  constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+  constexpr std::uint8_t k1000 =
+      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4;
+  constexpr std::uint8_t k1001 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge;
+  constexpr std::uint8_t k101 = kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge;
+  // By the high half of the byte before, its low half, and the high half of the byte itself.
+  static constexpr std::uint8_t kByte1High[16] = {
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTooLong,
+      kTwoContinuations,
+      kTwoContinuations,
+      kTwoContinuations,
+      kTwoContinuations,
+      kTooShort | kOverlong2,
+      kTooShort,
+      kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+  static constexpr std::uint8_t kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                                 kCarry | kOverlong2,
+                                                 kCarry,
+                                                 kCarry,
+                                                 kCarry | kTooLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge,
+                                                 kLarge | kSurrogate,
+                                                 kLarge,
+                                                 kLarge};
+  static constexpr std::uint8_t kByte2High[16] = {
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      k1000,     k1001,     k101,      k101,      kTooShort, kTooShort, kTooShort, kTooShort};
+  const __m256i low4 = _mm256_set1_epi8(0x0F);
+  const __m256i prev1 = Earlier<1>(input, previous);
+  const __m256i byte1High =
+      Lookup(_mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4), Table(kByte1High));
+  const __m256i byte1Low = Lookup(_mm256_and_si256(prev1, low4), Table(kByte1Low));
+  const __m256i byte2High =
+      Lookup(_mm256_and_si256(_mm256_srli_epi16(input, 4), low4), Table(kByte2High));
+  const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+  // Third and fourth bytes of a sequence must be continuations, where `special` says
+  // "two continuations".
+  const __m256i prev2 = Earlier<2>(input, previous);
+  const __m256i prev3 = Earlier<3>(input, previous);
+  const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m256i must23 =
+      _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(must23, special);
+}
+
+// Dropped controls among the 32 bytes of `block`: by its low half, a table says whether the
+// byte is dropped when its high half is 0 (bit 0) or 1 (bit 1); by the high half, which bit.
+CV_COUNTS_AVX2 inline unsigned DroppedIn(__m256i block) {
+  static constexpr std::uint8_t kByLow[16] = {2, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 3, 1, 2, 3, 3};
+  static_assert([] {
+    for (unsigned low = 0; low < 16; ++low) {
+      const unsigned bits = (IsDropped(low) ? 1 : 0) | (IsDropped(16 + low) ? 2 : 0);
+      if (kByLow[low] != bits) return false;
+    }
+    return true;
+  }());
+  static constexpr std::uint8_t kByHigh[16] = {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m256i low4 = _mm256_set1_epi8(0x0F);
+  const __m256i byLow = Lookup(_mm256_and_si256(block, low4), Table(kByLow));
+  const __m256i byHigh =
+      Lookup(_mm256_and_si256(_mm256_srli_epi16(block, 4), low4), Table(kByHigh));
+  const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(byLow, byHigh), _mm256_setzero_si256());
+  return static_cast<unsigned>(_mm_popcnt_u32(~static_cast<unsigned>(_mm256_movemask_epi8(kept))));
+}
+
+// Up to `groups` groups of 64 bytes at `data`, after the 32 bytes of `tail`: returns how many
+// from the first on are well-formed UTF-8 (a cut end allowed), their dropped controls added to
+// `dropped`; the group after them needs counting byte by byte.
+CV_COUNTS_AVX2 std::size_t Utf8Groups(const std::uint8_t* data, std::size_t groups,
+                                      const std::uint8_t* tail, unsigned long long& dropped) {
+  __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail));
+  const __m256i incompleteLimit =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                       static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  unsigned long long count = 0;
+  std::size_t g = 0;
+  for (; g < groups; ++g) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64 * g));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64 * g + 32));
+    __m256i errors;
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+      // ASCII: well-formed unless the bytes before end in a lead that wants a continuation.
+      errors = _mm256_subs_epu8(previous, incompleteLimit);
+    } else {
+      errors = _mm256_or_si256(Utf8Errors(a, previous), Utf8Errors(b, a));
+    }
+    if (!_mm256_testz_si256(errors, errors)) break;
+    count += DroppedIn(a) + DroppedIn(b);
+    previous = b;
+  }
+  dropped += count;
+  return g;
+}
+#endif
 
 }  // namespace
+
+void ImportCounts::UseBlocks(bool blocks) {
+#if defined(CV_COUNTS_X86)
+  __builtin_cpu_init();
+  BlocksSetting() = blocks && __builtin_cpu_supports("avx2");
+#else
+  (void)blocks;
+#endif
+}
 
 ExpectedEncoding ExpectEncoding(const std::string& head, CVPreferenceList* list) {
   auto at = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
@@ -94,9 +264,80 @@ void ImportCounts::Count(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+void ImportCounts::Remember(const std::uint8_t* data, std::size_t size) {
+  if (size >= sizeof tail_) {
+    std::memcpy(tail_, data + size - sizeof tail_, sizeof tail_);
+  } else {
+    std::memmove(tail_, tail_ + size, sizeof tail_ - size);
+    std::memcpy(tail_ + sizeof tail_ - size, data, size);
+  }
+}
+
+void ImportCounts::TakeStateFromTail() {
+  fromTail_ = false;
+  needs_ = 0;
+  low_ = 0x80;
+  high_ = 0xBF;
+  // The blocks have checked every byte against the ones before it, but not a sequence that the
+  // last three bytes cut, whose lead may also be one that starts none (C0, C1, F5 to FF): those
+  // bytes are counted again from the lead on.
+  for (std::size_t back = 1; back <= 3; ++back) {
+    if ((tail_[sizeof tail_ - back] & 0xC0) == 0x80) continue;
+    for (std::size_t k = sizeof tail_ - back; k < sizeof tail_; ++k) {
+      if (tail_[k] >= 0x80) Utf8Byte(tail_[k]);
+    }
+    return;
+  }
+}
+
+void ImportCounts::Utf8Bytes(const std::uint8_t* data, std::size_t size, bool countDropped) {
+  if (fromTail_) TakeStateFromTail();
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t b = data[i];
+    if (b < 0x80) {
+      if (IsDropped(b)) {
+        if (countDropped) ++dropped_;
+        continue;  // gone before the text is decoded: it parts no sequence
+      }
+      if (needs_ != 0) {
+        ++illFormed_;
+        needs_ = 0;
+      }
+    } else {
+      Utf8Byte(b);
+    }
+  }
+}
+
 void ImportCounts::CountBytes(const std::uint8_t* data, std::size_t size) {
   const bool utf8 = expected_.encoding == InputEncoding::kUtf8;
   std::size_t i = 0;
+#if defined(CV_COUNTS_X86)
+  if (utf8 && BlocksSetting()) {
+    while (size - i >= kGroup) {
+      // The blocks take up where the bytes before were well-formed (a run of blocks), or after
+      // counting one by one once that has closed every sequence and the last three bytes are
+      // ASCII: the blocks judge a byte by the three before it as read, which an ill-formed piece
+      // or a dropped control before may make look well-formed.
+      const bool clean = needs_ == 0 && (tail_[sizeof tail_ - 1] | tail_[sizeof tail_ - 2] |
+                                         tail_[sizeof tail_ - 3]) < 0x80;
+      const std::size_t groups =
+          fromTail_ || clean ? Utf8Groups(data + i, (size - i) / kGroup, tail_, dropped_) : 0;
+      if (groups > 0) {
+        i += groups * kGroup;
+        Remember(data + i - kGroup, kGroup);
+        fromTail_ = true;
+        continue;
+      }
+      Utf8Bytes(data + i, kGroup, true);
+      i += kGroup;
+      Remember(data + i - kGroup, kGroup);
+    }
+    Utf8Bytes(data + i, size - i, true);
+    Remember(data + i, size - i);
+    return;
+  }
+#endif
   while (i < size) {
 #if defined(__SSE2__)
     // Blocks of ASCII with no sequence open need only their controls counted.
@@ -208,6 +449,7 @@ void ImportCounts::Unit(std::uint16_t u) {
 }
 
 void ImportCounts::Finish() {
+  if (fromTail_) TakeStateFromTail();
   if (needs_ != 0) ++illFormed_;
   needs_ = 0;
   if (highSurrogate_) ++illFormed_;

@@ -52,11 +52,18 @@ class ImportCounts : public InputFile::Tap {
   // The reader read every byte in order from the mark on (no gap the counts would miss).
   bool Whole() const { return !gap_; }
 
+  // Whether UTF-8 is checked 64 bytes at a time with AVX2 where the processor has it (the
+  // default), or byte by byte; the counts are the same. For tests and measurements.
+  static void UseBlocks(bool blocks);
+
  private:
   void Count(const std::uint8_t* data, std::size_t size);
   void CountBytes(const std::uint8_t* data, std::size_t size);
   void CountUnits(const std::uint8_t* data, std::size_t size);
   void Utf8Byte(std::uint8_t byte);
+  void Utf8Bytes(const std::uint8_t* data, std::size_t size, bool countDropped);
+  void Remember(const std::uint8_t* data, std::size_t size);
+  void TakeStateFromTail();
   void Unit(std::uint16_t unit);
 
   ExpectedEncoding expected_;
@@ -67,6 +74,10 @@ class ImportCounts : public InputFile::Tap {
   // UTF-8: continuation bytes still needed and the range of the next one.
   unsigned needs_ = 0;
   std::uint8_t low_ = 0x80, high_ = 0xBF;
+  // The last 32 bytes counted, as read; after a block that checked well-formed the state above
+  // is stale (`fromTail_`) and is taken from them when the bytes are next counted one by one.
+  std::uint8_t tail_[32] = {};
+  bool fromTail_ = false;
   // UTF-16: a byte of a unit cut by a read, and a high surrogate waiting for its partner.
   std::optional<std::uint8_t> oddByte_;
   bool highSurrogate_ = false;
