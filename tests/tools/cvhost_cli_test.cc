@@ -160,6 +160,7 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"options", text, "--force"}, "option '--force' does not apply to 'options'"},
       {{"check", text, "--charset", "ANSI"}, "does not apply to 'check'"},
       {{"import", text, "--no-options", "--charset", "ANSI"}, "--no-options"},
+      {{"import", text, "--no-options", "--charset", "auto"}, "--no-options"},
       {{"import", text, "--format", "trace", "--raw"}, "only to --format text"},
       {{"import", text, "--raw", "--line-ends", "crlf"}, "cannot take --line-ends"},
       {{"import", text, "--json"}, "--json applies only to --format summary"},
@@ -247,6 +248,54 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
   EXPECT_EQ(entries[2]["name"], "Unicode UTF8");
   EXPECT_EQ(entries[2]["codePage"], 54);
   EXPECT_THAT(entries[2]["aliases"], ::testing::Contains("utf-8"));
+}
+
+// --charset auto reads a file as UTF-8 when all of its text is well-formed UTF-8, else as ANSI,
+// and says which on standard error; a byte-order mark decides as always.
+TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
+  TemporaryDirectory directory;
+  const std::string longUtf8 = directory.File("long-utf8.txt");
+  std::string bytes;
+  while (bytes.size() < 100000)
+    bytes += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  WriteFile(longUtf8, bytes);
+  const std::string lateByte = directory.File("late-byte.txt");
+  WriteFile(lateByte, bytes + "\xff\r\n");  // beyond the first 64 KiB
+  const std::string ascii = directory.File("ascii.txt");
+  WriteFile(ascii, "plain words\r\n");
+  struct Case {
+    std::string file;
+    const char* chosen;  // the charset it is read as, or null when the mark decides
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {SamplePath("utf8.txt"), "Unicode UTF8", "well-formed UTF-8, read as UTF-8"},
+      {SamplePath("ansi.txt"), "ANSI", "not well-formed UTF-8 (5 ill-formed pieces), read as ANSI"},
+      {longUtf8, "Unicode UTF8", "read as UTF-8"},
+      {lateByte, "ANSI", "(1 ill-formed piece), read as ANSI"},
+      {ascii, "Unicode UTF8", "read as UTF-8"},
+      {SamplePath("utf8-bom.txt"), nullptr, "the byte-order mark decides"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunResult automatic = RunCvhost({"import", c.file, "--charset", "auto"});
+    EXPECT_EQ(automatic.exitStatus, 0) << automatic.err;
+    EXPECT_THAT(automatic.err, HasSubstr("--charset auto: "));
+    EXPECT_THAT(automatic.err, HasSubstr(c.said));
+    EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+    std::vector<std::string> named = {"import", c.file};
+    if (c.chosen != nullptr) named.insert(named.end(), {"--charset", c.chosen});
+    EXPECT_EQ(automatic.out, RunCvhost(named).out);
+    RunResult summary =
+        RunCvhost({"import", c.file, "--charset", "Auto", "--format", "summary", "--json"});
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    std::string set;
+    const nlohmann::json parsed = nlohmann::json::parse(summary.out);
+    for (const nlohmann::json& option : parsed["options"]) {
+      if (option["id"] == 1000) set = option["value"];
+    }
+    EXPECT_EQ(set, c.chosen != nullptr ? c.chosen : "ANSI");
+  }
 }
 
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name

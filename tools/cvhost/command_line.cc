@@ -112,6 +112,10 @@ CLI::Validator WholeNumber(int least, const std::string& meaning) {
 CLI::Validator Charset() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
+        if (CLI::detail::to_lower(text) == "auto") {
+          text = "auto";
+          return std::string();
+        }
         std::optional<std::string> name = CatalogueNameFor(text);
         if (!name) {
           return "unknown charset '" + text + "'; 'cvhost charsets' lists the catalogue";
@@ -294,7 +298,8 @@ struct Parser {
              "or a usual name such as utf-8, utf-16, cp1252, latin1, shift_jis, big5 or gbk, in "
              "any case; 'cvhost charsets' lists them. \"Unicode\", one of the values the "
              "offered list holds, matches no catalogue name and so selects entry 0 as ANSI "
-             "does. Preference 1000."))
+             "does. auto: UTF-8 for a file whose text is well-formed UTF-8, else ANSI, said on "
+             "standard error (a byte-order mark decides as always). Preference 1000."))
         ->type_name("NAME")
         ->transform(Charset())
         ->group(settings);
@@ -411,8 +416,8 @@ struct Parser {
 };
 
 bool HasPreferenceSettings(const PreferenceSettings& p) {
-  return p.charset || p.platform || p.removeLineEndReturns || p.removeParagraphReturns ||
-         p.noTypographersQuotes || p.spacesToTab || p.dictionary;
+  return p.charset || p.charsetAuto || p.platform || p.removeLineEndReturns ||
+         p.removeParagraphReturns || p.noTypographersQuotes || p.spacesToTab || p.dictionary;
 }
 
 [[noreturn]] void Usage(const std::string& message, const std::string& command) {
@@ -501,6 +506,10 @@ Invocation ParseCommandLine(int argc, char** argv) {
   if (command == "options") inv.command = Command::kOptions;
   if (command == "charsets") inv.command = Command::kCharsets;
   if (command == "import") inv.command = Command::kImport;
+  if (inv.preferences.charset == "auto") {
+    inv.preferences.charset.reset();
+    inv.preferences.charsetAuto = true;
+  }
 
   if (inv.command == Command::kOptions && inv.files.size() != 1) {
     Usage(command + " needs exactly one file", command);

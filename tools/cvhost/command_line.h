@@ -17,6 +17,7 @@ enum class LineEnds { kLf, kCr, kCrLf };
 // Import options to set on the offered preference list before it goes to Init.
 struct PreferenceSettings {
   std::optional<std::string> charset;   // text of enumeration 1000, a catalogue name
+  bool charsetAuto = false;             // --charset auto: chosen for each file by cvhost
   std::optional<std::string> platform;  // text of enumeration 2000
   bool removeLineEndReturns = false;    // Boolean 5100
   bool removeParagraphReturns = false;  // Boolean 5200

@@ -92,6 +92,39 @@ void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
                input.ShownName().c_str());
 }
 
+// --charset auto: UTF-8 when the whole text is well-formed UTF-8, else ANSI; the byte-order mark
+// decides where there is one. Says what it chose on standard error.
+std::optional<std::string> ChooseCharset(const InputFile& input) {
+  const ExpectedEncoding marked = ExpectEncoding(input.Head(3), nullptr);
+  if (marked.markLength > 0) {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n",
+                 input.ShownName().c_str());
+    return std::nullopt;
+  }
+  ImportCounts counts(ExpectedEncoding{InputEncoding::kUtf8, 0});
+  std::vector<std::uint8_t> buffer(1 << 20);
+  unsigned long long at = 0;
+  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
+    counts.Bytes(at, buffer.data(), got);
+    at += got;
+  }
+  if (at != input.Size()) {
+    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+  }
+  counts.Finish();
+  const unsigned long long ill = counts.Replacements(nullptr).value_or(1);
+  if (ill == 0) {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: well-formed UTF-8, read as UTF-8\n",
+                 input.ShownName().c_str());
+    return std::string("Unicode UTF8");
+  }
+  std::fprintf(stderr,
+               "cvhost: %s: --charset auto: not well-formed UTF-8 (%llu ill-formed piece%s), "
+               "read as ANSI\n",
+               input.ShownName().c_str(), ill, ill == 1 ? "" : "s");
+  return std::string("ANSI");
+}
+
 // Why `input` is not text, from the recognition rules; empty when the rules do not say so, since
 // only the module's CanRead decides.
 std::string NotTextReason(const InputFile& input) {
@@ -152,7 +185,9 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    ApplyPreferenceSettings(list.get(), invocation.preferences);
+    PreferenceSettings settings = invocation.preferences;
+    if (settings.charsetAuto) settings.charset = ChooseCharset(input);
+    ApplyPreferenceSettings(list.get(), settings);
   }
 
   std::unique_ptr<ImportFormat> format;
@@ -222,7 +257,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
                           " of text, which the text output writes as U+FFFD (--strict)");
     }
   }
-  if (!invocation.noOptions) HintAtUtf8(invocation, input);
+  if (!invocation.noOptions && !invocation.preferences.charsetAuto) HintAtUtf8(invocation, input);
 }
 
 // ImportOne with what the reader throws said as cvhost's errors.

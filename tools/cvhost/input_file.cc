@@ -227,6 +227,26 @@ std::string InputFile::Head(unsigned count) const {
   return head;
 }
 
+std::size_t InputFile::ReadAt(unsigned long long offset, void* buffer, std::size_t count) const {
+  std::size_t got = 0;
+  char* into = static_cast<char*>(buffer);
+  while (got < count) {
+#ifdef _WIN32
+    if (lseek(fd_, static_cast<long>(offset + got), SEEK_SET) < 0) break;
+    int n = read(fd_, into + got, static_cast<unsigned>(count - got));
+#else
+    ssize_t n = pread(fd_, into + got, count - got, static_cast<off_t>(offset + got));
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#ifdef _WIN32
+  lseek(fd_, position_, SEEK_SET);
+#endif
+  return got;
+}
+
 void InputFile::CheckSound() const {
   if (failed_) {
     throw ToolError(kExitFile, WithReason(std::string("cannot ") + failedCall_ + " " + shownName_,

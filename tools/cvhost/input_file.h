@@ -47,6 +47,9 @@ class InputFile : public CVStream {
   unsigned long long Furthest() const { return furthest_; }
   // The first bytes of the input (up to `count`), read without moving the reader's position.
   std::string Head(unsigned count) const;
+  // Up to `count` bytes from `offset` on into `buffer`, without moving the reader's position or
+  // counting them as read; returns how many (0 at the end or on an error).
+  std::size_t ReadAt(unsigned long long offset, void* buffer, std::size_t count) const;
 
   // The tap that sees the reads from now on (null: none).
   void SetTap(Tap* tap) { tap_ = tap; }
