@@ -1,5 +1,5 @@
-// The import's counting tap: the same counts whether UTF-8 is checked 64 bytes at a time or byte
-// by byte, however the reads cut the input, on text full of what the counts look for; and the
+// The import's counting tap: the same counts whether UTF-8 and UTF-16 are checked in blocks or
+// byte by byte, however the reads cut the input, on text full of what the counts look for; and the
 // counts of small cases worked out by hand.
 #include "tools/cvhost/import_counts.h"
 
@@ -125,6 +125,58 @@ TEST(ImportCounts, BlocksAndBytesAgree) {
       const Counts blocks = CountOf(text, InputEncoding::kUtf8, true, piece, &random);
       ASSERT_EQ(blocks.dropped, bytes.dropped) << round << " " << piece;
       ASSERT_EQ(blocks.replacements, bytes.replacements) << round << " " << piece;
+    }
+  }
+}
+
+// Long well-formed runs with many dropped controls, so that the blocks' counters are added up
+// many times within one read.
+TEST(ImportCounts, BlocksCountManyControlsInOneRead) {
+  std::string text;
+  for (int k = 0; k < 40000; ++k)
+    text += k % 3 == 0 ? "ab\x01\xc3\xa9\x1f" : "\x02\x03\x04\x05\x06\x07\x08\x0b";
+  const Counts blocks = CountOf(text, InputEncoding::kUtf8, true, 1 << 20);
+  const Counts bytes = CountOf(text, InputEncoding::kUtf8, false, 1 << 20);
+  EXPECT_EQ(bytes.dropped, 13334u * 2 + 26666u * 8);
+  EXPECT_EQ(blocks.dropped, bytes.dropped);
+  EXPECT_EQ(blocks.replacements, 0u);
+  std::string units;
+  for (char c : text)
+    units += std::string{static_cast<char>(c < 0x20 ? c : 'x'), '\0'};
+  EXPECT_EQ(CountOf(units, InputEncoding::kUtf16Le, true, 1 << 20).dropped, bytes.dropped);
+}
+
+// UTF-16 of either byte order: runs of plain units, controls (dropped and kept), pairs and lone
+// surrogates, read in pieces of odd and even sizes.
+TEST(ImportCounts, Utf16BlocksAndUnitsAgree) {
+  const std::vector<std::vector<std::uint16_t>> pieces = {
+      {'a'},    {'b', 'c', ' '},  {0x0D, 0x0A}, {0x3042},
+      {0x00E9}, {0xD83D, 0xDE00}, {0xD800},     {0xDC00},
+      {0x0001}, {0x001C},         {0x0000},     {0x001F},
+      {0x0009}, {0xFFFD},         {0x2028},     std::vector<std::uint16_t>(40, 'x')};
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint16_t> units;
+    const int count = 20 + static_cast<int>(random() % 300);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t which = random() % 6 == 0 ? random() % pieces.size() : random() % 6;
+      units.insert(units.end(), pieces[which].begin(), pieces[which].end());
+    }
+    for (InputEncoding encoding : {InputEncoding::kUtf16Le, InputEncoding::kUtf16Be}) {
+      std::string bytes;
+      for (std::uint16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes +=
+            encoding == InputEncoding::kUtf16Be ? std::string{high, low} : std::string{low, high};
+      }
+      if (random() % 4 == 0) bytes += 'z';  // an odd last byte
+      const Counts byUnits = CountOf(bytes, encoding, false, 1 << 20);
+      for (std::size_t piece : {std::size_t{33}, std::size_t{64}, std::size_t{4097}}) {
+        const Counts blocks = CountOf(bytes, encoding, true, piece, &random);
+        ASSERT_EQ(blocks.dropped, byUnits.dropped) << round << " " << piece;
+        ASSERT_EQ(blocks.replacements, byUnits.replacements) << round << " " << piece;
+      }
     }
   }
 }

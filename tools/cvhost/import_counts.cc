@@ -132,7 +132,7 @@ CV_COUNTS_AVX2 inline __m256i Utf8Errors(__m256i input, __m256i previous) {
 
 // Dropped controls among the 32 bytes of `block`: by its low half, a table says whether the
 // byte is dropped when its high half is 0 (bit 0) or 1 (bit 1); by the high half, which bit.
-CV_COUNTS_AVX2 inline unsigned DroppedIn(__m256i block) {
+CV_COUNTS_AVX2 inline __m256i DroppedBytes(__m256i block) {
   static constexpr std::uint8_t kByLow[16] = {2, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 3, 1, 2, 3, 3};
   static_assert([] {
     for (unsigned low = 0; low < 16; ++low) {
@@ -147,7 +147,7 @@ CV_COUNTS_AVX2 inline unsigned DroppedIn(__m256i block) {
   const __m256i byHigh =
       Lookup(_mm256_and_si256(_mm256_srli_epi16(block, 4), low4), Table(kByHigh));
   const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(byLow, byHigh), _mm256_setzero_si256());
-  return static_cast<unsigned>(_mm_popcnt_u32(~static_cast<unsigned>(_mm256_movemask_epi8(kept))));
+  return _mm256_andnot_si256(kept, _mm256_set1_epi8(-1));
 }
 
 // Up to `groups` groups of 64 bytes at `data`, after the 32 bytes of `tail`: returns how many
@@ -160,9 +160,16 @@ CV_COUNTS_AVX2 std::size_t Utf8Groups(const std::uint8_t* data, std::size_t grou
       _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
                        static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
-  unsigned long long count = 0;
+  // Dropped controls counted per byte position, at most two a group, so added up every 127
+  // groups before a lane can overflow.
+  __m256i lanes = _mm256_setzero_si256();
+  __m256i sums = _mm256_setzero_si256();
   std::size_t g = 0;
   for (; g < groups; ++g) {
+    if (g % 127 == 126) {
+      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
+      lanes = _mm256_setzero_si256();
+    }
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64 * g));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64 * g + 32));
     __m256i errors;
@@ -173,11 +180,72 @@ CV_COUNTS_AVX2 std::size_t Utf8Groups(const std::uint8_t* data, std::size_t grou
       errors = _mm256_or_si256(Utf8Errors(a, previous), Utf8Errors(b, a));
     }
     if (!_mm256_testz_si256(errors, errors)) break;
-    count += DroppedIn(a) + DroppedIn(b);
+    lanes = _mm256_sub_epi8(_mm256_sub_epi8(lanes, DroppedBytes(a)), DroppedBytes(b));
     previous = b;
   }
-  dropped += count;
+  sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
+  alignas(32) std::uint64_t parts[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+  dropped += parts[0] + parts[1] + parts[2] + parts[3];
   return g;
+}
+
+// 16 UTF-16 units at `data` in little-endian order.
+CV_COUNTS_AVX2 inline __m256i LoadUnits(const std::uint8_t* data, bool big) {
+  const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  if (!big) return units;
+  return _mm256_shuffle_epi8(
+      units, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5,
+                              4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+
+CV_COUNTS_AVX2 inline __m256i Surrogates(__m256i units) {
+  return _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                            _mm256_set1_epi16(static_cast<short>(0xD800)));
+}
+
+// 1 in each 16-bit lane that holds a dropped control. A unit up to 31 is its low byte, whose
+// high byte is 0 and never dropped: a dropped unit's lane is 0x00FF, which the shift makes 1.
+CV_COUNTS_AVX2 inline __m256i DroppedUnits(__m256i units) {
+  const __m256i max = _mm256_set1_epi16(31);
+  const __m256i small = _mm256_cmpeq_epi16(_mm256_max_epu16(units, max), max);
+  return _mm256_srli_epi16(_mm256_and_si256(DroppedBytes(units), small), 7);
+}
+
+// Up to `blocks` blocks of 16 UTF-16 units (32 bytes) at `data`, big-endian with `big`: returns
+// how many from the first on hold no surrogate, their dropped controls added to `dropped`; the
+// block after them needs converting unit by unit. Four blocks at a time, the dropped controls
+// counted per unit position in 16-bit lanes (at most one a block, so up to 32767 blocks a call
+// cannot overflow them).
+CV_COUNTS_AVX2 std::size_t Utf16Blocks(const std::uint8_t* data, std::size_t blocks, bool big,
+                                       unsigned long long& dropped) {
+  if (blocks > 32767) blocks = 32767;
+  __m256i lanes = _mm256_setzero_si256();
+  std::size_t k = 0;
+  for (; blocks - k >= 4; k += 4) {
+    const __m256i u0 = LoadUnits(data + 32 * k, big);
+    const __m256i u1 = LoadUnits(data + 32 * k + 32, big);
+    const __m256i u2 = LoadUnits(data + 32 * k + 64, big);
+    const __m256i u3 = LoadUnits(data + 32 * k + 96, big);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(Surrogates(u0), Surrogates(u1)),
+                                        _mm256_or_si256(Surrogates(u2), Surrogates(u3)));
+    if (!_mm256_testz_si256(any, any)) break;
+    lanes = _mm256_add_epi16(
+        lanes, _mm256_add_epi16(_mm256_add_epi16(DroppedUnits(u0), DroppedUnits(u1)),
+                                _mm256_add_epi16(DroppedUnits(u2), DroppedUnits(u3))));
+  }
+  for (; k < blocks; ++k) {
+    const __m256i units = LoadUnits(data + 32 * k, big);
+    const __m256i any = Surrogates(units);
+    if (!_mm256_testz_si256(any, any)) break;
+    lanes = _mm256_add_epi16(lanes, DroppedUnits(units));
+  }
+  alignas(32) std::int32_t parts[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(parts),
+                     _mm256_madd_epi16(lanes, _mm256_set1_epi16(1)));
+  for (std::int32_t part : parts)
+    dropped += static_cast<std::uint32_t>(part);
+  return k;
 }
 #endif
 
@@ -424,10 +492,27 @@ void ImportCounts::CountUnits(const std::uint8_t* data, std::size_t size) {
              : static_cast<std::uint16_t>(data[0] << 8 | first));
     i = 1;
   }
-  for (; i + 2 <= size; i += 2) {
-    Unit(big ? static_cast<std::uint16_t>(data[i] << 8 | data[i + 1])
-             : static_cast<std::uint16_t>(data[i + 1] << 8 | data[i]));
+  auto unitAt = [data, big](std::size_t at) {
+    return big ? static_cast<std::uint16_t>(data[at] << 8 | data[at + 1])
+               : static_cast<std::uint16_t>(data[at + 1] << 8 | data[at]);
+  };
+#if defined(CV_COUNTS_X86)
+  // Blocks without surrogates need only their controls counted; one with a surrogate, or after
+  // a high surrogate that waits for its partner, goes unit by unit.
+  if (BlocksSetting()) {
+    constexpr std::size_t kUnitsBlock = 32;
+    while (size - i >= kUnitsBlock) {
+      if (!highSurrogate_) {
+        i += kUnitsBlock * Utf16Blocks(data + i, (size - i) / kUnitsBlock, big, dropped_);
+        if (size - i < kUnitsBlock) break;
+      }
+      for (const std::size_t end = i + kUnitsBlock; i < end; i += 2)
+        Unit(unitAt(i));
+    }
   }
+#endif
+  for (; i + 2 <= size; i += 2)
+    Unit(unitAt(i));
   if (i < size) oddByte_ = data[i];
 }
 

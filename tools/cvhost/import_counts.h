@@ -52,8 +52,9 @@ class ImportCounts : public InputFile::Tap {
   // The reader read every byte in order from the mark on (no gap the counts would miss).
   bool Whole() const { return !gap_; }
 
-  // Whether UTF-8 is checked 64 bytes at a time with AVX2 where the processor has it (the
-  // default), or byte by byte; the counts are the same. For tests and measurements.
+  // Whether UTF-8 and UTF-16 are checked 64 and 32 bytes at a time with AVX2 where the
+  // processor has it (the default), or byte by byte; the counts are the same. For tests and
+  // measurements.
   static void UseBlocks(bool blocks);
 
  private:
