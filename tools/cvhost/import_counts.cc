@@ -184,8 +184,8 @@ CV_COUNTS_AVX2 std::size_t Utf8Groups(const std::uint8_t* data, std::size_t grou
     previous = b;
   }
   sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
-  alignas(32) std::uint64_t parts[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+  std::uint64_t parts[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(parts), sums);
   dropped += parts[0] + parts[1] + parts[2] + parts[3];
   return g;
 }
@@ -240,9 +240,9 @@ CV_COUNTS_AVX2 std::size_t Utf16Blocks(const std::uint8_t* data, std::size_t blo
     if (!_mm256_testz_si256(any, any)) break;
     lanes = _mm256_add_epi16(lanes, DroppedUnits(units));
   }
-  alignas(32) std::int32_t parts[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(parts),
-                     _mm256_madd_epi16(lanes, _mm256_set1_epi16(1)));
+  std::int32_t parts[8];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(parts),
+                      _mm256_madd_epi16(lanes, _mm256_set1_epi16(1)));
   for (std::int32_t part : parts)
     dropped += static_cast<std::uint32_t>(part);
   return k;
