@@ -137,7 +137,6 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"import", text, "--output-dir", "d", "-o", "x"}, "--output-dir and -o"},
       {{"import", "-", "--output-dir", "d"}, "standard input has no name"},
       {{"import", text, text, "--output-dir", "d"}, "would both be written to d/crlf.txt"},
-      {{"import", text, "-j", "2"}, "-j needs --output-dir"},
       {{"import", text, "-j", "0", "--output-dir", "d"}, "--jobs: must be 1 or more, not 0"},
       {{"import", text, "--output-dir", ""}, "needs a directory"},
       {{"import", text, "--bogus"}, "unknown option '--bogus'"},
@@ -769,6 +768,49 @@ TEST(CvhostManyFiles, OutputDirWritesOneFilePerInputAlsoInProcesses) {
       EXPECT_EQ(written, RunCvhost(one).out) << sample;
     }
   }
+}
+
+// Imports in several processes still write the texts in the order given, also when many more
+// files than processes wait and a slow one holds up the rest.
+TEST(CvhostManyFiles, ProcessesWriteTheTextsInTheOrderGiven) {
+  TemporaryDirectory directory;
+  std::string large;
+  while (large.size() < (4u << 20))
+    large += "a longer line of text that makes this file take a while to import\r\n";
+  WriteFile(directory.File("large.txt"), large);
+  const std::vector<std::string> samples = {"crlf.txt",      "utf8-bom.txt", "utf16be-bom.txt",
+                                            "shift-jis.txt", "ansi.txt",     "classic-cr.txt"};
+  std::vector<std::string> files = {directory.File("large.txt")};
+  for (int round = 0; round < 8; ++round) {
+    for (const std::string& sample : samples)
+      files.push_back(SamplePath(sample));
+  }
+  for (const char* format : {"text", "trace"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> arguments = {"import", "--format", format};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    RunResult inTurn = RunCvhost(arguments);
+    ASSERT_EQ(inTurn.exitStatus, 0) << inTurn.err;
+    arguments.insert(arguments.end(), {"-j", "3"});
+    RunResult inProcesses = RunCvhost(arguments);
+    EXPECT_EQ(inProcesses.exitStatus, 0) << inProcesses.err;
+    EXPECT_TRUE(inProcesses.out == inTurn.out) << "the outputs differ";
+    arguments.insert(arguments.end(), {"-o", directory.File("all.out")});
+    EXPECT_EQ(RunCvhost(arguments).exitStatus, 0);
+    EXPECT_TRUE(ReadFile(directory.File("all.out")) == inTurn.out) << "-o differs";
+  }
+  // A file that fails: the others are written, in order; -o keeps nothing.
+  const std::string body = RunCvhost({"import", SamplePath("crlf.txt")}).out;
+  RunResult failed =
+      RunCvhost({"import", "-j", "2", SamplePath("crlf.txt"), SamplePath("figure.eps"),
+                 "/nonexistent/a.txt", SamplePath("crlf.txt")});
+  EXPECT_EQ(failed.exitStatus, 3);
+  EXPECT_EQ(failed.out, body + body);
+  EXPECT_EQ(RunCvhost({"import", "-j", "2", "-o", directory.File("none.out"),
+                       SamplePath("crlf.txt"), SamplePath("figure.eps")})
+                .exitStatus,
+            3);
+  EXPECT_FALSE(FileExists(directory.File("none.out")));
 }
 
 #ifndef _WIN32

@@ -407,8 +407,8 @@ struct Parser {
         ->group(outputGroup);
     Once(import->add_option(
              "-j,--jobs", inv.jobs,
-             "Run N imports at once, each in a process of its own (with --output-dir; the "
-             "reader imports one file at a time in a process). Default: 1."))
+             "Run N imports at once, each in a process of its own (the reader imports one file "
+             "at a time in a process); the outputs still come in the order given. Default: 1."))
         ->type_name("N")
         ->check(WholeNumber(1, "1 or more"))
         ->group(outputGroup);
@@ -543,9 +543,6 @@ Invocation ParseCommandLine(int argc, char** argv) {
       if (same != sorted.end()) {
         Usage("two inputs would both be written to " + inv.outputDir + "/" + *same, command);
       }
-    } else if (inv.jobs > 1) {
-      Usage("-j needs --output-dir (the outputs of several processes would mix on one output)",
-            command);
     }
   }
   return inv;
