@@ -82,6 +82,20 @@ bool ReadWholeStoryText(CVDChildStory& story, const BytesConsumer& consume) {
   throw ReaderFault("a child story's text stream reported a read error");
 }
 
+std::optional<unsigned long long> StoryTextSize(CVDChildStory& story) {
+  OwnedValue value(story.GetTextStream());
+  CVStream* stream = nullptr;
+  if (!value || !value->GetContent(stream) || stream == nullptr) return std::nullopt;
+  if (stream->Seek(0, kCVSeekFromEnd) != 0) {
+    throw ReaderFault("a child story's text stream cannot be positioned");
+  }
+  const long size = stream->Tell();
+  if (size < 0 || stream->Seek(0, kCVSeekFromStart) != 0) {
+    throw ReaderFault("a child story's text stream cannot be positioned");
+  }
+  return static_cast<unsigned long long>(size);
+}
+
 CVDCharacterAttributes* FirstRunAttributes(Element& story) {
   for (Element* list = story.GetFirstChild(); list != nullptr; list = list->GetNextSibling()) {
     if (list->GetElementType() != kCVElementRunList) continue;

@@ -58,6 +58,10 @@ StoryRead ReadStoryText(CVDChildStory& story, const BytesConsumer& consume);
 // The same; false for kNoStream, and throws ReaderFault for the two failures.
 bool ReadWholeStoryText(CVDChildStory& story, const BytesConsumer& consume);
 
+// The number of bytes in the text stream of `story`, from its size (a seek to its end), without
+// reading them; none for kNoStream. Throws ReaderFault when the stream cannot be positioned.
+std::optional<unsigned long long> StoryTextSize(CVDChildStory& story);
+
 // The character attributes of the first run of `story` (its run list's first run's first
 // attributes child), or null when it has none.
 CVDCharacterAttributes* FirstRunAttributes(Element& story);

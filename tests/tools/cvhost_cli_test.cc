@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,8 +32,8 @@ TEST(CvhostHelp, TopLevelHelpListsTheCommandsAndExitStatuses) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
   for (const char* word :
-       {"check", "options", "import", "charsets", "--version", "cvhost COMMAND --help",
-        "Exit status", "  0 ", "  1 ", "  2 ", "  3 ", "  4 "}) {
+       {"check", "options", "import", "charsets", "-V,--version", "cvhost COMMAND --help",
+        "Exit status", "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "first file"}) {
     EXPECT_THAT(result.out, HasSubstr(word));
   }
   EXPECT_EQ(RunCvhost({"-h"}).out, result.out);
@@ -50,6 +52,22 @@ TEST(CvhostHelp, TopLevelHelpListsTheCommandsAndExitStatuses) {
   EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
   EXPECT_EQ(number.find_first_not_of("0123456789.\n"), std::string::npos) << number;
   EXPECT_EQ(number.back(), '\n');
+  EXPECT_EQ(RunCvhost({"-V"}).out, version.out);
+}
+
+TEST(CvhostHelp, HelpCommandShowsTheCommandsHelpAndTheExitStatusesStandOnce) {
+  for (const char* command : {"check", "options", "import", "charsets"}) {
+    SCOPED_TRACE(command);
+    RunResult asked = RunCvhost({"help", command});
+    EXPECT_EQ(asked.exitStatus, 0) << asked.err;
+    EXPECT_EQ(asked.out, RunCvhost({command, "--help"}).out);
+    EXPECT_THAT(asked.out, HasSubstr(std::string("cvhost ") + command));
+    EXPECT_THAT(asked.out, Not(HasSubstr("Exit status")));
+  }
+  EXPECT_EQ(RunCvhost({"help", "help"}).out, RunCvhost({"--help"}).out);
+  RunResult unknown = RunCvhost({"help", "frobnicate"});
+  EXPECT_EQ(unknown.exitStatus, 1);
+  EXPECT_EQ(unknown.out, "");
 }
 
 TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {
@@ -87,7 +105,10 @@ TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {
         "- is standard output",
         "--json",
         "8 MiB",
-        "Exit status"}},
+        "--output-dir",
+        "-j,--jobs",
+        "--strict",
+        "FILE..."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -111,9 +132,13 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{}, "no command"},
       {{"frobnicate", text}, "unknown command 'frobnicate'"},
       {{"check"}, "at least one file"},
-      {{"import"}, "exactly one file"},
+      {{"import"}, "import needs at least one file"},
       {{"options", text, text}, "exactly one file"},
-      {{"import", text, text}, "exactly one file"},
+      {{"import", text, "--output-dir", "d", "-o", "x"}, "--output-dir and -o"},
+      {{"import", "-", "--output-dir", "d"}, "standard input has no name"},
+      {{"import", text, text, "--output-dir", "d"}, "would both be written to d/crlf.txt"},
+      {{"import", text, "-j", "0", "--output-dir", "d"}, "--jobs: must be 1 or more, not 0"},
+      {{"import", text, "--output-dir", ""}, "needs a directory"},
       {{"import", text, "--bogus"}, "unknown option '--bogus'"},
       {{"import", text, "--format", "xml"}, "--format: must be one of text, trace, summary"},
       {{"import", text, "--format"}, "--format"},
@@ -134,6 +159,7 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"options", text, "--force"}, "option '--force' does not apply to 'options'"},
       {{"check", text, "--charset", "ANSI"}, "does not apply to 'check'"},
       {{"import", text, "--no-options", "--charset", "ANSI"}, "--no-options"},
+      {{"import", text, "--no-options", "--charset", "auto"}, "--no-options"},
       {{"import", text, "--format", "trace", "--raw"}, "only to --format text"},
       {{"import", text, "--raw", "--line-ends", "crlf"}, "cannot take --line-ends"},
       {{"import", text, "--json"}, "--json applies only to --format summary"},
@@ -243,6 +269,54 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
   EXPECT_THAT(table.out, HasSubstr("gbk, cp936, windows-936: selects GB18030, decoded by "));
 }
 
+// --charset auto reads a file as UTF-8 when all of its text is well-formed UTF-8, else as ANSI,
+// and says which on standard error; a byte-order mark decides as always.
+TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
+  TemporaryDirectory directory;
+  const std::string longUtf8 = directory.File("long-utf8.txt");
+  std::string bytes;
+  while (bytes.size() < 100000)
+    bytes += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  WriteFile(longUtf8, bytes);
+  const std::string lateByte = directory.File("late-byte.txt");
+  WriteFile(lateByte, bytes + "\xff\r\n");  // beyond the first 64 KiB
+  const std::string ascii = directory.File("ascii.txt");
+  WriteFile(ascii, "plain words\r\n");
+  struct Case {
+    std::string file;
+    const char* chosen;  // the charset it is read as, or null when the mark decides
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {SamplePath("utf8.txt"), "Unicode UTF8", "well-formed UTF-8, read as UTF-8"},
+      {SamplePath("ansi.txt"), "ANSI", "not well-formed UTF-8 (5 ill-formed pieces), read as ANSI"},
+      {longUtf8, "Unicode UTF8", "read as UTF-8"},
+      {lateByte, "ANSI", "(1 ill-formed piece), read as ANSI"},
+      {ascii, "Unicode UTF8", "read as UTF-8"},
+      {SamplePath("utf8-bom.txt"), nullptr, "the byte-order mark decides"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunResult automatic = RunCvhost({"import", c.file, "--charset", "auto"});
+    EXPECT_EQ(automatic.exitStatus, 0) << automatic.err;
+    EXPECT_THAT(automatic.err, HasSubstr("--charset auto: "));
+    EXPECT_THAT(automatic.err, HasSubstr(c.said));
+    EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+    std::vector<std::string> named = {"import", c.file};
+    if (c.chosen != nullptr) named.insert(named.end(), {"--charset", c.chosen});
+    EXPECT_EQ(automatic.out, RunCvhost(named).out);
+    RunResult summary =
+        RunCvhost({"import", c.file, "--charset", "Auto", "--format", "summary", "--json"});
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    std::string set;
+    const nlohmann::json parsed = nlohmann::json::parse(summary.out);
+    for (const nlohmann::json& option : parsed["options"]) {
+      if (option["id"] == 1000) set = option["value"];
+    }
+    EXPECT_EQ(set, c.chosen != nullptr ? c.chosen : "ANSI");
+  }
+}
+
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name
 // matches it, so it imports as entry 0, "ANSI", does.
 TEST(CvhostUsage, CharsetUnicodeSelectsTheFirstEntry) {
@@ -298,8 +372,9 @@ TEST(CvhostFiles, CheckReportsTheOtherFilesAndExitsTwoForAnUnopenableOne) {
   RunResult result =
       RunCvhost({"check", SamplePath("crlf.txt"), "/nonexistent/a.txt", SamplePath("figure.eps")});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.out,
-            SamplePath("crlf.txt") + ": text\n" + SamplePath("figure.eps") + ": not text\n");
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n" + SamplePath("figure.eps") +
+                            ": not text (PostScript with a bounding box: '%!PS-Adobe-' at offset "
+                            "0, '%%BoundingBox:' at offset 24)\n");
   EXPECT_THAT(result.err, HasSubstr("/nonexistent/a.txt"));
 }
 
@@ -380,8 +455,10 @@ TEST(CvhostReaderFailure, ExitsFourWithTheErrorCode) {
   EXPECT_EQ(events.back(), nlohmann::json::parse(R"({"event":"end","errorCode":4})"));
 }
 
+// The summary takes a story's size from its stream and reads no text, so only the text and the
+// trace see the failing reads.
 TEST(CvhostReaderFailure, AStoryStreamThatFailsToReadIsAReaderFailure) {
-  for (const char* format : {"text", "trace", "summary"}) {
+  for (const char* format : {"text", "trace"}) {
     SCOPED_TRACE(format);
     RunResult result = RunCvhost({"import", SamplePath("crlf.txt"), "--format", format, "--module",
                                   FakeModule("broken_story")});
@@ -459,7 +536,7 @@ TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
   EXPECT_THAT(full.err, HasSubstr("No space left on device"));
 }
 
-TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
+TEST(CvhostCheck, OneLinePerFileAndExitThreeWhenAnyIsNotText) {
   std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",   "utf16le-bom.txt",
                                    "utf16be-bom.txt", "ansi.txt",       "shift-jis.txt",
                                    "crlf.txt",        "classic-cr.txt", "utf8-crlf.txt"};
@@ -476,16 +553,17 @@ TEST(CvhostCheck, OneLinePerFileAndExitOneWhenAnyIsNotText) {
 
   for (const std::string& name : notText) {
     arguments.push_back(SamplePath(name));
-    expected += SamplePath(name) + ": not text\n";
+    expected += SamplePath(name) + ": not text (";
   }
   RunResult mixed = RunCvhost(arguments);
-  EXPECT_EQ(mixed.exitStatus, 1);
-  EXPECT_EQ(mixed.out, expected);
+  EXPECT_EQ(mixed.exitStatus, 3);
+  for (const std::string& name : notText)
+    EXPECT_THAT(mixed.out, HasSubstr(SamplePath(name) + ": not text ("));
   EXPECT_EQ(mixed.err, "");
 
   arguments.push_back("--json");
   RunResult json = RunCvhost(arguments);
-  EXPECT_EQ(json.exitStatus, 1);
+  EXPECT_EQ(json.exitStatus, 3);
   std::vector<nlohmann::json> answers = ParseJsonLines(json.out);
   ASSERT_EQ(answers.size(), text.size() + notText.size());
   for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -520,6 +598,476 @@ TEST(CvhostProgress, BarOnlyForLargeImportsOnATerminal) {
   EXPECT_EQ(small.exitStatus, 0);
   EXPECT_EQ(small.err, "");
 }
+
+TEST(CvhostCheck, SaysWhichRuleRefusedAFileAlsoInJson) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;         // in the text line; empty for text
+    nlohmann::json jsonReason;  // null for text
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "it is empty", {{"rule", "empty"}}},
+      {"backspace",
+       "a line\nand a \b there\n",
+       "control byte 0x08 (backspace) at offset 13",
+       {{"rule", "control"}, {"byte", 8}, {"name", "backspace"}, {"offset", 13}}},
+      {"share",
+       "abcdefgh\fijklmnop\f",
+       "2 of its first 18 bytes are control bytes (11.1 %, over the limit of 10 %)",
+       {{"rule", "control-share"}, {"count", 2}, {"sample", 18}, {"share", 11.111}, {"limit", 10}}},
+      {"share at the limit", "abcd\fefghi", "", nullptr},
+      {"postscript",
+       "#!/bin/sh\ncat <<EOF\n%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\nEOF\n",
+       "PostScript with a bounding box: '%!PS-Adobe-' at offset 20, '%%BoundingBox:' at offset 44",
+       {{"rule", "postscript"}, {"headerOffset", 20}, {"boundingBoxOffset", 44}}},
+      {"header only", "%!PS-Adobe-3.0\nno box\n", "", nullptr},
+      {"dxf",
+       "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n",
+       "a DXF drawing: it starts with the groups 0 SECTION 2 HEADER 9",
+       {{"rule", "dxf"}}},
+  };
+  TemporaryDirectory directory;
+  std::vector<std::string> arguments = {"check", "--json"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = directory.File(c.name);
+    WriteFile(path, c.bytes);
+    arguments.push_back(path);
+    RunResult line = RunCvhost({"check", path});
+    EXPECT_EQ(line.exitStatus, c.reason.empty() ? 0 : 3) << line.err;
+    EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text\n" : ": not text (" + c.reason + ")\n"));
+    if (!c.reason.empty()) {
+      // import refuses it with the same reason.
+      RunResult refused = RunCvhost({"import", path});
+      EXPECT_EQ(refused.exitStatus, 3);
+      EXPECT_THAT(refused.err, HasSubstr("is not text (" + c.reason + "); not imported"));
+    }
+  }
+  RunResult json = RunCvhost(arguments);
+  EXPECT_EQ(json.exitStatus, 3);
+  std::vector<nlohmann::json> answers = ParseJsonLines(json.out);
+  ASSERT_EQ(answers.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    nlohmann::json reason = answers[i].at("reason");
+    EXPECT_EQ(answers[i].at("text"), cases[i].reason.empty());
+    if (cases[i].reason.empty()) {
+      EXPECT_TRUE(reason.is_null());
+      EXPECT_TRUE(answers[i].at("message").is_null());
+      continue;
+    }
+    EXPECT_EQ(answers[i].at("message"), cases[i].reason);
+    for (const auto& [key, value] : cases[i].jsonReason.items()) {
+      if (value.is_number_float()) {
+        EXPECT_NEAR(reason.at(key).get<double>(), value.get<double>(), 0.001) << key;
+      } else {
+        EXPECT_EQ(reason.at(key), value) << key;
+      }
+    }
+    EXPECT_EQ(reason.size(), cases[i].jsonReason.size()) << reason.dump();
+  }
+}
+
+// The module's CanRead decides; where the rules say otherwise, no reason is made up.
+TEST(CvhostCheck, NoReasonWhereTheModuleAndTheRulesDisagree) {
+  // This reader calls everything text, binary data too.
+  RunResult result =
+      RunCvhost({"check", SamplePath("binary.bin"), "--module", FakeModule("failing_reader")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, SamplePath("binary.bin") + ": text\n");
+}
+
+TEST(CvhostCheck, TheProjectsOwnSampleScriptIsRefusedWithItsReason) {
+  RunResult result = RunCvhost({"check", SamplePath("make-samples.sh")});
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_THAT(result.out, HasSubstr("not text (PostScript with a bounding box: '%!PS-Adobe-' at"));
+}
+
+// The texts of several files, one after the other, as cat writes them.
+TEST(CvhostManyFiles, ImportWritesTheTextsInOrder) {
+  const std::vector<std::string> samples = {"crlf.txt", "utf8-bom.txt", "utf16be-bom.txt",
+                                            "classic-cr.txt"};
+  for (const char* format : {"text", "trace", "summary"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> arguments = {"import", "--format", format};
+    std::string expected;
+    for (const std::string& sample : samples) {
+      RunResult one = RunCvhost({"import", "--format", format, SamplePath(sample)});
+      ASSERT_EQ(one.exitStatus, 0) << one.err;
+      expected += one.out;
+      arguments.push_back(SamplePath(sample));
+    }
+    RunResult all = RunCvhost(arguments);
+    EXPECT_EQ(all.exitStatus, 0) << all.err;
+    if (std::string(format) == "summary") {
+      // Times differ from run to run; the files and sizes come in order.
+      std::size_t at = 0;
+      for (const std::string& sample : samples) {
+        at = all.out.find("file:             " + SamplePath(sample), at);
+        EXPECT_NE(at, std::string::npos) << sample;
+      }
+    } else {
+      EXPECT_EQ(all.out, expected);
+    }
+  }
+}
+
+TEST(CvhostManyFiles, AFailedFileIsReportedAndTheOthersStillImported) {
+  TemporaryDirectory directory;
+  const std::string text = SamplePath("crlf.txt");
+  const std::string body = RunCvhost({"import", text}).out;
+  struct Case {
+    std::vector<std::string> files;
+    int status;  // of the first file that failed
+    int imported;
+  };
+  const std::vector<Case> cases = {
+      {{text, "/nonexistent/a.txt", SamplePath("binary.bin"), text}, 2, 2},
+      {{text, SamplePath("binary.bin"), "/nonexistent/a.txt", text}, 3, 2},
+      {{SamplePath("figure.eps"), text}, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.files));
+    std::vector<std::string> arguments = {"import"};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    RunResult result = RunCvhost(arguments);
+    EXPECT_EQ(result.exitStatus, c.status);
+    std::string expected;
+    for (int i = 0; i < c.imported; ++i)
+      expected += body;
+    EXPECT_EQ(result.out, expected);
+    // A file output holds every text or is not written.
+    const std::string output = directory.File("all.txt");
+    arguments.insert(arguments.end(), {"-o", output});
+    EXPECT_EQ(RunCvhost(arguments).exitStatus, c.status);
+    EXPECT_FALSE(FileExists(output));
+  }
+  RunResult both = RunCvhost({"import", text, text, "-o", directory.File("two.txt")});
+  EXPECT_EQ(both.exitStatus, 0) << both.err;
+  EXPECT_EQ(ReadFile(directory.File("two.txt")), body + body);
+}
+
+TEST(CvhostManyFiles, OutputDirWritesOneFilePerInputAlsoInProcesses) {
+  const std::vector<std::string> samples = {"crlf.txt", "utf8-bom.txt", "utf16le-bom.txt",
+                                            "shift-jis.txt", "ansi.txt"};
+  struct Case {
+    std::vector<std::string> options;
+    const char* suffix;
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"-j", "3"}, ""},
+      {{"--format", "trace", "--jobs=2"}, ".trace.jsonl"},
+      {{"--format", "summary", "--json"}, ".summary.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    TemporaryDirectory directory;
+    std::vector<std::string> arguments = {"import", "--output-dir", directory.Path()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    for (const std::string& sample : samples)
+      arguments.push_back(SamplePath(sample));
+    RunResult result = RunCvhost(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> entries = directory.Entries();
+    EXPECT_EQ(entries.size(), samples.size());
+    for (const std::string& sample : samples) {
+      const std::string written = ReadFile(directory.File(sample + c.suffix));
+      if (std::string(c.suffix) == ".summary.json") {
+        nlohmann::json summary = nlohmann::json::parse(written);
+        EXPECT_EQ(summary.at("file"), SamplePath(sample));
+        EXPECT_TRUE(summary.at("imported").get<bool>());
+        continue;
+      }
+      std::vector<std::string> one = {"import", SamplePath(sample)};
+      one.insert(one.end(), c.options.begin(), c.options.end());
+      if (c.options.size() == 2 && c.options[0] == "-j") one.resize(2);
+      if (c.options.size() == 3) one.resize(4);
+      EXPECT_EQ(written, RunCvhost(one).out) << sample;
+    }
+  }
+}
+
+// Imports in several processes still write the texts in the order given, also when many more
+// files than processes wait and a slow one holds up the rest.
+TEST(CvhostManyFiles, ProcessesWriteTheTextsInTheOrderGiven) {
+  TemporaryDirectory directory;
+  std::string large;
+  while (large.size() < (4u << 20))
+    large += "a longer line of text that makes this file take a while to import\r\n";
+  WriteFile(directory.File("large.txt"), large);
+  const std::vector<std::string> samples = {"crlf.txt",      "utf8-bom.txt", "utf16be-bom.txt",
+                                            "shift-jis.txt", "ansi.txt",     "classic-cr.txt"};
+  std::vector<std::string> files = {directory.File("large.txt")};
+  for (int round = 0; round < 8; ++round) {
+    for (const std::string& sample : samples)
+      files.push_back(SamplePath(sample));
+  }
+  for (const char* format : {"text", "trace"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> arguments = {"import", "--format", format};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    RunResult inTurn = RunCvhost(arguments);
+    ASSERT_EQ(inTurn.exitStatus, 0) << inTurn.err;
+    arguments.insert(arguments.end(), {"-j", "3"});
+    RunResult inProcesses = RunCvhost(arguments);
+    EXPECT_EQ(inProcesses.exitStatus, 0) << inProcesses.err;
+    EXPECT_TRUE(inProcesses.out == inTurn.out) << "the outputs differ";
+    arguments.insert(arguments.end(), {"-o", directory.File("all.out")});
+    EXPECT_EQ(RunCvhost(arguments).exitStatus, 0);
+    EXPECT_TRUE(ReadFile(directory.File("all.out")) == inTurn.out) << "-o differs";
+  }
+  // A file that fails: the others are written, in order; -o keeps nothing.
+  const std::string body = RunCvhost({"import", SamplePath("crlf.txt")}).out;
+  RunResult failed =
+      RunCvhost({"import", "-j", "2", SamplePath("crlf.txt"), SamplePath("figure.eps"),
+                 "/nonexistent/a.txt", SamplePath("crlf.txt")});
+  EXPECT_EQ(failed.exitStatus, 3);
+  EXPECT_EQ(failed.out, body + body);
+  EXPECT_EQ(RunCvhost({"import", "-j", "2", "-o", directory.File("none.out"),
+                       SamplePath("crlf.txt"), SamplePath("figure.eps")})
+                .exitStatus,
+            3);
+  EXPECT_FALSE(FileExists(directory.File("none.out")));
+}
+
+#ifndef _WIN32
+TEST(CvhostManyFiles, InProcessesTheStatusIsThatOfTheFirstFileThatFailed) {
+  TemporaryDirectory directory;
+  // The refused file is the first that fails in the order given, whichever process ends first.
+  RunResult refused =
+      RunCvhost({"import", "--output-dir", directory.Path(), "-j", "4", SamplePath("crlf.txt"),
+                 SamplePath("figure.eps"), SamplePath("utf8.txt"), "/nonexistent/late.txt"});
+  EXPECT_EQ(refused.exitStatus, 3);
+  EXPECT_THAT(refused.err, HasSubstr("figure.eps' is not text"));
+  EXPECT_THAT(refused.err, HasSubstr("/nonexistent/late.txt"));
+  std::vector<std::string> entries = directory.Entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"crlf.txt", "utf8.txt"}));
+}
+#endif
+
+TEST(CvhostStrict, IllFormedInputFailsWithItsOwnStatus) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"well-formed UTF-8", "caf\xc3\xa9\r\n", {"--charset", "utf-8"}, 0, ""},
+      {"a stray continuation byte",
+       "caf\xa9\r\n",
+       {"--charset", "utf-8"},
+       5,
+       "holds 1 ill-formed piece"},
+      {"a cut sequence and an overlong",
+       "\xe2\x82 and \xc0\xaf\r\n",
+       {"--charset", "utf-8"},
+       5,
+       "holds 3 ill-formed pieces"},
+      {"a dropped control inside a sequence", "caf\xc3\x07\xa9\r\n", {"--charset", "utf-8"}, 0, ""},
+      {"a lone surrogate in UTF-16 LE",
+       std::string("\xff\xfe"
+                   "a\0\x00\xd8"
+                   "b\0",
+                   8),
+       {},
+       5,
+       "holds 1 ill-formed piece"},
+      {"a pair in UTF-16 BE", std::string("\xfe\xff\xd8\x3d\xde\x00", 6), {}, 0, ""},
+      {"ANSI", "caf\xe9\r\n", {}, 0, ""},
+  };
+  TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = directory.File("input.txt");
+    WriteFile(path, c.bytes);
+    std::vector<std::string> arguments = {"import", path, "--strict", "-o", directory.File("out"),
+                                          "--force"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    RunResult result = RunCvhost(arguments);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(FileExists(directory.File("out")), c.status == 0);
+    std::remove(directory.File("out").c_str());
+    // Without --strict the same input imports.
+    arguments.erase(arguments.begin() + 2);
+    EXPECT_EQ(RunCvhost(arguments).exitStatus, 0);
+    std::remove(directory.File("out").c_str());
+  }
+}
+
+std::size_t CountReplacements(const std::string& utf8) {
+  std::size_t count = 0;
+  for (std::size_t at = utf8.find("\xef\xbf\xbd"); at != std::string::npos;
+       at = utf8.find("\xef\xbf\xbd", at + 3))
+    ++count;
+  return count;
+}
+
+// The summary counts on the input as it is read, the text output writes U+FFFD: the two agree,
+// also where the ill-formed pieces and the dropped controls sit at the ends of slices.
+TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    unsigned long long dropped;
+  };
+  // Slices end at the last return before 512 KiB; these put the pieces next to that return.
+  const std::string filler(524288 - 8, 'x');
+  const std::vector<Case> cases = {
+      {"UTF-8", "a\x01b\xc3(\xff\x1b\xe2\x82\xac\r\n", {"--charset", "utf-8"}, 2},
+      {"UTF-8 across a slice end",
+       filler + "\xe2\x82\r\xac\x02\xf0\x9f" + filler + "\r\x98\x80",
+       {"--charset", "utf-8"},
+       1},
+      {"UTF-8 with a mark, many slices",
+       "\xef\xbb\xbf" + filler + "\xc3\r" + filler + "\x0b\xa9\r" + filler + "\xf4\x90\x80\x80",
+       {},
+       1},
+      {"UTF-16 LE", std::string("\xff\xfe\x01\x00\x00\xd8\x07\x00\x00\xdc\x00\xdc", 12), {}, 2},
+      {"UTF-16 BE without a mark",
+       std::string("\x00\x61\xdb\xff\x00\x62\x00\x1b\xdc\x00", 10),
+       {"--charset", "utf-16", "--platform", "Macintosh"},
+       1},
+      {"ANSI", "a\x01\xe9\x7f\r\n", {}, 1},
+  };
+  TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = directory.File("input.txt");
+    WriteFile(path, c.bytes);
+    std::vector<std::string> summaryArguments = {"import",   path,      "--force",
+                                                 "--format", "summary", "--json"};
+    summaryArguments.insert(summaryArguments.end(), c.options.begin(), c.options.end());
+    RunResult summary = RunCvhost(summaryArguments);
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    nlohmann::json counts = nlohmann::json::parse(summary.out);
+    std::vector<std::string> textArguments = {"import", path, "--force"};
+    textArguments.insert(textArguments.end(), c.options.begin(), c.options.end());
+    RunResult text = RunCvhost(textArguments);
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_EQ(counts.at("replacements"), CountReplacements(text.out));
+    EXPECT_EQ(counts.at("droppedControls"), c.dropped);
+    // The stored bytes come from the streams' sizes; --raw writes those bytes.
+    std::vector<std::string> rawArguments = textArguments;
+    rawArguments.push_back("--raw");
+    EXPECT_EQ(counts.at("bytesStored"), RunCvhost(rawArguments).out.size());
+  }
+  RunResult shown = RunCvhost({"import", SamplePath("utf8-bom.txt"), "--format", "summary"});
+  EXPECT_THAT(shown.out, HasSubstr("\ndropped controls: 0\n"));
+  EXPECT_THAT(shown.out,
+              HasSubstr("\nreplacements:     0 (ill-formed input, written as U+FFFD)\n"));
+}
+
+TEST(CvhostOptions, GroupsShowTheirPositionAndMembersAndIdThreeThousandIsTwo) {
+  RunResult text = RunCvhost({"options", SamplePath("crlf.txt")});
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  for (const char* line : {
+           "\n  [0] Character Set: \"ANSI\"",
+           "\n  [3] group 5000, \"Extra Carriage Returns\", 3 members:\n"
+           "      [3.0] Remove at End of Every Line: off",
+           "\n      [3.2] Use Typographer's Quotes: on",
+           "\n  [4] group 6000, \"Extra Spaces\", 2 members:\n      [4.0] Replace: off",
+           "\n  [6] group 6700, no name (what the byte-order mark says), 3 members:\n"
+           "      [6.0] (no name: a byte-order mark was found): off",
+           "(enumeration 3000; id 3000 also at [5]: 2 preferences share it",
+           "(integer 3000; cvhost --dictionary; id 3000 also at [2]: 2 preferences share it)",
+           "\nId 3000 is two preferences",
+       }) {
+    EXPECT_THAT(text.out, HasSubstr(line));
+  }
+  EXPECT_THAT(text.out, Not(HasSubstr("(no name)  (group")));
+  RunResult json = RunCvhost({"options", SamplePath("crlf.txt"), "--json"});
+  nlohmann::json options = nlohmann::json::parse(json.out);
+  const nlohmann::json& preferences = options.at("preferences");
+  EXPECT_EQ(preferences.at(2).at("sameIdAt"), nlohmann::json::array({"5"}));
+  EXPECT_EQ(preferences.at(5).at("sameIdAt"), nlohmann::json::array({"2"}));
+  EXPECT_EQ(preferences.at(3).at("members").at(1).at("place"), "3.1");
+  EXPECT_EQ(preferences.at(0).at("sameIdAt"), nlohmann::json::array());
+}
+
+#ifndef _WIN32
+// What a terminal `columns` wide shows after `output`: printable bytes, carriage returns, line
+// feeds and the erase to the end of the line. `wrapsAtOnce` for a terminal that moves to the
+// next line as soon as its last column is written; others wrap with the next character.
+std::vector<std::string> Screen(const std::string& output, int columns, bool wrapsAtOnce) {
+  std::vector<std::string> rows(1, std::string(static_cast<std::size_t>(columns), ' '));
+  std::size_t row = 0;
+  int column = 0;
+  bool pending = false;
+  auto next = [&] {
+    ++row;
+    if (row == rows.size()) rows.emplace_back(static_cast<std::size_t>(columns), ' ');
+  };
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const char c = output[i];
+    if (c == '\r') {
+      column = 0;
+      pending = false;
+    } else if (c == '\n') {
+      next();
+      pending = false;
+    } else if (c == '\033' && output.compare(i, 3, "\033[K") == 0) {
+      for (int k = column; k < columns; ++k)
+        rows[row][static_cast<std::size_t>(k)] = ' ';
+      i += 2;
+    } else {
+      if (pending) {
+        next();
+        column = 0;
+        pending = false;
+      }
+      rows[row][static_cast<std::size_t>(column)] = c;
+      if (column < columns - 1) {
+        ++column;
+      } else if (wrapsAtOnce) {
+        next();
+        column = 0;
+      } else {
+        pending = true;
+      }
+    }
+  }
+  return rows;
+}
+
+// C-c in the middle of a large import: the terminal echoes "^C" behind the bar, and the bar is
+// erased whatever the width.
+TEST(CvhostProgress, InterruptFromTheTerminalLeavesNoBar) {
+  TemporaryDirectory directory;
+  const std::string input = directory.File("large.txt");
+  std::string bytes;
+  while (bytes.size() <= (8u << 20))
+    bytes += "a line of text that repeats until the file passes eight mebibytes\r\n";
+  WriteFile(input, bytes);
+  for (int columns : {80, 100, 47, 132}) {
+    SCOPED_TRACE(columns);
+    RunOptions options;
+    options.terminalStderr = true;
+    options.terminalColumns = columns;
+    options.interruptOnStderr = true;
+    RunResult result = RunCvhost(
+        {"import", input, "-o", "/dev/null", "--module", FakeModule("stalling_reader")}, options);
+    EXPECT_EQ(result.signal, SIGINT) << result.err;
+    ASSERT_THAT(result.err, HasSubstr("%")) << "the bar was drawn";
+    for (bool wrapsAtOnce : {false, true}) {
+      SCOPED_TRACE(wrapsAtOnce ? "wraps at once" : "wraps late");
+      for (const std::string& row : Screen(result.err, columns, wrapsAtOnce)) {
+        std::string left = row;
+        const std::size_t echo = left.find("^C");
+        if (echo != std::string::npos) left.erase(echo, 2);
+        EXPECT_EQ(left.find_first_not_of(' '), std::string::npos) << "[" << row << "]";
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace cvtest

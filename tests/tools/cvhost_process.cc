@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,7 +102,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
       options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
       !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
-      !options.appendingDescriptors.empty()) {
+      !options.appendingDescriptors.empty() || options.interruptOnStderr) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
 
@@ -239,6 +240,10 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    if (options.interruptOnStderr && terminalSecondary >= 0) {
+      // A session of its own, with the terminal as its controlling terminal.
+      if (setsid() < 0 || ioctl(terminalSecondary, TIOCSCTTY, 0) != 0) _exit(124);
+    }
     int input = options.stdinBytes ? inPipe[0]
                 : options.stdinFile ? open(options.stdinFile->c_str(), O_RDONLY)
                                     : open("/dev/null", O_RDONLY);
@@ -329,6 +334,11 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
           kill(child, options.signalOnStderr);
           if (options.thenSignal != 0) kill(child, options.thenSignal);
           signalled = true;
+        }
+        if (options.interruptOnStderr && !signalled && !result.err.empty()) {
+          const char interrupt = '\003';
+          ssize_t typed = write(errPipe[0], &interrupt, 1);
+          signalled = typed == 1;
         }
       }
     }

@@ -50,6 +50,10 @@ struct RunOptions {
   int pipeDescriptor = 0;
   // files opened for appending (created when missing) as these descriptors (high numbers).
   std::map<int, std::string> appendingDescriptors;
+  // with terminalStderr: that terminal made its controlling terminal, and C-c typed on it as
+  // soon as it has written something to standard error (the terminal echoes "^C" there and
+  // interrupts it, as when a user presses the keys).
+  bool interruptOnStderr = false;
 };
 
 struct RunResult {

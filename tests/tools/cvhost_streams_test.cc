@@ -322,7 +322,8 @@ TEST(CvhostProgress, FitsTheTerminalAndShowsRateAndTimeLeft) {
       std::size_t end = result.err.find('\r', start);
       if (end == std::string::npos) end = result.err.size();
       std::string drawn = result.err.substr(start, end - start);
-      EXPECT_LT(drawn.size(), static_cast<std::size_t>(columns)) << drawn;
+      // Room is left for the terminal's echo of C-c behind the bar.
+      EXPECT_LE(drawn.size(), static_cast<std::size_t>(columns - 3)) << drawn;
       EXPECT_EQ(drawn.find('\n'), std::string::npos);
       start = end + 1;
     }

@@ -1,8 +1,10 @@
 #include "tools/cvhost/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "tools/cvhost/charset_names.h"
@@ -16,7 +18,8 @@ constexpr const char* kCommands[] = {"check", "options", "import", "charsets", "
 // Options that take their value from the next word, for finding the command among the words.
 constexpr const char* kValueOptions[] = {
     "--module", "--charset",   "--platform", "--spaces-to-tab", "--dictionary", "--positions",
-    "--format", "--line-ends", "-o",         "--output"};
+    "--format", "--line-ends", "-o",         "--output",        "--output-dir", "-j",
+    "--jobs"};
 
 constexpr const char* kDescription =
     "Loads a reader module as the framework does, drives it through the stand-in framework and "
@@ -25,13 +28,21 @@ constexpr const char* kDescription =
 constexpr const char* kExitStatusText = R"(Exit status:
   0  success (check: every file is text)
   1  usage error: bad command line or value, unknown charset, a code page that
-     no converter handles (use --raw); check: some file is not text
+     no converter handles (use --raw)
   2  a file cannot be opened, read or written (input, output or module), an
      input that never ends (a device) or that changed while it was imported;
      the message names the file and the reason
-  3  CanRead refused the file and --force was not given
+  3  not text: check found a file that is not text, or import was refused one
+     by CanRead and --force was not given
   4  the reader reported a failure (the message gives the framework's error
-     code) or handed over something the host cannot use)";
+     code) or handed over something the host cannot use
+  5  --strict: the input holds ill-formed text that the output replaces by
+     U+FFFD
+With several files, each failure is reported and the other files are still
+handled; the status is that of the first file, in the order given, that
+failed.)";
+
+constexpr const char* kExitStatusesWhere = "'cvhost --help' lists the exit statuses.";
 
 constexpr const char* kModuleHelp =
     "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
@@ -103,6 +114,10 @@ CLI::Validator WholeNumber(int least, const std::string& meaning) {
 CLI::Validator Charset(Invocation& inv, ByteOrder& byteOrder) {
   return CLI::Validator(
       [&inv, &byteOrder](std::string& text) -> std::string {
+        if (CLI::detail::to_lower(text) == "auto") {
+          text = "auto";
+          return std::string();
+        }
         CharsetLookup found = LookUpCharset(text);
         if (!found.choice) {
           if (!found.refusal.empty()) return found.refusal;
@@ -212,29 +227,34 @@ struct Parser {
   CLI::Option* lineEnds = nullptr;
   CLI::Option* raw = nullptr;
   CLI::Option* json = nullptr;
+  CLI::Option* output = nullptr;
   std::string format = "text", positions = "bytes", lineEndsWord = "lf";
   ByteOrder charsetByteOrder = ByteOrder::kAny;
+  std::string helpCommand;
 
   explicit Parser(Invocation& inv) {
     // "/path/file" is a file everywhere, never a Windows-style "/option" (set before the
     // commands, which take the setting over).
     app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", "cvhost " CV_VERSION, "Print the version and end.");
+    app.set_version_flag("-V,--version", "cvhost " CV_VERSION, "Print the version and end.");
     app.footer(std::string("Run 'cvhost COMMAND --help' for the options of a command.\n\n") +
                kExitStatusText);
     app.formatter(std::make_shared<WrappingFormatter>());
 
-    check = app.add_subcommand("check",
-                               "Ask CanRead about each file; prints \"FILE: text\" or "
-                               "\"FILE: not text\" per file.");
+    check = app.add_subcommand(
+        "check",
+        "Ask CanRead about each file; prints \"FILE: text\" or \"FILE: not text (REASON)\" "
+        "per file, the reason saying which rule refused it: which control byte at which "
+        "offset, which share of control bytes over which limit, PostScript with a bounding "
+        "box, a DXF drawing, an empty file.");
     check->add_option("FILE", inv.files, "Files to ask about; - is standard input.")
         ->required()
         ->type_name("");
     AddModule(*check, inv);
     Flag(check->add_flag("--json", inv.json,
-                         "One JSON object per file: {\"file\": ..., \"text\": true|false}."));
-    check->footer(kExitStatusText);
+                         "One JSON object per file: {\"file\": ..., \"text\": true|false, "
+                         "\"reason\": {\"rule\": ..., ...} or null, \"message\": ...}."));
 
     options = app.add_subcommand(
         "options",
@@ -246,18 +266,20 @@ struct Parser {
         ->type_name("");
     AddModule(*options, inv);
     Flag(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
-    options->footer(kExitStatusText);
 
-    import = app.add_subcommand("import", "Import FILE and write the result (see --format).");
-    import->add_option("FILE", inv.files, "The file to import; - is standard input.")
+    import = app.add_subcommand(
+        "import",
+        "Import each FILE and write the results (see --format), one after the other in the "
+        "order given, to standard output or -o FILE; with --output-dir, one file per input.");
+    import->add_option("FILE", inv.files, "The files to import; - is standard input.")
         ->required()
         ->type_name("");
     AddModule(*import, inv);
     AddImportOptions(inv);
-    import->footer(std::string("A progress bar appears on standard error for imports of files "
-                               "larger than 8 MiB\nwhen standard error is a terminal that "
-                               "standard output is not.\n\n") +
-                   kExitStatusText);
+    import->footer(
+        "A progress bar appears on standard error for imports of files larger than 8 MiB\n"
+        "when standard error is a terminal that standard output is not (not with -j).\n\n" +
+        std::string(kExitStatusesWhere));
 
     charsets = app.add_subcommand(
         "charsets",
@@ -265,7 +287,13 @@ struct Parser {
         "catalogue index, code page and writing script, and the other names it accepts.");
     Flag(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
 
-    help = app.add_subcommand("help", "Show this text (also --help, -h).");
+    help = app.add_subcommand(
+        "help", "Show this text (also --help, -h); 'cvhost help COMMAND' shows a command's.");
+    help->add_option("COMMAND", helpCommand, "The command whose options to show.")
+        ->type_name("")
+        ->check(CLI::IsMember({"check", "options", "import", "charsets", "help"}));
+    for (CLI::App* command : {check, options, charsets, help})
+      command->footer(kExitStatusesWhere);
   }
 
   void AddImportOptions(Invocation& inv) {
@@ -279,7 +307,8 @@ struct Parser {
              "gives its byte order), cp1252, shift_jis, big5 or gbk, in any case; 'cvhost "
              "charsets' lists them with the converter of each. \"Unicode\", one of the values the "
              "offered list holds, matches no catalogue name and so selects entry 0 as ANSI "
-             "does. Preference 1000."))
+             "does. auto: UTF-8 for a file whose text is well-formed UTF-8, else ANSI, said on "
+             "standard error (a byte-order mark decides as always). Preference 1000."))
         ->type_name("NAME")
         ->transform(Charset(inv, charsetByteOrder))
         ->group(settings);
@@ -323,8 +352,13 @@ struct Parser {
         ->check(OneOf<bool>({{"bytes", false}, {"units", true}}, inv.positionsInUnits));
     Flag(import->add_flag("--force", inv.force,
                           "Import even when CanRead says the file is not text."));
+    Flag(import->add_flag("--strict", inv.strict,
+                          "Fail (status 5) when the input holds ill-formed text (UTF-8 or "
+                          "UTF-16 that is not well formed, bytes a single-byte code page does "
+                          "not define), which the text output writes as U+FFFD; -o and "
+                          "--output-dir then keep no file."));
 
-    const char* output = "Output";
+    const char* outputGroup = "Output";
     Once(import->add_option(
              "--format", format,
              "text: the imported text as UTF-8, decoded from each child story's bytes by its "
@@ -337,10 +371,10 @@ struct Parser {
                                      {"trace", OutputFormat::kTrace},
                                      {"summary", OutputFormat::kSummary}},
                                     inv.format))
-        ->group(output);
+        ->group(outputGroup);
     json = Flag(import->add_flag("--json", inv.json,
                                  "With --format summary: the summary as one JSON object."))
-               ->group(output);
+               ->group(outputGroup);
     lineEnds = Once(import->add_option("--line-ends", lineEndsWord,
                                        "lf, cr or crlf: how the stored returns are written in "
                                        "text output. Default: lf."))
@@ -348,30 +382,53 @@ struct Parser {
                    ->check(OneOf<LineEnds>(
                        {{"lf", LineEnds::kLf}, {"cr", LineEnds::kCr}, {"crlf", LineEnds::kCrLf}},
                        inv.lineEnds))
-                   ->group(output);
+                   ->group(outputGroup);
     raw = Flag(import->add_flag("--raw", inv.raw,
                                 "Write the stored bytes unchanged, without decoding (text output "
                                 "only; for code pages without a converter)."))
-              ->group(output);
+              ->group(outputGroup);
+    output =
+        Once(
+            import->add_option(
+                "-o,--output", inv.outputPath,
+                "Write the output to FILE; - is standard output (the default). A regular file is "
+                "written only if you may write it, and replaced atomically at the end keeping its "
+                "permissions and owner (or, where it cannot be replaced, written in place at the "
+                "end); a failed or interrupted import leaves it as it was. A symbolic link is "
+                "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
+                "itself is written as it is. The input itself is refused. With several inputs "
+                "FILE gets all of them, and only when every one was imported."))
+            ->type_name("FILE")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                  return text.empty() ? "needs a file name" : std::string();
+                },
+                ""))
+            ->group(outputGroup);
     Once(import->add_option(
-             "-o,--output", inv.outputPath,
-             "Write the output to FILE; - is standard output (the default). A regular file is "
-             "written only if you may write it, and replaced atomically at the end keeping its "
-             "permissions and owner (or, where it cannot be replaced, written in place at the "
-             "end); a failed or interrupted import leaves it as it was. A symbolic link is "
-             "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
-             "itself is written as it is. The input itself is refused."))
-        ->type_name("FILE")
+             "--output-dir", inv.outputDir,
+             "Write one file per input into the directory DIR, named as the input (for --format "
+             "trace with .trace.jsonl added, for summary .summary or, with --json, "
+             ".summary.json), each written as -o writes its file. Not with -o or standard "
+             "input."))
+        ->type_name("DIR")
         ->check(CLI::Validator(
-            [](std::string& text) { return text.empty() ? "needs a file name" : std::string(); },
+            [](std::string& text) { return text.empty() ? "needs a directory" : std::string(); },
             ""))
-        ->group(output);
+        ->group(outputGroup);
+    Once(import->add_option(
+             "-j,--jobs", inv.jobs,
+             "Run N imports at once, each in a process of its own (the reader imports one file "
+             "at a time in a process); the outputs still come in the order given. Default: 1."))
+        ->type_name("N")
+        ->check(WholeNumber(1, "1 or more"))
+        ->group(outputGroup);
   }
 };
 
 bool HasPreferenceSettings(const PreferenceSettings& p) {
-  return p.charset || p.platform || p.removeLineEndReturns || p.removeParagraphReturns ||
-         p.noTypographersQuotes || p.spacesToTab || p.dictionary;
+  return p.charset || p.charsetAuto || p.platform || p.removeLineEndReturns ||
+         p.removeParagraphReturns || p.noTypographersQuotes || p.spacesToTab || p.dictionary;
 }
 
 [[noreturn]] void Usage(const std::string& message, const std::string& command) {
@@ -395,6 +452,7 @@ std::string UsageMessage(Parser& parser, const CLI::ParseError& error, const std
       return firstWord.empty() ? "no command given" : "unknown command '" + firstWord + "'";
     }
     if (active == "check") return "check needs at least one file";
+    if (active == "import") return "import needs at least one file";
     if (message.rfind("FILE", 0) == 0) return active + " needs exactly one file";
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
@@ -452,16 +510,19 @@ Invocation ParseCommandLine(int argc, char** argv) {
   std::string command = ActiveCommand(parser);
   if (command == "help") {
     inv.command = Command::kHelp;
-    inv.text = HelpText();
+    inv.text = HelpText(parser.helpCommand == "help" ? std::string() : parser.helpCommand);
     return inv;
   }
   if (command == "check") inv.command = Command::kCheck;
   if (command == "options") inv.command = Command::kOptions;
   if (command == "charsets") inv.command = Command::kCharsets;
   if (command == "import") inv.command = Command::kImport;
+  if (inv.preferences.charset == "auto") {
+    inv.preferences.charset.reset();
+    inv.preferences.charsetAuto = true;
+  }
 
-  if ((inv.command == Command::kOptions || inv.command == Command::kImport) &&
-      inv.files.size() != 1) {
+  if (inv.command == Command::kOptions && inv.files.size() != 1) {
     Usage(command + " needs exactly one file", command);
   }
   if (inv.command == Command::kImport) {
@@ -492,14 +553,55 @@ Invocation ParseCommandLine(int argc, char** argv) {
     if (inv.json && inv.format != OutputFormat::kSummary) {
       Usage("--json applies only to --format summary (a trace is JSON already)", command);
     }
+    if (!inv.outputDir.empty()) {
+      if (parser.output->count() > 0) Usage("--output-dir and -o cannot be combined", command);
+      std::vector<std::string> names;
+      for (const std::string& file : inv.files) {
+        if (file == kStandardStream) {
+          Usage("standard input has no name to write under --output-dir", command);
+        }
+        names.push_back(OutputNameFor(file, inv.format, inv.json));
+      }
+      std::vector<std::string> sorted = names;
+      std::sort(sorted.begin(), sorted.end());
+      auto same = std::adjacent_find(sorted.begin(), sorted.end());
+      if (same != sorted.end()) {
+        Usage("two inputs would both be written to " + inv.outputDir + "/" + *same, command);
+      }
+    }
   }
   return inv;
 }
 
-std::string HelpText() {
+std::string HelpText(const std::string& command) {
   Invocation inv;
   Parser parser(inv);
-  return parser.app.help();
+  if (command.empty()) return parser.app.help();
+  return parser.app.get_subcommand(command)->help("cvhost");
+}
+
+std::string OutputNameFor(const std::string& input, OutputFormat format, bool json) {
+#ifdef _WIN32
+  constexpr const char* kSeparators = "/\\";
+#else
+  constexpr const char* kSeparators = "/";
+#endif
+  std::string name = input;
+  while (name.size() > 1 && std::strchr(kSeparators, name.back()) != nullptr)
+    name.pop_back();
+  const std::size_t slash = name.find_last_of(kSeparators);
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  switch (format) {
+    case OutputFormat::kText:
+      break;
+    case OutputFormat::kTrace:
+      name += ".trace.jsonl";
+      break;
+    case OutputFormat::kSummary:
+      name += json ? ".summary.json" : ".summary";
+      break;
+  }
+  return name;
 }
 
 const char* FlagForPreference(unsigned id) {

@@ -21,6 +21,7 @@ enum class LineEnds { kLf, kCr, kCrLf };
 // Import options to set on the offered preference list before it goes to Init.
 struct PreferenceSettings {
   std::optional<std::string> charset;   // text of enumeration 1000, a catalogue name
+  bool charsetAuto = false;             // --charset auto: chosen for each file by cvhost
   std::optional<std::string> platform;  // text of enumeration 2000
   bool removeLineEndReturns = false;    // Boolean 5100
   bool removeParagraphReturns = false;  // Boolean 5200
@@ -51,13 +52,19 @@ struct Invocation {
   LineEnds lineEnds = LineEnds::kLf;
   bool raw = false;
   std::string outputPath;  // empty or "-": standard output
+  std::string outputDir;   // empty: none; else one output file per input in it
+  int jobs = 1;            // imports run at once, each in a process of its own
+  bool strict = false;     // ill-formed input or a replacement fails the import
 };
 
 // Parses argv (argv[0] is the program). Throws ToolError with kExitUsage on a bad command line.
 Invocation ParseCommandLine(int argc, char** argv);
 
-// The text of `cvhost --help`.
-std::string HelpText();
+// The text of `cvhost --help`, or of `cvhost COMMAND --help` for a command's name.
+std::string HelpText(const std::string& command = std::string());
+
+// The name of the file --output-dir writes for `input` with `format` (and --json).
+std::string OutputNameFor(const std::string& input, OutputFormat format, bool json);
 
 // The cvhost flag that sets the preference `id`, or null when no flag does.
 const char* FlagForPreference(unsigned id);

@@ -1,18 +1,31 @@
 #include "tools/cvhost/commands.h"
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "host/document_model.h"
 #include "host/element.h"
 #include "host/preferences.h"
 #include "host/reader.h"
 #include "hostside/element_reading.h"
 #include "hostside/import_loop.h"
 #include "hostside/json.h"
+#include "hostside/recognition_explainer.h"
 #include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/import_counts.h"
 #include "tools/cvhost/import_formats.h"
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/options_view.h"
@@ -20,6 +33,7 @@
 #include "tools/cvhost/preference_settings.h"
 #include "tools/cvhost/progress_bar.h"
 #include "tools/cvhost/reader_module.h"
+#include "tools/cvhost/signal_cleanup.h"
 #include "tools/cvhost/utf8_hint.h"
 
 namespace cvhost {
@@ -46,9 +60,18 @@ class FormatObserver : public cvhostside::ImportObserver {
   void Publication(Element* publication) override { format_.Publication(publication); }
   void Chunk(cvstandin::ChunkCall call) override { format_.Chunk(call); }
   void NextElement(Element& element) override {
+    if (!encoding && element.GetElementType() == kCVElementChildStory) {
+      if (CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element)) {
+        encoding = cvhostside::TakeNumber(attributes->GetEncoding());
+        codePage = cvhostside::TakeNumber(attributes->GetCodePage());
+      }
+    }
     format_.NextElement(element);
     progress_.Update();
   }
+
+  // The encoding and code page of the first story's run.
+  std::optional<long long> encoding, codePage;
 
  private:
   ImportFormat& format_;
@@ -71,8 +94,83 @@ void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
                input.ShownName().c_str());
 }
 
-int Import(const Invocation& invocation) {
-  const std::string& path = invocation.files.front();
+// --charset auto: UTF-8 when the whole text is well-formed UTF-8, else ANSI; the byte-order mark
+// decides where there is one. Says what it chose on standard error.
+std::optional<std::string> ChooseCharset(const InputFile& input) {
+  const ExpectedEncoding marked = ExpectEncoding(input.Head(3), nullptr);
+  if (marked.markLength > 0) {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n",
+                 input.ShownName().c_str());
+    return std::nullopt;
+  }
+  ImportCounts counts(ExpectedEncoding{InputEncoding::kUtf8, 0});
+  std::vector<std::uint8_t> buffer(1 << 20);
+  unsigned long long at = 0;
+  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
+    counts.Bytes(at, buffer.data(), got);
+    at += got;
+  }
+  if (at != input.Size()) {
+    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+  }
+  counts.Finish();
+  const unsigned long long ill = counts.Replacements(nullptr).value_or(1);
+  if (ill == 0) {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: well-formed UTF-8, read as UTF-8\n",
+                 input.ShownName().c_str());
+    return std::string("Unicode UTF8");
+  }
+  std::fprintf(stderr,
+               "cvhost: %s: --charset auto: not well-formed UTF-8 (%llu ill-formed piece%s), "
+               "read as ANSI\n",
+               input.ShownName().c_str(), ill, ill == 1 ? "" : "s");
+  return std::string("ANSI");
+}
+
+// Why `input` is not text, from the recognition rules; empty when the rules do not say so, since
+// only the module's CanRead decides.
+std::string NotTextReason(const InputFile& input) {
+  const std::string head = input.Head(static_cast<unsigned>(cvhostside::kRecognitionSample));
+  const cvhostside::Recognition recognition = cvhostside::ExplainRecognition(
+      reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+  return recognition.text ? std::string() : cvhostside::DescribeRecognition(recognition);
+}
+
+// The counts of the import's input, when the tap's idea of the encoding is the one the reader
+// used (the run's): dropped controls, and replacements where they can be counted.
+struct InputCounts {
+  std::optional<unsigned long long> droppedControls, replacements;
+};
+
+InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer) {
+  InputCounts result;
+  if (!counts.Whole()) return result;
+  const bool utf16 =
+      counts.Encoding() == InputEncoding::kUtf16Le || counts.Encoding() == InputEncoding::kUtf16Be;
+  const long long expected = utf16 ? 1 : counts.Encoding() == InputEncoding::kUtf8 ? 0 : 2;
+  // No story (an empty text) or a run the tap did not expect: nothing to say.
+  if (!observer.encoding) {
+    result.droppedControls = counts.DroppedControls();
+    result.replacements = counts.Replacements(nullptr);
+    if (counts.Encoding() == InputEncoding::kCodePage) result.replacements = 0;
+    return result;
+  }
+  if (*observer.encoding != expected) return result;
+  result.droppedControls = counts.DroppedControls();
+  if (expected != 2) {
+    result.replacements = counts.Replacements(nullptr);
+  } else if (observer.codePage) {
+    std::optional<std::array<bool, 128>> undefined =
+        UndefinedUpperBytes(static_cast<int>(*observer.codePage));
+    result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
+  }
+  return result;
+}
+
+// Imports `path` into `sink`, from which the text goes on to `finalOutput` when that is given
+// (a temporary file of an import process). Throws ToolError.
+void ImportOne(const Invocation& invocation, const std::string& path, OutputSink& sink,
+               bool showProgress, const OutputSink* finalOutput) {
   ReaderModule module(ResolveModulePath(invocation.modulePath));
   InputFile input(path);
   std::unique_ptr<CVPreferenceList> list;
@@ -81,18 +179,22 @@ int Import(const Invocation& invocation) {
   bool canRead = reader->CanRead(&input);
   input.CheckSound();
   if (!canRead && !invocation.force) {
-    throw ToolError(kExitNotText,
-                    input.ShownName() + " is not text; not imported (--force imports it anyway)");
+    std::string reason = NotTextReason(input);
+    throw ToolError(kExitNotText, input.ShownName() + " is not text" +
+                                      (reason.empty() ? "" : " (" + reason + ")") +
+                                      "; not imported (--force imports it anyway)");
   }
   if (!invocation.noOptions) {
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    ApplyPreferenceSettings(list.get(), invocation.preferences);
+    PreferenceSettings settings = invocation.preferences;
+    if (settings.charsetAuto) settings.charset = ChooseCharset(input);
+    ApplyPreferenceSettings(list.get(), settings);
   }
 
-  OutputSink sink(invocation.outputPath);
-  input.CheckNotOutput(sink);
+  // Refused before anything is written: the output that the text finally reaches.
+  input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
   switch (invocation.format) {
@@ -115,9 +217,14 @@ int Import(const Invocation& invocation) {
   format->CanRead(canRead);
 
   int errorCode = 0;
+  InputCounts counted;
   {
-    ProgressBar progress(input);
+    ProgressBar progress(input, showProgress);
     if (summary != nullptr) summary->Start();
+    // The counts are shown by the summary and checked by --strict; the text output decodes and
+    // the trace shows the text without them, and they cost a pass over the input.
+    ImportCounts counts(ExpectEncoding(input.Head(3), list.get()));
+    if (summary != nullptr || invocation.strict) input.SetTap(&counts);
     cvhostside::ImportSteps steps;
     steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
                                                   : cvhostside::PositionUnit::kBytes;
@@ -125,12 +232,16 @@ int Import(const Invocation& invocation) {
     FormatObserver observer(*format, reader, progress);
     const cvhostside::ImportEnd end =
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
+    input.SetTap(nullptr);
+    counts.Finish();
+    counted = CountsOf(counts, observer);
     errorCode = end.errorCode;
     if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();
     // A file that changed under the reader gives a document of no state it ever had.
     input.CheckSound();
     input.CheckUnchanged();
+    if (summary != nullptr) summary->SetCounts(counted.droppedControls, counted.replacements);
     format->End(errorCode < 0 ? 0 : errorCode);
   }
   reader.Close();
@@ -141,9 +252,239 @@ int Import(const Invocation& invocation) {
     throw ToolError(kExitReaderFailure,
                     input.ShownName() + ": the reader reported a failure (" + code + ")");
   }
-  sink.Finish();
-  if (!invocation.noOptions) HintAtUtf8(invocation, input);
+  if (invocation.strict) {
+    if (!counted.replacements) {
+      std::fprintf(stderr,
+                   "cvhost: --strict cannot check %s: its code page has no byte table (a "
+                   "multi-byte code page); not checked\n",
+                   input.ShownName().c_str());
+    } else if (*counted.replacements > 0) {
+      throw ToolError(kExitStrict,
+                      input.ShownName() + " holds " + std::to_string(*counted.replacements) +
+                          " ill-formed piece" + (*counted.replacements == 1 ? "" : "s") +
+                          " of text, which the text output writes as U+FFFD (--strict)");
+    }
+  }
+  if (!invocation.noOptions && !invocation.preferences.charsetAuto) HintAtUtf8(invocation, input);
+}
+
+// ImportOne with what the reader throws said as cvhost's errors.
+void ImportGuarded(const Invocation& invocation, const std::string& path, OutputSink& sink,
+                   bool showProgress, const OutputSink* finalOutput = nullptr) {
+  try {
+    ImportOne(invocation, path, sink, showProgress, finalOutput);
+  } catch (const ToolError&) {
+    throw;
+  } catch (const cvhostside::ReaderFault& fault) {
+    throw ToolError(kExitReaderFailure, fault.what());
+  } catch (const std::bad_alloc&) {
+    throw ToolError(kExitReaderFailure, "out of memory during the import");
+  } catch (...) {
+    throw ToolError(kExitReaderFailure, "the reader threw an exception during the import");
+  }
+}
+
+// The import of each file in its turn, in this process. Each failure is reported; the status
+// is that of the first file that failed.
+int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& files,
+                 bool showProgress) {
+  int status = kExitSuccess;
+  auto failed = [&status](const ToolError& error) {
+    std::fprintf(stderr, "cvhost: %s\n", error.what());
+    if (status == kExitSuccess) status = error.Status();
+  };
+  if (invocation.outputDir.empty()) {
+    // One output for all: the texts one after the other, as cat writes them.
+    OutputSink sink(invocation.outputPath);
+    for (const std::string& path : files) {
+      try {
+        ImportGuarded(invocation, path, sink, showProgress);
+      } catch (const ToolError& error) {
+        if (files.size() == 1) throw;
+        failed(error);
+      }
+    }
+    // A file output holds all the texts or is not written.
+    if (status == kExitSuccess) sink.Finish();
+    return status;
+  }
+  for (const std::string& path : files) {
+    try {
+      OutputSink sink(invocation.outputDir + "/" +
+                      OutputNameFor(path, invocation.format, invocation.json));
+      ImportGuarded(invocation, path, sink, showProgress);
+      sink.Finish();
+    } catch (const ToolError& error) {
+      if (files.size() == 1) throw;
+      failed(error);
+    }
+  }
+  return status;
+}
+
+#ifndef _WIN32
+// The imports in `jobs` processes at once, each file in a process of its own. With
+// --output-dir each writes its own output file; else each writes into an unnamed temporary
+// file that this process copies to the one output in the order given once the file's import
+// and those before it have ended. Messages come from the processes as they go. The status is
+// that of the first file that failed.
+int ImportInProcesses(const Invocation& invocation) {
+  const std::vector<std::string>& files = invocation.files;
+  const bool shared = invocation.outputDir.empty();
+  // Outputs waiting to be copied, at most this many files ahead of the next one to copy.
+  const std::size_t window = 4 * static_cast<std::size_t>(invocation.jobs);
+  struct Job {
+    std::FILE* buffer = nullptr;
+    bool done = false;
+    int status = kExitSuccess;
+  };
+  std::vector<Job> jobs(files.size());
+  std::map<pid_t, std::size_t> running;
+  std::optional<OutputSink> output;
+  if (shared) output.emplace(invocation.outputPath);
+  std::size_t next = 0;
+
+  auto reap = [&]() {
+    int wait = 0;
+    pid_t pid;
+    do {
+      pid = waitpid(-1, &wait, 0);
+    } while (pid < 0 && errno == EINTR);
+    if (pid < 0) throw ToolError(kExitFile, WithReason("cannot wait for an import", errno));
+    auto found = running.find(pid);
+    if (found == running.end()) return;
+    Job& job = jobs[found->second];
+    job.done = true;
+    if (WIFEXITED(wait)) {
+      job.status = WEXITSTATUS(wait);
+    } else {
+      job.status = kExitReaderFailure;
+      std::fprintf(stderr, "cvhost: the import of '%s' ended by signal %d\n",
+                   files[found->second].c_str(), WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
+    }
+    running.erase(found);
+  };
+  // The outputs of the files whose imports, and those of all the files before them, have ended.
+  auto copyReady = [&]() {
+    for (; next < jobs.size() && jobs[next].done; ++next) {
+      std::FILE* buffer = jobs[next].buffer;
+      if (buffer == nullptr) continue;
+      jobs[next].buffer = nullptr;
+      const int fd = fileno(buffer);
+      std::vector<char> block(1 << 17);
+      bool sound = lseek(fd, 0, SEEK_SET) == 0;
+      for (ssize_t got; sound && (got = read(fd, block.data(), block.size())) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          sound = false;
+          break;
+        }
+        output->Write(block.data(), static_cast<std::size_t>(got));
+      }
+      std::fclose(buffer);
+      if (!sound) {
+        throw ToolError(kExitFile, WithReason("cannot read back the output of '" + files[next] +
+                                                  "' from its temporary file",
+                                              errno));
+      }
+    }
+  };
+
+  std::fflush(nullptr);
+  try {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      while (running.size() >= static_cast<std::size_t>(invocation.jobs) ||
+             (shared && i - next >= window && !running.empty())) {
+        reap();
+        if (shared) copyReady();
+      }
+      if (shared) {
+        jobs[i].buffer = std::tmpfile();
+        if (jobs[i].buffer == nullptr) {
+          throw ToolError(kExitFile, WithReason("cannot make a temporary file for the output of '" +
+                                                    files[i] + "'",
+                                                errno));
+        }
+      }
+      const pid_t child = fork();
+      if (child < 0)
+        throw ToolError(kExitFile, WithReason("cannot start an import process", errno));
+      if (child == 0) {
+        // The output file that this process is writing is not the child's to remove.
+        SetPendingTemporary("");
+        int status = kExitSuccess;
+        try {
+          if (shared) {
+            OutputSink buffer(fileno(jobs[i].buffer), "the output of '" + files[i] + "'");
+            ImportGuarded(invocation, files[i], buffer, false, &*output);
+            buffer.Finish();
+          } else {
+            status = ImportInTurn(invocation, {files[i]}, false);
+          }
+        } catch (const ToolError& error) {
+          std::fprintf(stderr, "cvhost: %s\n", error.what());
+          status = error.Status();
+        } catch (...) {
+          std::fputs("cvhost: the reader threw an exception during the import\n", stderr);
+          status = kExitReaderFailure;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+      }
+      running.emplace(child, i);
+    }
+    while (!running.empty()) {
+      reap();
+      if (shared) copyReady();
+    }
+    if (shared) copyReady();
+  } catch (...) {
+    while (!running.empty())
+      reap();
+    for (Job& job : jobs) {
+      if (job.buffer != nullptr) std::fclose(job.buffer);
+    }
+    throw;
+  }
+  for (const Job& job : jobs) {
+    if (job.status != kExitSuccess) return job.status;
+  }
+  // A file output holds all the texts or is not written.
+  if (shared) output->Finish();
   return kExitSuccess;
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// The reason as a JSON object, or null.
+void AppendReasonJson(const cvhostside::Recognition& r, std::string& out) {
+  out += "{\"rule\":";
+  cvhostside::AppendJsonString(out, cvhostside::RuleName(r.rule));
+  switch (r.rule) {
+    case cvhostside::RecognitionRule::kRefusedControl:
+      out += ",\"byte\":" + std::to_string(r.controlByte) + ",\"name\":";
+      cvhostside::AppendJsonString(out, cvhostside::ControlName(r.controlByte));
+      out += ",\"offset\":" + std::to_string(r.offset);
+      break;
+    case cvhostside::RecognitionRule::kControlShare: {
+      char share[32];
+      std::snprintf(share, sizeof share, "%.3f", r.share);
+      out += ",\"count\":" + std::to_string(r.countedControls) +
+             ",\"sample\":" + std::to_string(r.sampleSize) + ",\"share\":" + share +
+             ",\"limit\":" + std::to_string(static_cast<int>(cvhostside::kControlShareLimit));
+      break;
+    }
+    case cvhostside::RecognitionRule::kPostScript:
+      out += ",\"headerOffset\":" + std::to_string(r.headerOffset) +
+             ",\"boundingBoxOffset\":" + std::to_string(r.boundingBoxOffset);
+      break;
+    default:
+      break;
+  }
+  out += '}';
 }
 
 }  // namespace
@@ -152,32 +493,51 @@ int RunCheck(const Invocation& invocation) {
   ReaderModule module(ResolveModulePath(invocation.modulePath));
   ReaderSession reader(module);
   OutputSink sink("");
-  bool anyNotText = false;
-  bool anyUnreadable = false;
+  int status = kExitSuccess;
   for (const std::string& path : invocation.files) {
     try {
       InputFile input(path);
-      bool text = reader->CanRead(&input);
+      const bool text = reader->CanRead(&input);
       input.CheckSound();
+      const std::string head = input.Head(static_cast<unsigned>(cvhostside::kRecognitionSample));
+      const cvhostside::Recognition recognition = cvhostside::ExplainRecognition(
+          reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+      // The module's answer stands; a reason is given only where the rules agree with it.
+      const bool explained = !text && !recognition.text;
+      const std::string reason = explained ? cvhostside::DescribeRecognition(recognition) : "";
       if (invocation.json) {
         std::string line = "{\"file\":";
         cvhostside::AppendJsonString(line, path);
-        line += text ? ",\"text\":true}\n" : ",\"text\":false}\n";
+        line += text ? ",\"text\":true" : ",\"text\":false";
+        line += ",\"reason\":";
+        if (explained) {
+          AppendReasonJson(recognition, line);
+        } else {
+          line += "null";
+        }
+        line += ",\"message\":";
+        if (explained) {
+          cvhostside::AppendJsonString(line, reason);
+        } else {
+          line += "null";
+        }
+        line += "}\n";
         sink.Write(line);
+      } else if (text) {
+        sink.Write(path + ": text\n");
       } else {
-        sink.Write(path + (text ? ": text\n" : ": not text\n"));
+        sink.Write(path + ": not text" + (explained ? " (" + reason + ")" : "") + "\n");
       }
-      anyNotText = anyNotText || !text;
+      if (!text && status == kExitSuccess) status = kExitNotText;
     } catch (const ToolError& error) {
       if (error.Status() != kExitFile) throw;
       sink.Finish();
       std::fprintf(stderr, "cvhost: %s\n", error.what());
-      anyUnreadable = true;
+      if (status == kExitSuccess) status = kExitFile;
     }
   }
   sink.Finish();
-  if (anyUnreadable) return kExitFile;
-  return anyNotText ? kExitCheckNotText : kExitSuccess;
+  return status;
 }
 
 int RunOptions(const Invocation& invocation) {
@@ -215,17 +575,11 @@ int RunPrint(const std::string& text) {
 }
 
 int RunImport(const Invocation& invocation) {
-  try {
-    return Import(invocation);
-  } catch (const ToolError&) {
-    throw;
-  } catch (const cvhostside::ReaderFault& fault) {
-    throw ToolError(kExitReaderFailure, fault.what());
-  } catch (const std::bad_alloc&) {
-    throw ToolError(kExitReaderFailure, "out of memory during the import");
-  } catch (...) {
-    throw ToolError(kExitReaderFailure, "the reader threw an exception during the import");
-  }
+#ifndef _WIN32
+  if (invocation.jobs > 1 && invocation.files.size() > 1) return ImportInProcesses(invocation);
+#endif
+  // Windows has no fork: there the imports run one after the other.
+  return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1);
 }
 
 }  // namespace cvhost

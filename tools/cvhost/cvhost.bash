@@ -101,7 +101,7 @@ _cvhost() {
       mapfile -t COMPREPLY < <(compgen -W "lf cr crlf" -- "$cur")
       return
       ;;
-    --spaces-to-tab | --dictionary | -j)
+    --spaces-to-tab | --dictionary | -j | --jobs)
       return
       ;;
   esac
@@ -127,7 +127,7 @@ _cvhost() {
       options="--help --module --charset --platform --remove-line-end-returns
         --remove-paragraph-returns --no-typographers-quotes --spaces-to-tab --dictionary
         --no-options --positions --force --strict --format --json --line-ends --raw -o --output
-        --output-dir -j"
+        --output-dir -j --jobs"
       ;;
     *) return ;;
   esac

@@ -14,12 +14,10 @@ enum ExitStatus : int {
   kExitFile = 2,           // a file (input, output or module) cannot be opened, read or written;
                            // an input that is a device, that changed while it was imported
                            // or that is also the output
-  kExitNotText = 3,        // CanRead refused the file and --force was not given
+  kExitNotText = 3,        // check: a file is not text; import: CanRead refused it, no --force
   kExitReaderFailure = 4,  // the reader reported a failure or broke the framework's contract
+  kExitStrict = 5,         // --strict: the input holds ill-formed text
 };
-
-// `cvhost check` exits with this status when some file is not text.
-inline constexpr int kExitCheckNotText = 1;
 
 class ToolError : public std::runtime_error {
  public:

@@ -104,8 +104,8 @@ void SummaryFormat::NextElement(Element& element) {
   auto* story = dynamic_cast<CVDChildStory*>(&element);
   if (story == nullptr) return;
   ++stories_;
-  cvhostside::ReadWholeStoryText(
-      *story, [this](const std::uint8_t*, std::size_t size) { bytesStored_ += size; });
+  // The stream's size: the text is not read back.
+  bytesStored_ += cvhostside::StoryTextSize(*story).value_or(0);
   if (!encoding_) {
     if (CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element)) {
       encoding_ = cvhostside::TakeNumber(attributes->GetEncoding());
@@ -161,6 +161,12 @@ void SummaryFormat::End(int errorCode) {
   out += "bytes read:       " + Bytes(input_.BytesRead() - bytesReadBefore_) +
          " by the import (from Init on)\n";
   out += "bytes stored:     " + Bytes(bytesStored_) + "\n";
+  out += "dropped controls: " +
+         (droppedControls_ ? std::to_string(*droppedControls_) : std::string("not counted")) + "\n";
+  out += "replacements:     " +
+         (replacements_ ? std::to_string(*replacements_) + " (ill-formed input, written as U+FFFD)"
+                        : std::string("not counted")) +
+         "\n";
   char line[128];
   std::snprintf(line, sizeof line, "time:             %.3f s\n", seconds);
   out += line;
@@ -200,6 +206,10 @@ void SummaryFormat::WriteJson(int errorCode, double seconds) {
   out += ",\"childStories\":" + std::to_string(stories_);
   out += ",\"bytesRead\":" + std::to_string(input_.BytesRead() - bytesReadBefore_);
   out += ",\"bytesStored\":" + std::to_string(bytesStored_);
+  out += ",\"droppedControls\":" +
+         (droppedControls_ ? std::to_string(*droppedControls_) : std::string("null"));
+  out +=
+      ",\"replacements\":" + (replacements_ ? std::to_string(*replacements_) : std::string("null"));
   char number[64];
   std::snprintf(number, sizeof number, "%.6f", seconds);
   out += std::string(",\"seconds\":") + number;

@@ -86,6 +86,13 @@ class SummaryFormat : public ImportFormat {
   void End(int errorCode) override;
   // The import starts now (Init is next).
   void Start();
+  // What the input held that the text does not keep, counted as it was read (none: not
+  // counted); called before End.
+  void SetCounts(std::optional<unsigned long long> droppedControls,
+                 std::optional<unsigned long long> replacements) {
+    droppedControls_ = droppedControls;
+    replacements_ = replacements;
+  }
 
  private:
   void WriteJson(int errorCode, double seconds);
@@ -98,6 +105,7 @@ class SummaryFormat : public ImportFormat {
   unsigned long long bytesStored_ = 0;
   unsigned long long bytesReadBefore_ = 0;  // by CanRead and GetImportPrefs
   std::optional<long long> encoding_, codePage_, writingScript_;
+  std::optional<unsigned long long> droppedControls_, replacements_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

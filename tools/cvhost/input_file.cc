@@ -142,6 +142,10 @@ int InputFile::Read(void* buffer, unsigned count) {
     }
     return -1;
   }
+  if (tap_ != nullptr && result > 0) {
+    tap_->Bytes(static_cast<unsigned long long>(position_),
+                static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(result));
+  }
   position_ += static_cast<long>(result);
   bytesRead_ += static_cast<unsigned long long>(result);
   if (position_ > 0 && static_cast<unsigned long long>(position_) > furthest_) {
@@ -197,6 +201,26 @@ std::string InputFile::Head(unsigned count) const {
 #endif
   head.resize(got);
   return head;
+}
+
+std::size_t InputFile::ReadAt(unsigned long long offset, void* buffer, std::size_t count) const {
+  std::size_t got = 0;
+  char* into = static_cast<char*>(buffer);
+  while (got < count) {
+#ifdef _WIN32
+    if (lseek(fd_, static_cast<long>(offset + got), SEEK_SET) < 0) break;
+    int n = read(fd_, into + got, static_cast<unsigned>(count - got));
+#else
+    ssize_t n = pread(fd_, into + got, count - got, static_cast<off_t>(offset + got));
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#ifdef _WIN32
+  lseek(fd_, position_, SEEK_SET);
+#endif
+  return got;
 }
 
 void InputFile::CheckSound() const {

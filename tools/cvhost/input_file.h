@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/stream.h"
@@ -18,6 +20,13 @@ namespace cvhost {
 
 class InputFile : public CVStream {
  public:
+  // Sees the bytes of every read, with the position they were read from.
+  class Tap {
+   public:
+    virtual ~Tap() = default;
+    virtual void Bytes(unsigned long long position, const std::uint8_t* data, std::size_t size) = 0;
+  };
+
   // Opens `path` ("-" for standard input). Throws ToolError (kExitFile) naming the file and
   // the reason when it cannot be opened or read, or is a directory or a device.
   explicit InputFile(const std::string& path);
@@ -40,6 +49,12 @@ class InputFile : public CVStream {
   unsigned long long Furthest() const { return furthest_; }
   // The first bytes of the input (up to `count`), read without moving the reader's position.
   std::string Head(unsigned count) const;
+  // Up to `count` bytes from `offset` on into `buffer`, without moving the reader's position or
+  // counting them as read; returns how many (0 at the end or on an error).
+  std::size_t ReadAt(unsigned long long offset, void* buffer, std::size_t count) const;
+
+  // The tap that sees the reads from now on (null: none).
+  void SetTap(Tap* tap) { tap_ = tap; }
 
   // Throws ToolError (kExitFile) when a read or seek has failed since the file was opened.
   void CheckSound() const;
@@ -70,6 +85,7 @@ class InputFile : public CVStream {
   int failedErrno_ = 0;
   bool failed_ = false;
   const char* failedCall_ = "";
+  Tap* tap_ = nullptr;
 };
 
 }  // namespace cvhost

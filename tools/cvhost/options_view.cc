@@ -1,5 +1,6 @@
 #include "tools/cvhost/options_view.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -106,21 +107,80 @@ const char* FlagFor(CVPreference& preference, PreferenceKind kind) {
   return FlagForPreference(preference.GetId());
 }
 
-void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::string& out) {
+// Where each preference is, as "[n]" at the top level and "[n.m]" in a group, by id, for
+// telling apart the preferences that share an id.
+using PlacesById = std::map<unsigned, std::vector<std::string>>;
+
+void CollectPlaces(CVPreferenceList* list, const std::string& prefix, PlacesById& places) {
+  int n = 0;
+  for (CVPreference* preference : Entries(list)) {
+    const std::string place = prefix + std::to_string(n++);
+    places[preference->GetId()].push_back(place);
+    if (KindOf(*preference) == PreferenceKind::kGroup) {
+      CollectPlaces(Members(preference), place + ".", places);
+    }
+  }
+}
+
+// What the entries without a name in the string table hold.
+const char* UnnamedMeaning(unsigned id) {
+  switch (id) {
+    case 6700:
+      return "what the byte-order mark says";
+    case kMarkFound:
+      return "a byte-order mark was found";
+    default:
+      return nullptr;
+  }
+}
+
+// "; also at [5]: two preferences share id 3000" for an id given more than once.
+std::string SharedIdNote(const PlacesById& places, unsigned id, const std::string& place) {
+  auto found = places.find(id);
+  if (found == places.end() || found->second.size() < 2) return std::string();
+  std::string others;
+  for (const std::string& other : found->second) {
+    if (other == place) continue;
+    others += (others.empty() ? "[" : ", [") + other + "]";
+  }
+  return "; id " + std::to_string(id) + " also at " + others + ": " +
+         std::to_string(found->second.size()) + " preferences share it";
+}
+
+void AppendTextEntries(CVPreferenceList* list, const std::string& indent, const std::string& prefix,
+                       const PlacesById& places, std::string& out) {
+  int n = 0;
   for (CVPreference* preference : Entries(list)) {
     PreferenceKind kind = KindOf(*preference);
-    std::string id = std::to_string(preference->GetId());
+    const unsigned idNumber = preference->GetId();
+    std::string id = std::to_string(idNumber);
+    const std::string place = prefix + std::to_string(n++);
+    const std::string tag = indent + "[" + place + "] ";
+    const std::string note = SharedIdNote(places, idNumber, place);
     if (kind == PreferenceKind::kGroup) {
-      out += indent + ShownName(*preference) + "  (group " + id + ")\n";
-      AppendTextEntries(Members(preference), indent + "  ", out);
+      CVPreferenceList* members = Members(preference);
+      const int count = members == nullptr ? 0 : static_cast<int>(Entries(members).size());
+      std::string name = MenuName(*preference);
+      out +=
+          tag + "group " + id + ", " + (name.empty() ? std::string("no name") : "\"" + name + "\"");
+      if (name.empty() && UnnamedMeaning(idNumber) != nullptr) {
+        out += std::string(" (") + UnnamedMeaning(idNumber) + ")";
+      }
+      out += ", " + std::to_string(count) + (count == 1 ? " member" : " members") + note + ":\n";
+      AppendTextEntries(members, indent + "    ", place + ".", places, out);
       continue;
     }
-    out += indent + Label(*preference) + ShownValue(*preference, kind, false);
+    std::string label = Label(*preference);
+    if (MenuName(*preference).empty() && UnnamedMeaning(idNumber) != nullptr) {
+      label = std::string("(no name: ") + UnnamedMeaning(idNumber) + "): ";
+    }
+    out += tag + label + ShownValue(*preference, kind, false);
     out += std::string("  (") + KindName(kind) + " " + id;
     if (const char* flag = FlagFor(*preference, kind)) out += std::string("; cvhost ") + flag;
+    out += note;
     if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       if (!enumeration->HasCurrentValue()) out += "; no value set, the first choice shows";
-      out += ")\n" + indent + "    choices:";
+      out += ")\n" + indent + "      choices:";
       bool first = true;
       for (const Choice& choice : Choices(*enumeration)) {
         out += first ? " " : ", ";
@@ -138,7 +198,8 @@ void AppendTextEntries(CVPreferenceList* list, const std::string& indent, std::s
   }
 }
 
-void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
+void AppendJsonEntries(CVPreferenceList* list, const std::string& prefix, const PlacesById& places,
+                       std::string& out) {
   out += '[';
   bool first = true;
   int position = 0;
@@ -146,7 +207,18 @@ void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
     if (!first) out += ',';
     first = false;
     PreferenceKind kind = KindOf(*preference);
-    out += "{\"position\":" + std::to_string(position++);
+    const std::string place = prefix + std::to_string(position);
+    out += "{\"position\":" + std::to_string(position++) + ",\"place\":";
+    AppendJsonString(out, place);
+    out += ",\"sameIdAt\":[";
+    bool firstPlace = true;
+    for (const std::string& other : places.at(preference->GetId())) {
+      if (other == place) continue;
+      if (!firstPlace) out += ',';
+      firstPlace = false;
+      AppendJsonString(out, other);
+    }
+    out += ']';
     out += ",\"id\":" + std::to_string(preference->GetId());
     out += ",\"kind\":\"" + std::string(KindName(kind)) + "\",\"name\":";
     AppendJsonString(out, MenuName(*preference));
@@ -160,7 +232,7 @@ void AppendJsonEntries(CVPreferenceList* list, std::string& out) {
     }
     if (kind == PreferenceKind::kGroup) {
       out += ",\"members\":";
-      AppendJsonEntries(Members(preference), out);
+      AppendJsonEntries(Members(preference), place + ".", places, out);
     } else if (auto* enumeration = dynamic_cast<CVEnumPreference*>(preference)) {
       auto text = [&out](const std::optional<std::string>& value) {
         if (value) {
@@ -297,8 +369,18 @@ std::string DescribeByteOrderFindings(CVPreferenceList* list) {
 }
 
 void AppendOptionsText(CVPreferenceList* list, const std::string& file, std::string& out) {
-  out += "Import options for '" + file + "':\n";
-  AppendTextEntries(list, "  ", out);
+  out += "Import options for '" + file +
+         "' at their positions in the list, as Init reads\n"
+         "them ([n]; [n.m] is member m of the group at n):\n";
+  PlacesById places;
+  CollectPlaces(list, "", places);
+  AppendTextEntries(list, "  ", "", places, out);
+  auto dictionary = places.find(3000);
+  if (dictionary != places.end() && dictionary->second.size() == 2) {
+    out +=
+        "Id 3000 is two preferences: the enumeration shows the dictionary's name, the "
+        "integer holds its number (--dictionary sets the integer).\n";
+  }
   out += "Byte-order findings: " + DescribeByteOrderFindings(list) + "\n";
 }
 
@@ -307,7 +389,9 @@ void AppendOptionsJson(CVPreferenceList* list, const std::string& file, std::str
   out += "{\"file\":";
   AppendJsonString(out, file);
   out += ",\"preferences\":";
-  AppendJsonEntries(list, out);
+  PlacesById places;
+  CollectPlaces(list, "", places);
+  AppendJsonEntries(list, "", places, out);
   out += ",\"byteOrder\":{\"markFound\":";
   out += !findings.markFound ? "null" : *findings.markFound ? "true" : "false";
   out += ",\"textEndianness\":";

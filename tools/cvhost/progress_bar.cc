@@ -50,9 +50,10 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(const InputFile& input)
+ProgressBar::ProgressBar(const InputFile& input, bool allowed)
     : input_(input),
-      enabled_(input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 && !OutputOnSameTerminal()) {
+      enabled_(allowed && input.Size() > kThreshold && isatty(STDERR_FILENO) == 1 &&
+               !OutputOnSameTerminal()) {
   if (enabled_) InstallSignalCleanup();
 }
 
@@ -78,8 +79,10 @@ std::string ProgressBar::Line(unsigned long long done, unsigned long long total,
                 static_cast<double>(total) / 1048576.0, rate, left.c_str());
   char head[8];
   std::snprintf(head, sizeof head, "%3d%% ", percent);
-  // One column short of the width, so that the terminal never wraps the line.
-  const int room = width - 1;
+  // Three columns short of the width: the terminal's echo of C-c ("^C") after the bar must stay
+  // on its line, also on a terminal that wraps as soon as the last column is written, or the
+  // erase would clear the line below and leave the bar standing.
+  const int room = width - kEchoRoom;
   std::string line = head;
   const int barWidth = room - static_cast<int>(line.size() + std::string(tail).size()) - 2;
   if (barWidth >= 5) {

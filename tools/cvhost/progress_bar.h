@@ -16,8 +16,12 @@ class InputFile;
 class ProgressBar {
  public:
   static constexpr unsigned long long kThreshold = 8ull << 20;
+  // Columns the bar leaves free at the right: two for the echo of C-c, one so that it never
+  // reaches the last column.
+  static constexpr int kEchoRoom = 3;
 
-  explicit ProgressBar(const InputFile& input);
+  // `allowed` false: never drawn (imports in several processes, whose bars would mix).
+  explicit ProgressBar(const InputFile& input, bool allowed = true);
   ~ProgressBar() { Clear(); }
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -27,7 +31,8 @@ class ProgressBar {
   // Removes the bar from the terminal.
   void Clear();
 
-  // The line for `done` of `total` bytes after `seconds`, at most `width` columns wide.
+  // The line for `done` of `total` bytes after `seconds`, at most `width` - kEchoRoom columns
+  // wide.
   static std::string Line(unsigned long long done, unsigned long long total, double seconds,
                           int width);
 
