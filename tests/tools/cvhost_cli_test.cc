@@ -933,7 +933,7 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
       {"UTF-16 LE", std::string("\xff\xfe\x01\x00\x00\xd8\x07\x00\x00\xdc\x00\xdc", 12), {}, 2},
       {"UTF-16 BE without a mark",
        std::string("\x00\x61\xdb\xff\x00\x62\x00\x1b\xdc\x00", 10),
-       {"--charset", "utf-16", "--platform", "Macintosh"},
+       {"--charset", "utf-16be"},
        1},
       {"ANSI", "a\x01\xe9\x7f\r\n", {}, 1},
   };

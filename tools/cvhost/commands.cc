@@ -142,7 +142,8 @@ struct InputCounts {
   std::optional<unsigned long long> droppedControls, replacements;
 };
 
-InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer) {
+InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
+                     const Invocation& invocation) {
   InputCounts result;
   if (!counts.Whole()) return result;
   const bool utf16 =
@@ -160,8 +161,9 @@ InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer)
   if (expected != 2) {
     result.replacements = counts.Replacements(nullptr);
   } else if (observer.codePage) {
-    std::optional<std::array<bool, 128>> undefined =
-        UndefinedUpperBytes(static_cast<int>(*observer.codePage));
+    const int codePage = static_cast<int>(*observer.codePage);
+    std::optional<std::array<bool, 128>> undefined = UndefinedUpperBytes(
+        codePage, codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr);
     result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
   }
   return result;
@@ -234,7 +236,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
     input.SetTap(nullptr);
     counts.Finish();
-    counted = CountsOf(counts, observer);
+    counted = CountsOf(counts, observer, invocation);
     errorCode = end.errorCode;
     if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();

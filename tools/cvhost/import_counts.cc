@@ -290,20 +290,20 @@ ExpectedEncoding ExpectEncoding(const std::string& head, CVPreferenceList* list)
   return e;
 }
 
-std::optional<std::array<bool, 128>> UndefinedUpperBytes(int codePage) {
-  const CodePage* page = FindCodePage(codePage);
-  if (page == nullptr || page->multiByte) return std::nullopt;
-  for (const SystemConverter& converter : SystemConverters()) {
-    ByteEntries entries;
-    if (!converter.fillTable(*page, entries)) continue;
-    std::array<bool, 128> undefined = {};
-    for (std::size_t b = 0; b < 128; ++b) {
-      const ByteEntry& entry = entries[0x80 + b];
-      undefined[b] = entry.count == 0 || (entry.count == 1 && entry.codePoints[0] == 0xFFFD);
-    }
-    return undefined;
+std::optional<std::array<bool, 128>> UndefinedUpperBytes(
+    int codePage, const plaintext::TextConversion* conversion) {
+  const std::optional<CodePage> page = FindCodePage(codePage);
+  if (!page || page->multiByte) return std::nullopt;
+  if (conversion == nullptr) conversion = page->conversion;
+  if (conversion == nullptr) return std::nullopt;
+  ByteEntries entries;
+  if (!FillByteTable(*conversion, entries)) return std::nullopt;
+  std::array<bool, 128> undefined = {};
+  for (std::size_t b = 0; b < 128; ++b) {
+    const ByteEntry& entry = entries[0x80 + b];
+    undefined[b] = entry.count == 0 || (entry.count == 1 && entry.codePoints[0] == 0xFFFD);
   }
-  return std::nullopt;
+  return undefined;
 }
 
 ImportCounts::ImportCounts(ExpectedEncoding expected)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "options/catalogue_names.h"
+
 #include "tools/cvhost/input_file.h"
 
 class CVPreferenceList;
@@ -31,8 +33,10 @@ ExpectedEncoding ExpectEncoding(const std::string& head, CVPreferenceList* list)
 
 // For a single-byte code page, which bytes from 0x80 on (indexed by byte - 0x80) it leaves
 // undefined, which the text output writes as U+FFFD; none for a multi-byte code page or one no
-// converter has.
-std::optional<std::array<bool, 128>> UndefinedUpperBytes(int codePage);
+// converter has. Decoded as `conversion` says when one is given (--charset's), else as the code
+// page's first catalogue entry says, as the text output does.
+std::optional<std::array<bool, 128>> UndefinedUpperBytes(
+    int codePage, const plaintext::TextConversion* conversion = nullptr);
 
 class ImportCounts : public InputFile::Tap {
  public:

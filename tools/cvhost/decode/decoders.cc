@@ -307,6 +307,20 @@ void SettleTable(const plaintext::TextConversion& conversion, ByteEntries& entri
   }
 }
 
+}  // namespace
+
+bool FillByteTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
+  for (const SystemConverter& converter : SystemConverters()) {
+    if (converter.fillTable(conversion, entries)) {
+      SettleTable(conversion, entries);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
 // The decoder of the first converter that knows the conversion, and that converter's name.
 std::unique_ptr<TextDecoder> MakeConversionDecoder(const plaintext::TextConversion& conversion,
                                                    bool multiByte, std::string* name) {

@@ -29,6 +29,11 @@ struct SystemConverter {
 
 std::span<const SystemConverter> SystemConverters();
 
+// The table of a single-byte code page as the text output decodes it: from the first converter
+// that has one, bytes 00 to 7F as ASCII and a byte that the character set leaves undefined as
+// U+FFFD. False when no converter has it.
+bool FillByteTable(const plaintext::TextConversion& conversion, ByteEntries& entries);
+
 // What the converter files define.
 extern const SystemConverter kTableConverter;
 extern const SystemConverter kIcuConverter;
