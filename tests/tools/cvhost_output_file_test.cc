@@ -283,6 +283,8 @@ TEST(CvhostOutputFile, TheInputIsRefusedAsTheOutputBeforeAnythingIsWritten) {
       {"-o /dev/fd/60, 60>> FILE", {"import", input, "-o", "/dev/fd/60"}, false, true, false},
       {"standard input and -o FILE", {"import", "-", "-o", input}, false, false, true},
       {"standard input, >> FILE", {"import", "-"}, true, false, true},
+      {"twice, -o FILE", {"import", input, input, "-o", input}, false, false, false},
+      {"in import processes, >> FILE", {"import", input, input, "-j", "2"}, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
