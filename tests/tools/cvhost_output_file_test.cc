@@ -285,6 +285,11 @@ TEST(CvhostOutputFile, TheInputIsRefusedAsTheOutputBeforeAnythingIsWritten) {
       {"standard input, >> FILE", {"import", "-"}, true, false, true},
       {"twice, -o FILE", {"import", input, input, "-o", input}, false, false, false},
       {"in import processes, >> FILE", {"import", input, input, "-j", "2"}, true, false, false},
+      {"in import processes, -o FILE",
+       {"import", input, input, "-j", "2", "-o", input},
+       false,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
