@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const plaintext::NormalizeOptions options = input.Options();
   plaintext::SliceCutRule rule;
   rule.encoding = static_cast<plaintext::Encoding>((input.flags >> 6) % 3);
-  rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == plaintext::Encoding::kUtf16;
   rule.shiftJisSpaces = options.shiftJisSpaces;
-  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0)
+  // UTF-16 of an odd number of bytes is read big-endian, without its last byte.
+  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0) {
+    rule.bigEndian = true;
     input.bytes.pop_back();
+  }
   if (input.bytes.empty()) return 0;
 
   const plaintext::SliceCut cut =

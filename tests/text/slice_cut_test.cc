@@ -88,6 +88,55 @@ TEST(SliceCut, Table) {
   }
 }
 
+// A slice with no safe cut that opens with a character whose other units lie past it (dropped
+// controls fill the slice): each UTF-8 lead class and surrogate pairs in both byte orders, with
+// every count of the character's units in the slice, ask for exactly the units still missing.
+TEST(SliceCut, CharacterOpeningASliceWithNoSafeCut) {
+  const struct {
+    const char* name;
+    int encoding;
+    bool bigEndian;
+    std::string character;
+  } rows[] = {
+      {"C2", 0, false, "\xC2\x80"},
+      {"DF", 0, false, "\xDF\xBF"},
+      {"E0", 0, false, "\xE0\xA0\x80"},
+      {"E1", 0, false, "\xE1\x80\x80"},
+      {"EC", 0, false, "\xEC\xBF\xBF"},
+      {"ED", 0, false, "\xED\x9F\xBF"},
+      {"EE", 0, false, "\xEE\x80\x80"},
+      {"EF", 0, false, "\xEF\xBF\xBD"},
+      {"F0", 0, false, "\xF0\x90\x80\x80"},
+      {"F1", 0, false, "\xF1\x80\x80\x80"},
+      {"F3", 0, false, "\xF3\xBF\xBF\xBF"},
+      {"F4", 0, false, "\xF4\x8F\xBF\xBF"},
+      {"UTF-16 LE D800", 1, false, Utf16({0xD800, 0xDC00}, false)},
+      {"UTF-16 LE DBFF", 1, false, Utf16({0xDBFF, 0xDFFF}, false)},
+      {"UTF-16 BE D800", 1, true, Utf16({0xD800, 0xDC00}, true)},
+      {"UTF-16 BE DBFF", 1, true, Utf16({0xDBFF, 0xDFFF}, true)},
+  };
+  for (const auto& row : rows) {
+    const std::size_t unitBytes = row.encoding == 1 ? 2 : 1;
+    for (std::size_t have = unitBytes; have < row.character.size(); have += unitBytes) {
+      for (std::size_t controls : {1, 2, 9}) {
+        SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(have) + " bytes and " +
+                     std::to_string(controls) + " controls");
+        std::string slice = row.character.substr(0, have);
+        slice += row.encoding == 1 ? Utf16(std::vector<unsigned>(controls, 1), row.bigEndian)
+                                   : std::string(controls, '\x01');
+        SliceCutRule rule;
+        rule.encoding = static_cast<plaintext::Encoding>(row.encoding);
+        rule.bigEndian = row.bigEndian;
+        const auto cut =
+            ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size(), rule);
+        EXPECT_EQ(cut.kind, SliceCutKind::kWhole);
+        EXPECT_EQ(cut.bytes, slice.size());
+        EXPECT_EQ(cut.unitsToComplete, (row.character.size() - have) / unitBytes);
+      }
+    }
+  }
+}
+
 // A safe cut changes nothing: cleaning the two sides and joining them gives exactly what
 // cleaning the whole slice gives, for every option set, on random slices full of the units that
 // the clean-up passes look at.
