@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include "base/control_masks.h"
 
 namespace plaintext {
@@ -79,7 +81,10 @@ std::size_t LastKeptBefore(const Units& units, std::size_t k, const SliceCutRule
   return k;
 }
 
-bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
+// `continues`: the units lie inside a story, after units not in view; a position with no kept
+// unit before it in view may then follow a unit that does not end a character.
+bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule,
+               bool continues = false) {
   const std::uint32_t unit = units[k];
   if (!IsSolid(unit)) return false;
   if (rule.shiftJisSpaces && (unit == 0x81 || FollowsWideSpaceLead(units, k, rule))) {
@@ -93,11 +98,11 @@ bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
     default: {
       // Code-page text: what stands before k once cleaned must end a character.
       const std::size_t before = LastKeptBefore(units, k, rule);
-      if (before == k) return true;
+      if (before == k) return !continues;
       if (units[before] >= 0x80) return false;
       if (units[before] < '0' || units[before] > '9') return true;
       const std::size_t lead = LastKeptBefore(units, before, rule);
-      return lead == before || units[lead] < 0x81;
+      return lead == before ? !continues : units[lead] < 0x81;
     }
   }
 }
@@ -204,34 +209,59 @@ class LineEnds {
   std::size_t lastLF_ = kUnsearched;
 };
 
+// The safe cut to take, in units: the last one right after a line end, failing that the last
+// one; 0 when there is none.
+std::size_t FindSafeCut(const Units& units, const std::uint8_t* data, const SliceCutRule& rule,
+                        bool continues) {
+  const std::size_t count = units.Count();
+  // The last safe cut anywhere, usually a few units before the end.
+  std::size_t lastSafe = 0;
+  for (std::size_t k = count; k-- > 1;) {
+    if (IsSafeCut(units, k, rule, continues)) {
+      lastSafe = k;
+      break;
+    }
+  }
+  if (lastSafe == 0) return 0;
+  // The last safe cut right after a line end: only the positions after line ends are tried.
+  LineEnds lineEnds(units, data, rule);
+  for (std::size_t end = count;;) {
+    const std::size_t j = lineEnds.LastBefore(end);
+    if (j == kNone) break;
+    if (j + 1 < count && IsSafeCut(units, j + 1, rule, continues)) return j + 1;
+    end = j;
+  }
+  return lastSafe;
+}
+
 }  // namespace
+
+bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::uint8_t* next,
+                       std::size_t nextSize, const SliceCutRule& rule) {
+  const Units units(data, size, rule);
+  const std::size_t unitBytes = units.UnitBytes();
+  if (units.Count() == 0 || !IsLineEnd(units[units.Count() - 1])) return false;
+  if (nextSize < unitBytes) return true;  // the input ends with the slice
+  // The slice's last unit and the one after it, side by side.
+  std::uint8_t pair[4];
+  std::memcpy(pair, data + size - unitBytes, unitBytes);
+  std::memcpy(pair + unitBytes, next, unitBytes);
+  return IsSafeCut(Units(pair, 2 * unitBytes, rule), 1, rule);
+}
+
+std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size,
+                               const SliceCutRule& rule) {
+  const Units units(data, size, rule);
+  return FindSafeCut(units, data, rule, true) * units.UnitBytes();
+}
 
 SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule) {
   const Units units(data, size, rule);
   const std::size_t count = units.Count();
   const std::size_t unitBytes = units.UnitBytes();
 
-  // The last safe cut anywhere, usually a few units before the end.
-  std::size_t lastSafe = 0;
-  for (std::size_t k = count; k-- > 1;) {
-    if (IsSafeCut(units, k, rule)) {
-      lastSafe = k;
-      break;
-    }
-  }
-
-  if (lastSafe != 0) {
-    // The last safe cut right after a line end: only the positions after line ends are tried.
-    LineEnds lineEnds(units, data, rule);
-    for (std::size_t end = count;;) {
-      const std::size_t j = lineEnds.LastBefore(end);
-      if (j == kNone) break;
-      if (j + 1 < count && IsSafeCut(units, j + 1, rule)) {
-        return {(j + 1) * unitBytes, SliceCutKind::kSafe};
-      }
-      end = j;
-    }
-    return {lastSafe * unitBytes, SliceCutKind::kSafe};
+  if (const std::size_t safe = FindSafeCut(units, data, rule, false)) {
+    return {safe * unitBytes, SliceCutKind::kSafe};
   }
 
   // No safe cut: after the last line end, when a unit the control filter keeps follows it in

@@ -125,6 +125,22 @@ unsigned TrailingWideSpaceRun(const std::uint8_t* bytes, unsigned count,
   return count - i;
 }
 
+// Whether the full slice buffer[0, n) is taken whole at the line end it ends in
+// (EndsAtSafeLineEnd), with a look at the unit after it; the stream is put back where it was.
+bool EndsInSafeLineEnd(CVStream* stream, const std::uint8_t* buffer, unsigned n,
+                       const SliceCutRule& rule) {
+  const unsigned unitBytes = rule.encoding == Encoding::kUtf16 ? 2 : 1;
+  const std::uint8_t last = rule.encoding != Encoding::kUtf16 ? buffer[n - 1]
+                            : rule.bigEndian                  ? buffer[n - 1]
+                                                              : buffer[n - 2];
+  // Only a unit whose low byte is CR, LF or that of U+2028, U+2029 can be a line end.
+  if (last != '\r' && last != '\n' && last != 0x28 && last != 0x29) return false;
+  std::uint8_t next[2];
+  const unsigned got = ReadFully(stream, next, unitBytes);
+  StepBack(stream, got);
+  return EndsAtSafeLineEnd(buffer, n, next, got, rule);
+}
+
 }  // namespace
 
 NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textControlMask) {
@@ -146,12 +162,14 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
 
   bool cut = false;
   std::size_t unitsToComplete = 0;
-  if (n == kSliceSize) {
-    SliceCutRule rule;
-    rule.encoding = settings.encoding;
-    rule.bigEndian = settings.swapBytes;
-    rule.shiftJisSpaces = settings.shiftJisSpaces;
-    rule.textControlMask = textControlMask;
+  SliceCutRule rule;
+  rule.encoding = settings.encoding;
+  rule.bigEndian = settings.swapBytes;
+  rule.shiftJisSpaces = settings.shiftJisSpaces;
+  rule.textControlMask = textControlMask;
+  if (n == kSliceSize && EndsInSafeLineEnd(stream, buffer, n, rule)) {
+    cut = true;  // taken whole, at a line end: nothing to extend or complete
+  } else if (n == kSliceSize) {
     const SliceCut choice = ChooseSliceCut(buffer, n, rule);
     unitsToComplete = choice.unitsToComplete;
     std::size_t keep = choice.bytes;
@@ -199,6 +217,9 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
       return hold;
     };
     unsigned held = clean(n, extend);
+    // The pieces are code-page text, whose bytes are in no order.
+    SliceCutRule pieceRule = rule;
+    pieceRule.bigEndian = false;
     for (int piece = 1; extend && unfinished(); ++piece) {
       std::uint8_t* fresh = buffer + held;
       n = ReadFully(stream, fresh, kExtraPieceSize);
@@ -222,17 +243,24 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
         break;
       }
       characters = after;
-      if (!unfinished() && last == '\r') {
+      const bool ends = !unfinished();
+      if (ends && n == kExtraPieceSize) {
+        // The story ends with this piece: at its last safe cut, as a slice is cut, and the next
+        // slice starts there.
+        if (const std::size_t safe = LastSafeCutInPiece(fresh, n, pieceRule)) {
+          StepBack(stream, n - static_cast<unsigned>(safe));
+          held = clean(held + static_cast<unsigned>(safe), false);
+          break;
+        }
+      }
+      if (ends && last == '\r') {
         // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
         // goes there with it.
         unsigned end = n;
         while (end > 0 && fresh[end - 1] != '\r')
           --end;
-        SliceCutRule rule;
-        rule.encoding = settings.encoding;
-        rule.textControlMask = textControlMask;
         // (A CR in an earlier piece, behind a piece of dropped controls, is appended already.)
-        if (end > 0 && LineFeedFollows(stream, rule) > 0) {
+        if (end > 0 && LineFeedFollows(stream, pieceRule) > 0) {
           StepBack(stream, n - (end - 1));
           n = end - 1;
         }

@@ -706,6 +706,144 @@ TEST_F(SlicingFixture, EveryCharacterClassAtASliceEnd) {
   }
 }
 
+// Imports `input` with the character set and clean-up options given.
+cvtest::ImportOutcome ImportWith(CVReader* reader, const std::string& input, const char* charset,
+                                 const Options& options) {
+  cvtest::ImportRequest request;
+  request.input = input;
+  request.withOptions = true;
+  request.textInDump = false;
+  request.editOptions = [&](CVPreferenceList* list) {
+    SetCharacterSet(list, charset);
+    SetBool(list, 5100, options.removeLineEnd);
+    SetBool(list, 5200, options.removeParagraph);
+    SetBool(list, 6100, options.spacesToTab != 0);
+    if (options.spacesToTab != 0) SetInteger(list, 6200, options.spacesToTab);
+  };
+  return cvtest::RunImport(reader, request);
+}
+
+std::vector<std::size_t> StorySizes(const cvtest::ImportOutcome& outcome) {
+  std::vector<std::size_t> sizes;
+  for (const std::string& story : outcome.stories)
+    sizes.push_back(story.size());
+  return sizes;
+}
+
+// A full slice whose last unit is a CR that no LF follows is taken whole, in 8-bit text and in
+// both byte orders of UTF-16, with and without the removal options; a CR that an LF follows
+// goes to the next slice with it, and a slice that ends the input in a CR is one story.
+TEST_F(SlicingFixture, AFullSliceEndingInAReturnIsTakenWhole) {
+  const auto text = [](std::size_t units) {
+    std::string ascii;
+    while (ascii.size() < units)
+      ascii += "abcdefg ";
+    ascii.resize(units);
+    return ascii;
+  };
+  struct Row {
+    const char* name;
+    std::string after;  // what follows the slice's last CR
+    Options options;
+    std::vector<std::size_t> units;  // each story's length in units, or empty: not whole
+  };
+  const std::size_t slice = kSlice;  // in units of 8-bit text; halved for UTF-16
+  const Row rows[] = {
+      {"a word follows", "xyz", {}, {slice, 3}},
+      {"a word follows, returns removed", "xyz", {true, true, 0}, {slice, 3}},
+      {"a word follows, spaces to tab", "xyz", {false, false, 1}, {slice, 3}},
+      {"the input ends", "", {true, false, 0}, {slice}},
+      {"an LF follows", "\nxyz", {true, false, 0}, {}},
+      {"a CR follows", "\rxyz", {false, true, 0}, {}},
+      {"a space follows", " xyz", {true, false, 2}, {}},
+  };
+  for (const Row& row : rows) {
+    for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
+      const std::size_t unitBytes = kind == Kind::kCrLf ? 1 : 2;
+      SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(static_cast<int>(kind)));
+      const std::string input = InKind(kind, text(slice / unitBytes - 1) + "\r" + row.after);
+      const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ANSI", row.options);
+      ASSERT_EQ(outcome.errorCode, 0);
+      EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
+          << "sliced text differs from the whole";
+      if (row.units.empty()) {
+        ASSERT_FALSE(outcome.stories.empty());
+        EXPECT_LT(outcome.stories[0].size(), slice) << "taken whole";
+        continue;
+      }
+      std::vector<std::size_t> bytes;
+      for (std::size_t i = 0; i < row.units.size(); ++i)
+        bytes.push_back(i == 0 ? row.units[i] : row.units[i] * unitBytes);
+      EXPECT_EQ(StorySizes(outcome), bytes);
+    }
+  }
+}
+
+// Code-page text with no safe cut in a slice goes on in extension pieces; a story that ends with
+// a piece ends at that piece's last safe cut, and the next slice starts there, so that a run of
+// returns or spaces that goes on past the piece is not parted: with each removal option, with
+// spaces to tab, and after Shift-JIS text.
+TEST_F(SlicingFixture, AStoryOfExtensionPiecesEndsAtTheLastSafeCutOfItsLastPiece) {
+  constexpr std::size_t kPiece = plaintext::kExtraPieceBytes;
+  const auto times = [](const std::string& text, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes)
+      out += text;
+    return out;
+  };
+  struct Row {
+    const char* name;
+    const char* charset;
+    std::string slice;  // a slice with no safe cut
+    std::string piece;  // repeated to fill the first extension piece
+    std::string after;
+    Options options;
+    std::vector<std::size_t> sizes;  // the stories as stored
+  };
+  const std::string high(kSlice, '\xE9');
+  const std::string sjis = times("\x88\xA0", kSlice);
+  const Row rows[] = {
+      {"a line-end return before a paragraph break",
+       "ANSI",
+       high,
+       "abc\r",
+       "\rx",
+       {true, false, 0},
+       {kSlice + kPiece - 4, 6}},
+      {"spaces before spaces",
+       "ANSI",
+       high,
+       "ab  ",
+       "  x",
+       {false, false, 3},
+       {kSlice + kPiece - 3, 3}},
+      {"a paragraph break before a return",
+       "ANSI",
+       high,
+       "ab\r\r",
+       "\rx",
+       {false, true, 0},
+       {kSlice + 3 * (kPiece / 4 - 1), 4}},
+      {"a line-end return after Shift-JIS text",
+       "ShiftJIS",
+       sjis,
+       "abc\r",
+       "\rx",
+       {true, false, 0},
+       {kSlice + kPiece - 4, 6}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string input = row.slice + times(row.piece, kPiece) + row.after;
+    const cvtest::ImportOutcome outcome = ImportWith(reader, input, row.charset, row.options);
+    ASSERT_EQ(outcome.errorCode, 0);
+    const Kind kind = std::string(row.charset) == "ShiftJIS" ? Kind::kShiftJis : Kind::kCrLf;
+    EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
+        << "sliced text differs from the whole";
+    EXPECT_EQ(StorySizes(outcome), row.sizes);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Slicing, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<KindInfo>& info) {
                            return std::string(info.param.name);

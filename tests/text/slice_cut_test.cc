@@ -137,6 +137,83 @@ TEST(SliceCut, CharacterOpeningASliceWithNoSafeCut) {
   }
 }
 
+// A full slice that ends in a line end is taken whole when what follows it (nothing: the input
+// ends) makes the end a safe cut.
+TEST(SliceCut, SliceEndingAtASafeLineEnd) {
+  const struct {
+    const char* name;
+    std::string slice;
+    std::string next;
+    int encoding;
+    bool bigEndian;
+    bool shiftJis;
+    bool whole;
+  } cases[] = {
+      {"CR, then a word", "abc\r", "x", 2, false, false, true},
+      {"CR, then the end", "abc\r", "", 2, false, false, true},
+      {"LF, then a word", "abc\r\n", "x", 0, false, false, true},
+      {"CR, then its LF", "abc\r", "\n", 2, false, false, false},
+      {"LF, then a CR", "abc\n", "\r", 2, false, false, false},
+      {"CR, then a space", "abc\r", " ", 2, false, false, false},
+      {"CR, then a control", "abc\r", "\x01", 2, false, false, false},
+      {"no line end", "abc(", "x", 2, false, false, false},
+      {"UTF-8: CR, then a continuation byte", "ab\r", "\x80", 0, false, false, false},
+      {"Shift-JIS: CR, then 0x81", "ab\r", "\x81", 2, false, true, false},
+      {"without Shift-JIS: CR, then 0x81", "ab\r", "\x81", 2, false, false, true},
+      {"UTF-16 LE: CR, then a word", Utf16({'a', 13}, false), Utf16({'x'}, false), 1, false, false,
+       true},
+      {"UTF-16 BE: CR, then a word", Utf16({'a', 13}, true), Utf16({'x'}, true), 1, true, false,
+       true},
+      {"UTF-16 BE: U+2029, then a word", Utf16({'a', 0x2029}, true), Utf16({'x'}, true), 1, true,
+       false, true},
+      {"UTF-16 LE: CR, then U+2028", Utf16({'a', 13}, false), Utf16({0x2028}, false), 1, false,
+       false, false},
+      {"UTF-16 LE: CR, then a low surrogate", Utf16({'a', 13}, false), Utf16({0xDC00}, false), 1,
+       false, false, false},
+      {"UTF-16 LE: U+0D0D is no line end", Utf16({'a', 0x0D0D}, false), Utf16({'x'}, false), 1,
+       false, false, false},
+      {"UTF-16: half a unit is the end", Utf16({'a', 13}, false), "x", 1, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SliceCutRule rule;
+    rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
+    rule.bigEndian = c.bigEndian;
+    rule.shiftJisSpaces = c.shiftJis;
+    EXPECT_EQ(plaintext::EndsAtSafeLineEnd(
+                  reinterpret_cast<const std::uint8_t*>(c.slice.data()), c.slice.size(),
+                  reinterpret_cast<const std::uint8_t*>(c.next.data()), c.next.size(), rule),
+              c.whole)
+        << c.name;
+  }
+}
+
+// The safe cut of a code-page piece that goes on with a story: as in a slice, but never where
+// the byte before it lies in an earlier piece.
+TEST(SliceCut, SafeCutInAPiece) {
+  const struct {
+    const char* name;
+    std::string piece;
+    std::size_t bytes;
+  } cases[] = {
+      {"after the last line end but one", "abc\rabc\r", 4},
+      {"the last safe cut", "ab  ", 1},
+      {"none in high bytes", "\xE9\xE9\xE9\xE9", 0},
+      {"not after dropped controls that open the piece",
+       "\x01\x01"
+       "ab",
+       3},
+      {"not after a digit that opens the piece", "5a", 0},
+      {"after a digit after ASCII", "a5b", 2},
+  };
+  for (const auto& c : cases) {
+    SliceCutRule rule;
+    EXPECT_EQ(plaintext::LastSafeCutInPiece(reinterpret_cast<const std::uint8_t*>(c.piece.data()),
+                                            c.piece.size(), rule),
+              c.bytes)
+        << c.name;
+  }
+}
+
 // A safe cut changes nothing: cleaning the two sides and joining them gives exactly what
 // cleaning the whole slice gives, for every option set, on random slices full of the units that
 // the clean-up passes look at.
