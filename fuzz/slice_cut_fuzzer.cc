@@ -26,12 +26,12 @@ void CheckSafeCut(const std::vector<Unit>& units, std::size_t k,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cvfuzz::FuzzInput input(data, size);
   const plaintext::NormalizeOptions options = input.Options();
-  plaintext::SliceCutRule rule;
+  plaintext::SliceRules rule;
   rule.encoding = static_cast<plaintext::Encoding>((input.flags >> 6) % 3);
-  rule.shiftJisSpaces = options.shiftJisSpaces;
+  rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
   // UTF-16 of an odd number of bytes is read big-endian, without its last byte.
   if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0) {
-    rule.bigEndian = true;
+    rule.swapBytes = true;
     input.bytes.pop_back();
   }
   if (input.bytes.empty()) return 0;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t unitBytes = rule.encoding == plaintext::Encoding::kUtf16 ? 2 : 1;
   const auto checkAt = [&](std::size_t bytes) {
     if (rule.encoding == plaintext::Encoding::kUtf16) {
-      CheckSafeCut(input.Units(rule.bigEndian), bytes / 2, options);
+      CheckSafeCut(input.Units(rule.swapBytes), bytes / 2, options);
     } else {
       CheckSafeCut(input.bytes, bytes, options);
     }

@@ -13,7 +13,7 @@ namespace {
 
 using plaintext::ChooseSliceCut;
 using plaintext::SliceCutKind;
-using plaintext::SliceCutRule;
+using plaintext::SliceRules;
 
 std::string Utf16(const std::vector<unsigned>& units, bool bigEndian) {
   std::string bytes;
@@ -77,10 +77,10 @@ TEST(SliceCut, Table) {
        SliceCutKind::kFallback},
   };
   for (const Case& c : cases) {
-    SliceCutRule rule;
+    SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
-    rule.bigEndian = c.bigEndian;
-    rule.shiftJisSpaces = c.shiftJis;
+    rule.swapBytes = c.bigEndian;
+    rule.cleanUp.shiftJisSpaces = c.shiftJis;
     const auto cut =
         ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(c.slice.data()), c.slice.size(), rule);
     EXPECT_EQ(cut.bytes, c.bytes) << c.name;
@@ -124,9 +124,9 @@ TEST(SliceCut, CharacterOpeningASliceWithNoSafeCut) {
         std::string slice = row.character.substr(0, have);
         slice += row.encoding == 1 ? Utf16(std::vector<unsigned>(controls, 1), row.bigEndian)
                                    : std::string(controls, '\x01');
-        SliceCutRule rule;
+        SliceRules rule;
         rule.encoding = static_cast<plaintext::Encoding>(row.encoding);
-        rule.bigEndian = row.bigEndian;
+        rule.swapBytes = row.bigEndian;
         const auto cut =
             ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size(), rule);
         EXPECT_EQ(cut.kind, SliceCutKind::kWhole);
@@ -175,10 +175,10 @@ TEST(SliceCut, SliceEndingAtASafeLineEnd) {
       {"UTF-16: half a unit is the end", Utf16({'a', 13}, false), "x", 1, false, false, true},
   };
   for (const auto& c : cases) {
-    SliceCutRule rule;
+    SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
-    rule.bigEndian = c.bigEndian;
-    rule.shiftJisSpaces = c.shiftJis;
+    rule.swapBytes = c.bigEndian;
+    rule.cleanUp.shiftJisSpaces = c.shiftJis;
     EXPECT_EQ(plaintext::EndsAtSafeLineEnd(
                   reinterpret_cast<const std::uint8_t*>(c.slice.data()), c.slice.size(),
                   reinterpret_cast<const std::uint8_t*>(c.next.data()), c.next.size(), rule),
@@ -206,7 +206,7 @@ TEST(SliceCut, SafeCutInAPiece) {
       {"after a digit after ASCII", "a5b", 2},
   };
   for (const auto& c : cases) {
-    SliceCutRule rule;
+    SliceRules rule;
     EXPECT_EQ(plaintext::LastSafeCutInPiece(reinterpret_cast<const std::uint8_t*>(c.piece.data()),
                                             c.piece.size(), rule),
               c.bytes)
@@ -242,10 +242,10 @@ void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector
     options.spacesToTab = (round & 4) != 0;
     options.spacesToTabCount = 1 + round % 3;
     options.shiftJisSpaces = (round & 8) != 0;
-    SliceCutRule rule;
+    SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(encoding);
-    rule.bigEndian = bigEndian;
-    rule.shiftJisSpaces = options.shiftJisSpaces;
+    rule.swapBytes = bigEndian;
+    rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
     const auto cut =
         ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), rule);
     ASSERT_LE(cut.bytes, bytes.size());
