@@ -1,7 +1,7 @@
 // The size of a slice of input, of the pieces that extend a code-page slice with no place to
-// cut, the bound on one child story that follows from them, of the pieces text is cleaned in,
-// and of the recognition sample. Used by the module's buffer and slice reader, by recognition, and
-// by the tests and fuzzers that work at slice edges.
+// cut, the bound on one child story that follows from them, and the size of the recognition
+// sample. Used by the module's buffer and slice reader, by recognition, and by the tests and
+// fuzzers that work at slice edges.
 //
 // A release has slices of 524288 bytes. Test and fuzz builds may choose smaller slices with the
 // CMake cache variable CV_SLICE_BYTES (passed as the compile definition of the same name), so
@@ -25,10 +25,6 @@ static_assert(kSliceBytes >= 64 && kSliceBytes <= 524288 && kSliceBytes % 64 == 
 // most kMaxExtraPieces of them.
 inline constexpr std::size_t kExtraPieceBytes = kSliceBytes / 16;
 inline constexpr int kMaxExtraPieces = 16;
-// Text is cleaned and stored in pieces of about this size (32 KiB in a release), each stored
-// while it is still in the processor's cache; small slices have small pieces, so that the tests
-// and fuzzers of small slices reach the pieces' ends too.
-inline constexpr std::size_t kCleanPieceBytes = kSliceBytes / 16;
 // The longest child story, in bytes as stored: the slice and its pieces, and at most three bytes
 // more for a character that ends only after pieces of controls the filter drops.
 inline constexpr std::size_t kMaxStoryBytes = kSliceBytes + kMaxExtraPieces * kExtraPieceBytes + 3;

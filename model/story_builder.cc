@@ -33,19 +33,6 @@ TextChildStory* CurrentStory(TextChildStory*& childStory) {
 
 }  // namespace
 
-void StoryBuilder::ExpectText(std::size_t bytes) {
-  TextChildStory* story = CurrentStory(childStory);
-  TextMemXferBytes* store = story->TextBytes();
-  if (bytes <= 1 || store->Tell() != 0) return;
-  // The store grows to the size at once and the text is written from its start, so that the
-  // pieces go in without the store growing (and copying itself) under them.
-  if (store->Seek(static_cast<long>(bytes), kCVSeekFromStart) != 0 ||
-      store->SetEndOfStream() != 0 || store->Seek(0, kCVSeekFromStart) != 0) {
-    throw std::bad_alloc();
-  }
-  roomMade = true;
-}
-
 void StoryBuilder::AppendText8(const std::uint8_t* text, std::int32_t count) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, static_cast<unsigned>(count));
@@ -59,7 +46,6 @@ void StoryBuilder::AppendText16(const std::uint16_t* text, std::int32_t count) {
 }
 
 void StoryBuilder::Clear() {
-  roomMade = false;
   endPosition = -1;
   emittedPosition = -1;
   delete childStory;
@@ -101,9 +87,6 @@ void StoryBuilder::EmitRun(const ImportOptions& options, Encoding encoding) {
 
 void StoryBuilder::Finish(const ImportOptions& options, Encoding encoding) {
   if (childStory == nullptr) return;
-  // The store ends where the text does.
-  if (roomMade && childStory->TextBytes()->SetEndOfStream() != 0) throw std::bad_alloc();
-  roomMade = false;
   if (endPosition > emittedPosition) EmitRun(options, encoding);
   if (runList != nullptr) {
     childStory->AddChild(runList);

@@ -9,7 +9,6 @@
 #ifndef CORVANE_MODEL_STORY_BUILDER_H_
 #define CORVANE_MODEL_STORY_BUILDER_H_
 
-#include <cstddef>
 #include <cstdint>
 
 #include "base/encoding.h"
@@ -33,8 +32,6 @@ class StoryBuilder final : public CleanTextSink {
 
   // Each of these throws std::bad_alloc when an element cannot be made or its text cannot be
   // stored, so that no text is ever dropped silently.
-  // Makes the story, with room for `bytes` bytes of text in its store.
-  void ExpectText(std::size_t bytes) override;
   void AppendText8(const std::uint8_t* text, std::int32_t count) override;
   void AppendText16(const std::uint16_t* text, std::int32_t count) override;
   // A run over the text since the last run, with the attributes of `options` and `encoding`;
@@ -57,8 +54,6 @@ class StoryBuilder final : public CleanTextSink {
   std::int32_t emittedPosition = -1;
   TextChildStory* childStory = nullptr;
   bool positionsInBytes = true;
-  // The story's store was made larger than its text: Finish cuts it to the text.
-  bool roomMade = false;
 };
 
 }  // namespace plaintext

@@ -254,20 +254,6 @@ std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size,
   return FindSafeCut(units, data, rules, true) * units.UnitBytes();
 }
 
-std::size_t CleanPieceEnd(const std::uint8_t* data, std::size_t size, std::size_t target,
-                          const SliceRules& rules) {
-  const Units units(data, size, rules);
-  const std::size_t count = units.Count();
-  if (target >= count) return count;
-  for (std::size_t k = target; k > 0; --k) {
-    if (IsSafeCut(units, k, rules, true)) return k;
-  }
-  for (std::size_t k = target + 1; k < count; ++k) {
-    if (IsSafeCut(units, k, rules, true)) return k;
-  }
-  return count;
-}
-
 SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceRules& rules) {
   const Units units(data, size, rules);
   const std::size_t count = units.Count();

@@ -71,13 +71,6 @@ bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::ui
 // filter keeps is never taken.
 std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
 
-// Where the first of the pieces that text data[0, size) is cleaned in ends, in units (bytes, or
-// 16-bit units for UTF-16): the last safe cut at or before `target`, failing that the first after
-// it, and `size` when there is none. As in LastSafeCutInPiece, a position with no unit before it
-// in data that the control filter keeps is never taken.
-std::size_t CleanPieceEnd(const std::uint8_t* data, std::size_t size, std::size_t target,
-                          const SliceRules& rules);
-
 }  // namespace plaintext
 
 #endif  // CORVANE_TEXT_SLICE_CUT_H_

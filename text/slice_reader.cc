@@ -145,26 +145,14 @@ bool EndsInSafeLineEnd(CVStream* stream, const std::uint8_t* buffer, unsigned n,
 
 void NormalizeText8(std::uint8_t* text, std::size_t count, const SliceRules& rules,
                     CleanTextSink& sink) {
-  for (std::size_t from = 0;;) {
-    const std::size_t end =
-        from + CleanPieceEnd(text + from, count - from, kCleanPieceBytes, rules);
-    const std::size_t kept = NormalizeBytes(text + from, end - from, rules.cleanUp);
-    sink.AppendText8(text + from, static_cast<std::int32_t>(kept));
-    if (end == count) return;
-    from = end;
-  }
+  const std::size_t kept = NormalizeBytes(text, count, rules.cleanUp);
+  sink.AppendText8(text, static_cast<std::int32_t>(kept));
 }
 
 void NormalizeText16(std::uint16_t* text, std::size_t count, const SliceRules& rules,
                      CleanTextSink& sink) {
-  for (std::size_t from = 0;;) {
-    const std::size_t end = from + CleanPieceEnd(reinterpret_cast<const std::uint8_t*>(text + from),
-                                                 2 * (count - from), kCleanPieceBytes / 2, rules);
-    const std::size_t kept = NormalizeUnits(text + from, end - from, rules.cleanUp);
-    sink.AppendText16(text + from, static_cast<std::int32_t>(kept));
-    if (end == count) return;
-    from = end;
-  }
+  const std::size_t kept = NormalizeUnits(text, count, rules.cleanUp);
+  sink.AppendText16(text, static_cast<std::int32_t>(kept));
 }
 
 bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink) {
@@ -199,7 +187,6 @@ bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, Cl
     }
   }
 
-  sink.ExpectText(rules.encoding == Encoding::kUtf16 ? n / 2 * 2 : n);
   if (rules.encoding == Encoding::kUtf16) {
     NormalizeText16(reinterpret_cast<std::uint16_t*>(buffer), n / 2, rules, sink);
   } else {

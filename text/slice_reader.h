@@ -20,9 +20,6 @@ namespace plaintext {
 // order) for UTF-16. Implemented by the story builder.
 class CleanTextSink {
  public:
-  // Before a slice's text: it will come to about `bytes` bytes (the slice as read; extension
-  // pieces may add to it), so that the sink can make room for it at once.
-  virtual void ExpectText(std::size_t bytes) = 0;
   virtual void AppendText8(const std::uint8_t* text, std::int32_t count) = 0;
   virtual void AppendText16(const std::uint16_t* text, std::int32_t count) = 0;
 
@@ -31,8 +28,7 @@ class CleanTextSink {
 };
 
 // The cleaning steps: clean text[0, count) in place by `rules` and hand what is left to `sink`,
-// in pieces of about kCleanPieceBytes (base/slice_size.h) that each end at a safe cut, so that
-// each is stored while it is still in cache; at least one piece, also when nothing is left.
+// also when nothing is left.
 void NormalizeText8(std::uint8_t* text, std::size_t count, const SliceRules& rules,
                     CleanTextSink& sink);
 void NormalizeText16(std::uint16_t* text, std::size_t count, const SliceRules& rules,

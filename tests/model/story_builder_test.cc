@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
 #include "host/standin/control.h"
@@ -74,33 +73,6 @@ TEST_F(StoryBuilderTest, EmptyEmissionsAddNothing) {
   EXPECT_EQ(Runs(builder.Story()), "0-1");
 }
 
-// Room made for a slice's text beforehand holds exactly the text once the story is finished,
-// whether the text comes in one piece or several, falls short of the room or goes past it.
-TEST_F(StoryBuilderTest, RoomForTheTextIsCutToIt) {
-  const std::string text = "abcdefghij";
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const struct {
-    std::size_t room;
-    std::vector<std::int32_t> pieces;
-  } cases[] = {{10, {10}}, {100, {3, 0, 4}}, {4, {3, 7}}, {0, {2}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.room);
-    StoryBuilder builder;
-    builder.ExpectText(c.room);
-    std::string written;
-    for (std::int32_t count : c.pieces) {
-      builder.AppendText8(bytes + written.size(), count);
-      written += text.substr(written.size(), static_cast<std::size_t>(count));
-    }
-    builder.Finish(options, Encoding::kUtf8);
-    plaintext::TextMemXferBytes* store = builder.Story()->TextBytes();
-    ASSERT_EQ(store->GetSize(), written.size());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->GetData()), written.size()),
-              written);
-    EXPECT_EQ(Runs(builder.Story()), "0-" + std::to_string(written.size() - 1));
-  }
-}
-
 // Without text there is no story, and finishing makes none; a released story is the caller's,
 // and clearing afterwards leaves it alone and starts the positions again.
 TEST_F(StoryBuilderTest, StoryOwnership) {
@@ -134,7 +106,6 @@ TEST_F(StoryBuilderTest, StoryOwnership) {
 TEST_F(StoryBuilderTest, AllocationFailuresThrow) {
   const std::uint8_t text[] = {'a', 'b'};
   const auto build = [&](StoryBuilder& builder) {
-    builder.ExpectText(64);
     builder.AppendText8(text, 2);
     builder.Finish(options, Encoding::kUtf8);
   };

@@ -5,8 +5,6 @@
 // slices that end after a whole character, cut or extended.
 #include "text/slice_reader.h"
 
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,6 @@
 #include "base/text_buffer.h"
 #include "gtest/gtest.h"
 #include "host/standin/streams.h"
-#include "hostside/reference/reference_normalizer.h"
 
 namespace {
 
@@ -23,7 +20,6 @@ using plaintext::SliceRules;
 
 class RecordingSink final : public plaintext::CleanTextSink {
  public:
-  void ExpectText(std::size_t bytes) override { expected.push_back(bytes); }
   void AppendText8(const std::uint8_t* text, std::int32_t count) override {
     pieces.emplace_back(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count));
   }
@@ -31,26 +27,19 @@ class RecordingSink final : public plaintext::CleanTextSink {
     pieces.emplace_back(reinterpret_cast<const char*>(text), 2 * static_cast<std::size_t>(count));
   }
   std::vector<std::string> pieces;
-  std::vector<std::size_t> expected;
 };
 
-// Reads one slice of `input`: the cleaned text handed over, in its pieces and joined, the
-// sizes announced, and where the stream was left.
+// Reads one slice of `input`; the pieces handed over, and where the stream was left.
 struct Outcome {
   bool read;
-  std::string text;
   std::vector<std::string> pieces;
-  std::vector<std::size_t> expected;
   long position;
 };
 Outcome ReadOne(const std::string& input, const SliceRules& rules) {
   cvstandin::MemoryStream stream(input);
   RecordingSink sink;
   const bool read = plaintext::ReadSlice(&stream, rules, plaintext::textBuffer, sink);
-  std::string text;
-  for (const std::string& piece : sink.pieces)
-    text += piece;
-  return {read, text, sink.pieces, sink.expected, stream.Tell()};
+  return {read, sink.pieces, stream.Tell()};
 }
 
 SliceRules With(Encoding encoding,
@@ -74,15 +63,15 @@ TEST(SliceReader, RulesCleanEachPiece) {
   EXPECT_EQ(ReadOne("a\r\nb \x81\x40"
                     "c",
                     codePage)
-                .text,
-            "a b\tc");
+                .pieces,
+            std::vector<std::string>{"a b\tc"});
 
   options = plaintext::ImportOptions();
   const SliceRules bigEndian =
       plaintext::MakeSliceRules(Encoding::kUtf16, true, plaintext::kTextControlMask,
                                 plaintext::CodePageForm::kSingleByte, options);
-  EXPECT_EQ(ReadOne(std::string("\0a\0\r\0\n\x20\x28", 8), bigEndian).text,
-            std::string("a\0\r\0\r\0", 6));
+  EXPECT_EQ(ReadOne(std::string("\0a\0\r\0\n\x20\x28", 8), bigEndian).pieces,
+            std::vector<std::string>{std::string("a\0\r\0\r\0", 6)});
 }
 
 TEST(SliceReader, ShortInputs) {
@@ -91,20 +80,22 @@ TEST(SliceReader, ShortInputs) {
     std::string input;
     Encoding encoding;
     bool read;
-    std::string text;
+    std::vector<std::string> pieces;
   } cases[] = {
-      {"empty", "", Encoding::kUtf8, false, ""},
-      {"UTF-8 in one piece, cleaned", "ab\r\ncd\x01", Encoding::kUtf8, true, "ab\rcd"},
-      {"code page in one piece", "x\x82\x40y", Encoding::kCodePage, true, "x\x82\x40y"},
-      {"UTF-16 without its odd byte", std::string("a\0b\0c", 5), Encoding::kUtf16, true,
-       std::string("a\0b\0", 4)},
+      {"empty", "", Encoding::kUtf8, false, {}},
+      {"UTF-8 in one piece, cleaned", "ab\r\ncd\x01", Encoding::kUtf8, true, {"ab\rcd"}},
+      {"code page in one piece", "x\x82\x40y", Encoding::kCodePage, true, {"x\x82\x40y"}},
+      {"UTF-16 without its odd byte",
+       std::string("a\0b\0c", 5),
+       Encoding::kUtf16,
+       true,
+       {std::string("a\0b\0", 4)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = ReadOne(c.input, With(c.encoding));
     EXPECT_EQ(outcome.read, c.read);
-    EXPECT_EQ(outcome.text, c.text);
-    EXPECT_EQ(outcome.pieces.size(), c.read ? 1u : 0u);
+    EXPECT_EQ(outcome.pieces, c.pieces);
     EXPECT_EQ(outcome.position, static_cast<long>(c.input.size()));
   }
 }
@@ -117,10 +108,10 @@ TEST(SliceReader, FullSliceIsCutAfterItsLastLineEnd) {
   input += std::string(plaintext::kSliceBytes, 'b');
   const Outcome outcome = ReadOne(input, With(Encoding::kUtf8));
   ASSERT_TRUE(outcome.read);
+  ASSERT_EQ(outcome.pieces.size(), 1u);
   std::string cleaned = input.substr(0, line);
   cleaned.back() = '\r';
-  EXPECT_EQ(outcome.text, cleaned);
-  EXPECT_EQ(outcome.expected, std::vector<std::size_t>{line});
+  EXPECT_EQ(outcome.pieces[0], cleaned);
   EXPECT_EQ(outcome.position, static_cast<long>(line));
 }
 
@@ -135,7 +126,7 @@ TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
   leadAtEnd += "\x82\x40";
   Outcome outcome = ReadOne(leadAtEnd, settings);
   ASSERT_TRUE(outcome.read);
-  EXPECT_EQ(outcome.text, leadAtEnd.substr(0, slice - 1));
+  EXPECT_EQ(outcome.pieces, std::vector<std::string>{leadAtEnd.substr(0, slice - 1)});
   EXPECT_EQ(outcome.position, static_cast<long>(slice - 1));
 
   std::string noCut(slice, '\x82');
@@ -144,66 +135,8 @@ TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
   noCut += rest;
   outcome = ReadOne(noCut, settings);
   ASSERT_TRUE(outcome.read);
-  EXPECT_EQ(outcome.text, noCut);
-  // Nothing but the slice itself to cut at: the slice in one piece, then the extension.
   EXPECT_EQ(outcome.pieces, (std::vector<std::string>{noCut.substr(0, slice), rest}));
-  EXPECT_EQ(outcome.expected, std::vector<std::size_t>{slice});
   EXPECT_EQ(outcome.position, static_cast<long>(noCut.size()));
-}
-
-// A slice is cleaned and handed over in pieces of about kCleanPieceBytes, each ending at a safe
-// cut, so that the pieces joined are the slice cleaned at once, under every option set, in 8-bit
-// text and in both byte orders of UTF-16.
-TEST(SliceReader, CleanedInCacheSizedPieces) {
-  std::mt19937 random(5);
-  const char* const words[] = {"word", " ",    "  ",       "\r\n", "\r",
-                               "\n",   "\x01", "\x81\x40", "\t",   "\xE9"};
-  std::string ascii;
-  while (ascii.size() < plaintext::kSliceBytes)
-    ascii += words[random() % std::size(words)];
-  ascii.resize(plaintext::kSliceBytes);
-  for (int options = 0; options < 16; ++options) {
-    plaintext::ImportOptions import;
-    import.removeLineEndReturns = (options & 1) != 0;
-    import.removeParagraphReturns = (options & 2) != 0;
-    import.spacesToTab = (options & 4) != 0;
-    import.spacesToTabCount = 2;
-    import.characterSet = (options & 8) != 0 ? plaintext::kCharacterSetShiftJis : 0;
-    for (int kind = 0; kind < 3; ++kind) {
-      SCOPED_TRACE("options " + std::to_string(options) + " kind " + std::to_string(kind));
-      const bool wide = kind > 0;
-      const SliceRules rules = plaintext::MakeSliceRules(
-          wide ? Encoding::kUtf16 : Encoding::kCodePage, kind == 2, plaintext::kTextControlMask,
-          plaintext::CodePageForm::kSingleByte, import);
-      std::string input;
-      for (std::size_t i = 0; i < (wide ? ascii.size() / 2 : ascii.size()); ++i) {
-        const char byte = ascii[i];
-        input += !wide       ? std::string{byte}
-                 : kind == 2 ? std::string{'\0', byte}
-                             : std::string{byte, '\0'};
-      }
-      const Outcome outcome = ReadOne(input, rules);
-      // The reference cleaning of what the slice took.
-      const std::size_t taken = static_cast<std::size_t>(outcome.position);
-      ASSERT_GT(taken, input.size() / 2);
-      std::string expected;
-      if (wide) {
-        std::vector<std::uint16_t> units;
-        for (std::size_t i = 0; i < taken / 2; ++i)
-          units.push_back(static_cast<unsigned char>(ascii[i]));
-        for (std::uint16_t unit : plaintext::testing::ReferenceNormalize(units, rules.cleanUp)) {
-          expected += static_cast<char>(unit & 0xFF);
-          expected += static_cast<char>(unit >> 8);
-        }
-      } else {
-        const std::vector<std::uint8_t> bytes(ascii.begin(), ascii.begin() + taken);
-        for (std::uint8_t byte : plaintext::testing::ReferenceNormalize(bytes, rules.cleanUp))
-          expected += static_cast<char>(byte);
-      }
-      EXPECT_TRUE(outcome.text == expected) << "pieces joined differ from the slice cleaned";
-      EXPECT_GE(outcome.pieces.size(), taken / plaintext::kCleanPieceBytes / 2);
-    }
-  }
 }
 
 }  // namespace
