@@ -23,6 +23,10 @@ enum class Platform : std::int32_t { kPc = 0, kMacintosh = 1, kMactel = 2 };
 // The dictionary-language option when none was chosen.
 inline constexpr std::int32_t kNoDictionaryLanguage = -1;
 
+// The shortest run of spaces that becomes a tab, as offered and as the clean-up takes it until
+// an import sets one.
+inline constexpr std::int32_t kDefaultSpacesToTabCount = 3;
+
 struct ImportOptions : ModuleObject {
   // Catalogue index 0 to 45.
   std::int32_t characterSet = kCharacterSetAnsi;
@@ -35,7 +39,7 @@ struct ImportOptions : ModuleObject {
   // Runs of at least spacesToTabCount spaces become one tab.
   bool spacesToTab = false;
   // Read only while spacesToTab is true.
-  std::int32_t spacesToTabCount = 0;
+  std::int32_t spacesToTabCount = kDefaultSpacesToTabCount;
 };
 
 // The file platform the publication reports; kNone until Init has read the platform option.

@@ -96,7 +96,7 @@ std::vector<std::uint8_t> Slice(TextKind kind) {
 }
 
 void SliceCut(benchmark::State& state, std::vector<std::uint8_t> slice,
-              plaintext::SliceCutRule rule) {
+              plaintext::SliceRules rule) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = plaintext::ChooseSliceCut(slice.data(), slice.size(), rule).bytes;
@@ -107,8 +107,8 @@ void SliceCut(benchmark::State& state, std::vector<std::uint8_t> slice,
                           static_cast<std::int64_t>(slice.size()));
 }
 
-plaintext::SliceCutRule Rule(TextKind kind) {
-  plaintext::SliceCutRule rule;
+plaintext::SliceRules Rule(TextKind kind) {
+  plaintext::SliceRules rule;
   switch (kind) {
     case TextKind::kUtf8CrLf:
     case TextKind::kUtf8Lf:
@@ -118,7 +118,7 @@ plaintext::SliceCutRule Rule(TextKind kind) {
     case TextKind::kUtf16Le:
     case TextKind::kUtf16Be:
       rule.encoding = plaintext::Encoding::kUtf16;
-      rule.bigEndian = kind == TextKind::kUtf16Be;
+      rule.swapBytes = kind == TextKind::kUtf16Be;
       break;
     case TextKind::kCodePage:
       rule.encoding = plaintext::Encoding::kCodePage;

@@ -122,7 +122,7 @@ void Collect(CVPreferenceList* list, std::vector<CVPreference*>& all) {
 // that throws ends the reading with what was read so far.
 cvfuzz::Settings ReadBack(CVPreferenceList* list) {
   cvfuzz::Settings read;
-  read.spacesToTabCount = 0;
+  read.spacesToTabCount = plaintext::kDefaultSpacesToTabCount;  // the record's initial value
   const auto get = [](CVPreference* preference, auto& content) {
     if (preference == nullptr) return false;
     Value* raw = nullptr;

@@ -1,5 +1,7 @@
 // The slice cut: always inside the slice and on a unit boundary, and a safe cut changes
-// nothing: the two sides cleaned and joined are the whole slice cleaned.
+// nothing: the two sides cleaned and joined are the whole slice cleaned. The same for a slice
+// taken whole at its last line end, and for the safe cut of a code-page extension piece.
+#include <algorithm>
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
@@ -24,23 +26,54 @@ void CheckSafeCut(const std::vector<Unit>& units, std::size_t k,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cvfuzz::FuzzInput input(data, size);
   const plaintext::NormalizeOptions options = input.Options();
-  plaintext::SliceCutRule rule;
+  plaintext::SliceRules rule;
   rule.encoding = static_cast<plaintext::Encoding>((input.flags >> 6) % 3);
-  rule.bigEndian = (input.flags & 0x80) != 0 && rule.encoding == plaintext::Encoding::kUtf16;
-  rule.shiftJisSpaces = options.shiftJisSpaces;
-  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0)
+  rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
+  // UTF-16 of an odd number of bytes is read big-endian, without its last byte.
+  if (rule.encoding == plaintext::Encoding::kUtf16 && input.bytes.size() % 2 != 0) {
+    rule.swapBytes = true;
     input.bytes.pop_back();
+  }
   if (input.bytes.empty()) return 0;
+
+  const std::size_t unitBytes = rule.encoding == plaintext::Encoding::kUtf16 ? 2 : 1;
+  const auto checkAt = [&](std::size_t bytes) {
+    if (rule.encoding == plaintext::Encoding::kUtf16) {
+      CheckSafeCut(input.Units(rule.swapBytes), bytes / 2, options);
+    } else {
+      CheckSafeCut(input.bytes, bytes, options);
+    }
+  };
+  // A slice taken whole at the line end it ends in, split after each unit: at most the last
+  // four such ends are checked.
+  int wholeChecks = 0;
+  for (std::size_t slice = input.bytes.size() / unitBytes * unitBytes; slice > 0 && wholeChecks < 4;
+       slice -= unitBytes) {
+    if (!plaintext::EndsAtSafeLineEnd(input.bytes.data(), slice, input.bytes.data() + slice,
+                                      input.bytes.size() - slice, rule))
+      continue;
+    checkAt(slice);
+    ++wholeChecks;
+  }
+  // A code-page piece's safe cut changes nothing whatever came before the piece.
+  if (rule.encoding == plaintext::Encoding::kCodePage) {
+    const std::size_t safe =
+        plaintext::LastSafeCutInPiece(input.bytes.data(), input.bytes.size(), rule);
+    if (safe >= input.bytes.size()) std::abort();
+    if (safe > 0) {
+      CheckSafeCut(input.bytes, safe, options);
+      // Also after any byte before the piece.
+      std::vector<std::uint8_t> after(input.bytes.size() + 1, input.flags);
+      std::copy(input.bytes.begin(), input.bytes.end(), after.begin() + 1);
+      CheckSafeCut(after, safe + 1, options);
+    }
+  }
 
   const plaintext::SliceCut cut =
       plaintext::ChooseSliceCut(input.bytes.data(), input.bytes.size(), rule);
   if (cut.bytes == 0 || cut.bytes > input.bytes.size()) std::abort();
   if (rule.encoding == plaintext::Encoding::kUtf16 && cut.bytes % 2 != 0) std::abort();
   if (cut.kind != plaintext::SliceCutKind::kSafe) return 0;
-  if (rule.encoding == plaintext::Encoding::kUtf16) {
-    CheckSafeCut(input.Units(rule.bigEndian), cut.bytes / 2, options);
-  } else {
-    CheckSafeCut(input.bytes, cut.bytes, options);
-  }
+  checkAt(cut.bytes);
   return 0;
 }

@@ -34,13 +34,13 @@ TextChildStory* CurrentStory(TextChildStory*& childStory) {
 
 }  // namespace
 
-void StoryBuilder::Append8(const std::uint8_t* text, std::int32_t count) {
+void StoryBuilder::AppendText8(const std::uint8_t* text, std::int32_t count) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, static_cast<unsigned>(count));
   endPosition += count;
 }
 
-void StoryBuilder::Append16(const std::uint16_t* text, std::int32_t count, bool positionsInBytes) {
+void StoryBuilder::AppendText16(const std::uint16_t* text, std::int32_t count) {
   TextChildStory* story = CurrentStory(childStory);
   WriteText(story, text, 2u * static_cast<unsigned>(count));
   endPosition += positionsInBytes ? 2 * count : count;

@@ -1,6 +1,7 @@
 // StoryBuilder: the child story of one slice, made on first use. Cleaned text goes into it, one
 // character run with its attributes under a run list covers what it holds, and the finished
-// story is taken by the reader's queue. Used by the reader's story-assembly steps.
+// story is taken by the reader's queue. The slice reader (text/slice_reader.h) hands it the
+// cleaned text of a slice as its sink; the reader's story-assembly steps do the rest.
 //
 // Positions: the end position is the last byte or unit written to the story and the emitted
 // position the last one a run covers, both -1 when there is none. 8-bit text counts bytes;
@@ -12,23 +13,27 @@
 
 #include "base/encoding.h"
 #include "base/import_options.h"
+#include "text/slice_reader.h"
 
 namespace plaintext {
 
 class TextChildStory;
 class TextRunList;
 
-class StoryBuilder {
+class StoryBuilder final : public CleanTextSink {
  public:
   StoryBuilder() = default;
   ~StoryBuilder() { Clear(); }
   StoryBuilder(const StoryBuilder&) = delete;
   StoryBuilder& operator=(const StoryBuilder&) = delete;
 
+  // Whether 16-bit text counts its positions in bytes (two per unit) or in units.
+  void SetPositionsInBytes(bool inBytes) { positionsInBytes = inBytes; }
+
   // Each of these throws std::bad_alloc when an element cannot be made or its text cannot be
   // stored, so that no text is ever dropped silently.
-  void Append8(const std::uint8_t* text, std::int32_t count);
-  void Append16(const std::uint16_t* text, std::int32_t count, bool positionsInBytes);
+  void AppendText8(const std::uint8_t* text, std::int32_t count) override;
+  void AppendText16(const std::uint16_t* text, std::int32_t count) override;
   // A run over the text since the last run, with the attributes of `options` and `encoding`;
   // nothing when there is no such text.
   void EmitRun(const ImportOptions& options, Encoding encoding);
@@ -48,6 +53,7 @@ class StoryBuilder {
   std::int32_t endPosition = -1;
   std::int32_t emittedPosition = -1;
   TextChildStory* childStory = nullptr;
+  bool positionsInBytes = true;
 };
 
 }  // namespace plaintext

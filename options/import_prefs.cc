@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/import_options.h"
 #include "base/module_memory.h"
 #include "host/preferences.h"
 #include "host/stream.h"
@@ -18,8 +19,6 @@
 
 namespace plaintext {
 namespace {
-
-constexpr int kInitialSpacesToTabCount = 3;
 
 // Whether `members`, offered in this order, take the positions 0, 1, ... of their group or list.
 template <std::size_t N>
@@ -153,7 +152,7 @@ OwnedPreference MakeSpacesGroup() {
   if (replace == nullptr) return nullptr;
   AddTo(members.get(), replace);
   OwnedPreference count =
-      MakePreference<TextIntegerPreference>(kInitialSpacesToTabCount, kSpacesToTabCountMember.id);
+      MakePreference<TextIntegerPreference>(kDefaultSpacesToTabCount, kSpacesToTabCountMember.id);
   if (count == nullptr) return nullptr;
   AddTo(members.get(), count);
   return MakeGroup(kSpacesGroupEntry.id, members);

@@ -5,29 +5,10 @@
 #include "options/offered_list.h"
 #include "reader/plain_text_reader.h"
 #include "text/encoding_selection.h"
-#include "text/normalize.h"
 #include "text/recognition.h"
 #include "text/slice_reader.h"
 
 namespace plaintext {
-namespace {
-
-// Passes the slice reader's pieces to the reader's cleaning steps.
-class ReaderSliceSink final : public SliceSink {
- public:
-  explicit ReaderSliceSink(PlainTextReader& reader) : reader_(reader) {}
-  void Text8(std::uint8_t* text, std::int32_t count) override {
-    reader_.NormalizeText8(text, count);
-  }
-  void Text16(std::uint16_t* text, std::int32_t count) override {
-    reader_.NormalizeText16(text, count);
-  }
-
- private:
-  PlainTextReader& reader_;
-};
-
-}  // namespace
 
 bool PlainTextReader::CanRead(CVStream* stream) {
   return IsPlainTextStream(stream, textBuffer, textControlMask, toleratedControlMask);
@@ -46,6 +27,9 @@ bool PlainTextReader::SelectEncoding() {
   const bool selected = plaintext::SelectEncoding(stream, *importOptions, textBuffer, choice);
   encoding = choice.encoding;
   swapBytes = choice.swapBytes;
+  sliceRules =
+      MakeSliceRules(encoding, swapBytes, textControlMask,
+                     CodePageFormForCharacterSet(importOptions->characterSet), *importOptions);
   return selected;
 }
 
@@ -56,36 +40,8 @@ void PlainTextReader::ProcessNextSlice() {
 }
 
 void PlainTextReader::ReadSlice() {
-  SliceSettings settings;
-  settings.encoding = encoding;
-  settings.swapBytes = swapBytes;
-  settings.textControlMask = textControlMask;
-  settings.codePageForm = CodePageFormForCharacterSet(importOptions->characterSet);
-  settings.shiftJisSpaces = importOptions->characterSet == kCharacterSetShiftJis;
-  settings.spacesToTab = importOptions->spacesToTab;
-  ReaderSliceSink sink(*this);
-  if (plaintext::ReadSlice(stream, settings, textBuffer, sink)) EmitCharacterRun();
-}
-
-void PlainTextReader::NormalizeText8(std::uint8_t* text, std::int32_t count) {
-  const std::size_t kept = NormalizeBytes(text, static_cast<std::size_t>(count),
-                                          CleanUpOptions(*importOptions, textControlMask));
-  AppendText8(text, static_cast<std::int32_t>(kept));
-}
-
-void PlainTextReader::NormalizeText16(std::uint16_t* text, std::int32_t count) {
-  NormalizeOptions options = CleanUpOptions(*importOptions, textControlMask);
-  options.swappedUnits = swapBytes;
-  const std::size_t kept = NormalizeUnits(text, static_cast<std::size_t>(count), options);
-  AppendText16(text, static_cast<std::int32_t>(kept));
-}
-
-void PlainTextReader::AppendText8(const std::uint8_t* text, std::int32_t count) {
-  storyBuilder.Append8(text, count);
-}
-
-void PlainTextReader::AppendText16(const std::uint16_t* text, std::int32_t count) {
-  storyBuilder.Append16(text, count, positionsInBytes);
+  storyBuilder.SetPositionsInBytes(positionsInBytes);
+  if (plaintext::ReadSlice(stream, sliceRules, textBuffer, storyBuilder)) EmitCharacterRun();
 }
 
 void PlainTextReader::ClearSliceState() {

@@ -15,6 +15,7 @@
 #include "host/reader.h"
 #include "model/story_builder.h"
 #include "reader/element_queue.h"
+#include "text/slice_rules.h"
 
 class CVPreferenceList;
 class CVStream;
@@ -58,21 +59,19 @@ class PlainTextReader : public CVReader, public ModuleObject {
   // Reads the confirmed options into a new record (initial values for a null list); may make
   // publicationSettings. Null when the record cannot be allocated.
   ImportOptions* ReadImportOptions(CVPreferenceList* list);
-  // Chooses encoding and swapBytes from the byte-order mark and the options and leaves the
-  // stream after the mark. False when the stream could not be positioned or read.
+  // Chooses encoding and swapBytes from the byte-order mark and the options, builds the
+  // import's slice rules from them, and leaves the stream after the mark. False when the stream
+  // could not be positioned or read.
   bool SelectEncoding();
 
   // One slice: ClearSliceState, ReadSlice, FinishSlice. Throws on failure.
   void ProcessNextSlice();
+  // The slice reader (text/) reads, cuts and cleans the slice and hands the cleaned text to the
+  // story builder; then EmitCharacterRun.
   void ReadSlice();
-  // Cleans buffer-held text in place and appends it to the current child story.
-  void NormalizeText8(std::uint8_t* text, std::int32_t count);
-  void NormalizeText16(std::uint16_t* text, std::int32_t count);
 
-  // Story assembly. Each throws std::bad_alloc when an element cannot be made or its text
-  // cannot be stored, so that no text is ever dropped silently.
-  void AppendText8(const std::uint8_t* text, std::int32_t count);
-  void AppendText16(const std::uint16_t* text, std::int32_t count);
+  // Story assembly. Each throws std::bad_alloc when an element cannot be made, so that no text
+  // is ever dropped silently.
   void ClearSliceState();
   void EmitCharacterRun();
   void FinishSlice();
@@ -105,6 +104,8 @@ class PlainTextReader : public CVReader, public ModuleObject {
   std::uint32_t toleratedControlMask = kToleratedControlMask;
   std::uint32_t textControlMask = kTextControlMask;
   ImportOptions* importOptions = nullptr;
+  // How the import's slices are read and cleaned: built once, by SelectEncoding.
+  SliceRules sliceRules;
   ImportState importState = ImportState::kNone;
 };
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "base/control_masks.h"
+#include "base/import_options.h"
 
 namespace plaintext {
 
@@ -31,7 +32,7 @@ struct NormalizeOptions {
   bool removeLineEndReturns = false;
   bool removeParagraphReturns = false;
   bool spacesToTab = false;
-  std::int32_t spacesToTabCount = 3;
+  std::int32_t spacesToTabCount = kDefaultSpacesToTabCount;
   // The catalogue's "ShiftJis" character set: 0x81 0x40 is a full-width space.
   bool shiftJisSpaces = false;
   // NormalizeUnits: the two bytes of each unit are in the other order.

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include "base/control_masks.h"
 
 namespace plaintext {
@@ -34,10 +36,10 @@ bool IsHighSurrogate(std::uint32_t unit) {
 // The units of one slice, bytes or 16-bit units in either byte order.
 class Units {
  public:
-  Units(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule)
+  Units(const std::uint8_t* data, std::size_t size, const SliceRules& rules)
       : data_(data),
-        wide_(rule.encoding == Encoding::kUtf16),
-        bigEndian_(rule.bigEndian),
+        wide_(rules.encoding == Encoding::kUtf16),
+        swapBytes_(rules.swapBytes),
         count_(wide_ ? size / 2 : size) {}
 
   std::size_t Count() const { return count_; }
@@ -46,58 +48,60 @@ class Units {
     if (!wide_) return data_[i];
     const std::uint32_t first = data_[2 * i];
     const std::uint32_t second = data_[2 * i + 1];
-    return bigEndian_ ? (first << 8) | second : (second << 8) | first;
+    return swapBytes_ ? (first << 8) | second : (second << 8) | first;
   }
 
  private:
   const std::uint8_t* data_;
   bool wide_;
-  bool bigEndian_;
+  bool swapBytes_;
   std::size_t count_;
 };
 
-bool IsDroppedControl(std::uint32_t unit, const SliceCutRule& rule) {
-  return plaintext::IsDroppedControl(unit, rule.textControlMask);
+bool IsDroppedControl(std::uint32_t unit, const SliceRules& rules) {
+  return plaintext::IsDroppedControl(unit, rules.TextControlMask());
 }
 
 // Whether the last unit before k that the control filter keeps is the first unit of a
 // full-width space.
-bool FollowsWideSpaceLead(const Units& units, std::size_t k, const SliceCutRule& rule) {
+bool FollowsWideSpaceLead(const Units& units, std::size_t k, const SliceRules& rules) {
   for (std::size_t i = k; i-- > 0;) {
     const std::uint32_t unit = units[i];
-    if (!IsDroppedControl(unit, rule)) return unit == 0x81;
+    if (!IsDroppedControl(unit, rules)) return unit == 0x81;
   }
   return false;
 }
 
 // The index of the last unit before k that the control filter keeps, or k when there is none:
 // cleaning drops the controls between, so that this unit comes to stand right before k.
-std::size_t LastKeptBefore(const Units& units, std::size_t k, const SliceCutRule& rule) {
+std::size_t LastKeptBefore(const Units& units, std::size_t k, const SliceRules& rules) {
   for (std::size_t i = k; i-- > 0;) {
-    if (!IsDroppedControl(units[i], rule)) return i;
+    if (!IsDroppedControl(units[i], rules)) return i;
   }
   return k;
 }
 
-bool IsSafeCut(const Units& units, std::size_t k, const SliceCutRule& rule) {
+// `continues`: the units lie inside a story, after units not in view; a position with no kept
+// unit before it in view may then follow a unit that does not end a character.
+bool IsSafeCut(const Units& units, std::size_t k, const SliceRules& rules, bool continues = false) {
   const std::uint32_t unit = units[k];
   if (!IsSolid(unit)) return false;
-  if (rule.shiftJisSpaces && (unit == 0x81 || FollowsWideSpaceLead(units, k, rule))) {
+  if (rules.ShiftJisSpaces() && (unit == 0x81 || FollowsWideSpaceLead(units, k, rules))) {
     return false;
   }
-  switch (rule.encoding) {
+  switch (rules.encoding) {
     case Encoding::kUtf8:
       return (unit & 0xC0) != 0x80;
     case Encoding::kUtf16:
       return !IsLowSurrogate(unit);
     default: {
       // Code-page text: what stands before k once cleaned must end a character.
-      const std::size_t before = LastKeptBefore(units, k, rule);
-      if (before == k) return true;
+      const std::size_t before = LastKeptBefore(units, k, rules);
+      if (before == k) return !continues;
       if (units[before] >= 0x80) return false;
       if (units[before] < '0' || units[before] > '9') return true;
-      const std::size_t lead = LastKeptBefore(units, before, rule);
-      return lead == before || units[lead] < 0x81;
+      const std::size_t lead = LastKeptBefore(units, before, rules);
+      return lead == before ? !continues : units[lead] < 0x81;
     }
   }
 }
@@ -115,21 +119,21 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // The end (in units) no later than `end` that splits no UTF-8 sequence or surrogate pair, the
 // controls that the filter drops left out. When the last character cannot be kept whole by ending
 // earlier, because it starts the slice, `missing` gets the units it still lacks.
-std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceCutRule& rule,
+std::size_t KeepCharacterWhole(const Units& units, std::size_t end, const SliceRules& rules,
                                std::size_t& missing) {
   missing = 0;
-  if (rule.encoding == Encoding::kCodePage) return end;
+  if (rules.encoding == Encoding::kCodePage) return end;
   // The index of the last unit before `from` that the control filter keeps, or kNone.
   const auto keptBefore = [&](std::size_t from) {
     while (from > 0) {
       --from;
-      if (!IsDroppedControl(units[from], rule)) return from;
+      if (!IsDroppedControl(units[from], rules)) return from;
     }
     return kNone;
   };
   std::size_t start = keptBefore(end);
   if (start == kNone) return end;
-  if (rule.encoding == Encoding::kUtf16) {
+  if (rules.encoding == Encoding::kUtf16) {
     if (!IsHighSurrogate(units[start])) return end;
     if (start > 0) return start;
     missing = 1;
@@ -168,8 +172,8 @@ const void* FindLastByte(const std::uint8_t* data, int byte, std::size_t size) {
 // at a time.
 class LineEnds {
  public:
-  LineEnds(const Units& units, const std::uint8_t* data, const SliceCutRule& rule)
-      : units_(units), data_(data), wide_(rule.encoding == Encoding::kUtf16) {}
+  LineEnds(const Units& units, const std::uint8_t* data, const SliceRules& rules)
+      : units_(units), data_(data), wide_(rules.encoding == Encoding::kUtf16) {}
 
   // The index of the last line-end unit before `end`, or kNone.
   std::size_t LastBefore(std::size_t end) {
@@ -204,34 +208,59 @@ class LineEnds {
   std::size_t lastLF_ = kUnsearched;
 };
 
-}  // namespace
-
-SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule) {
-  const Units units(data, size, rule);
+// The safe cut to take, in units: the last one right after a line end, failing that the last
+// one; 0 when there is none.
+std::size_t FindSafeCut(const Units& units, const std::uint8_t* data, const SliceRules& rules,
+                        bool continues) {
   const std::size_t count = units.Count();
-  const std::size_t unitBytes = units.UnitBytes();
-
   // The last safe cut anywhere, usually a few units before the end.
   std::size_t lastSafe = 0;
   for (std::size_t k = count; k-- > 1;) {
-    if (IsSafeCut(units, k, rule)) {
+    if (IsSafeCut(units, k, rules, continues)) {
       lastSafe = k;
       break;
     }
   }
+  if (lastSafe == 0) return 0;
+  // The last safe cut right after a line end: only the positions after line ends are tried.
+  LineEnds lineEnds(units, data, rules);
+  for (std::size_t end = count;;) {
+    const std::size_t j = lineEnds.LastBefore(end);
+    if (j == kNone) break;
+    if (j + 1 < count && IsSafeCut(units, j + 1, rules, continues)) return j + 1;
+    end = j;
+  }
+  return lastSafe;
+}
 
-  if (lastSafe != 0) {
-    // The last safe cut right after a line end: only the positions after line ends are tried.
-    LineEnds lineEnds(units, data, rule);
-    for (std::size_t end = count;;) {
-      const std::size_t j = lineEnds.LastBefore(end);
-      if (j == kNone) break;
-      if (j + 1 < count && IsSafeCut(units, j + 1, rule)) {
-        return {(j + 1) * unitBytes, SliceCutKind::kSafe};
-      }
-      end = j;
-    }
-    return {lastSafe * unitBytes, SliceCutKind::kSafe};
+}  // namespace
+
+bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::uint8_t* next,
+                       std::size_t nextSize, const SliceRules& rules) {
+  const Units units(data, size, rules);
+  const std::size_t unitBytes = units.UnitBytes();
+  if (units.Count() == 0 || !IsLineEnd(units[units.Count() - 1])) return false;
+  if (nextSize < unitBytes) return true;  // the input ends with the slice
+  // The slice's last unit and the one after it, side by side.
+  std::uint8_t pair[4];
+  std::memcpy(pair, data + size - unitBytes, unitBytes);
+  std::memcpy(pair + unitBytes, next, unitBytes);
+  return IsSafeCut(Units(pair, 2 * unitBytes, rules), 1, rules);
+}
+
+std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size,
+                               const SliceRules& rules) {
+  const Units units(data, size, rules);
+  return FindSafeCut(units, data, rules, true) * units.UnitBytes();
+}
+
+SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceRules& rules) {
+  const Units units(data, size, rules);
+  const std::size_t count = units.Count();
+  const std::size_t unitBytes = units.UnitBytes();
+
+  if (const std::size_t safe = FindSafeCut(units, data, rules, false)) {
+    return {safe * unitBytes, SliceCutKind::kSafe};
   }
 
   // No safe cut: after the last line end, when a unit the control filter keeps follows it in
@@ -241,7 +270,7 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
   // In UTF-16 the control filter turns U+2028 into LF and U+2029 into CR before line ends pair.
   const auto lineEndAs = [&](std::size_t i) -> std::uint32_t {
     const std::uint32_t unit = units[i];
-    if (rule.encoding != Encoding::kUtf16) return unit;
+    if (rules.encoding != Encoding::kUtf16) return unit;
     return unit == kLineSeparator ? kLF : unit == kParagraphSeparator ? kCR : unit;
   };
   std::size_t nextKept = kNone;  // the first unit at or after k that the control filter keeps
@@ -256,10 +285,10 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceC
     if (unit == kLF || unit == kCR) {
       return {k * unitBytes, SliceCutKind::kFallback};
     }
-    if (!IsDroppedControl(unit, rule)) nextKept = k - 1;
+    if (!IsDroppedControl(unit, rules)) nextKept = k - 1;
   }
   std::size_t missing = 0;
-  const std::size_t whole = KeepCharacterWhole(units, count, rule, missing);
+  const std::size_t whole = KeepCharacterWhole(units, count, rules, missing);
   if (whole == count || whole == 0) {
     SliceCut kept{count * unitBytes, SliceCutKind::kWhole};
     kept.unitsToComplete = missing;

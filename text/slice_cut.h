@@ -1,6 +1,7 @@
-// Where a full slice of input is cut, so that slicing never changes the imported text: the
-// texts of all child stories, one after the other, are exactly what cleaning the whole input at
-// once gives, and no character is split between two child stories. Used by the slice reader.
+// Where a full slice of input is cut (under the import's SliceRules), so that slicing never changes
+// the imported text: the texts of all child stories, one after the other, are exactly what cleaning
+// the whole input at once gives, and no character is split between two child stories. Used by the
+// slice reader.
 //
 // A position k (0 < k < slice length, in units: bytes, or 16-bit units for UTF-16) is a safe cut
 // when the unit at k passes through every clean-up pass unchanged and stops every run and pair
@@ -12,7 +13,9 @@
 // the unit at k nor the last unit before it that the control filter keeps is 0x81 (its full-width
 // space 0x81 0x40 would be split, also when dropped control characters stand between the two).
 //
-// The cut is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
+// A slice whose last unit is a line end is taken whole when the input ends after it or goes on
+// with a unit before which a cut is safe (the slice reader looks at that unit). Otherwise the cut
+// is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
 // failing that, right after the last line feed, or after the last carriage return whose next
 // unit that the control filter keeps lies in the slice and is no line feed, so that no CR LF
 // pair is split (in UTF-16 U+2028 counts as LF and U+2029 as CR, as the filter makes them);
@@ -26,18 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/control_masks.h"
-#include "base/encoding.h"
+#include "text/slice_rules.h"
 
 namespace plaintext {
-
-struct SliceCutRule {
-  Encoding encoding = Encoding::kCodePage;
-  bool bigEndian = false;  // UTF-16 bytes in big-endian order
-  bool shiftJisSpaces = false;
-  // Bit v set: the control value v is kept by the control filter.
-  std::uint32_t textControlMask = kTextControlMask;
-};
 
 enum class SliceCutKind {
   kSafe,      // a safe cut: the two sides clean up exactly as the whole would
@@ -63,7 +57,19 @@ struct SliceCut {
 };
 
 // Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.
-SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceCutRule& rule);
+SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
+
+// Whether the full slice data[0, size) is taken whole because it ends in a line end that is a
+// safe cut: its last unit is CR, LF (in UTF-16 also U+2028, U+2029), and the input ends after it
+// (`nextSize` below one unit) or goes on with a unit at `next` before which a cut is safe.
+bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::uint8_t* next,
+                       std::size_t nextSize, const SliceRules& rules);
+
+// The safe cut of data[0, size), a piece that goes on with a story begun before it, that a
+// story ending in it takes, in bytes (the last one right after a line end, failing that the last
+// one); 0 when it has none. A position with no unit before it in the piece that the control
+// filter keeps is never taken.
+std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
 
 }  // namespace plaintext
 

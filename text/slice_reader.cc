@@ -1,5 +1,5 @@
-// The slice reader: reading, cutting and extending one slice (big-endian UTF-16 is read
-// swapped by the sink's normaliser).
+// The slice reader: reading, cutting, extending and cleaning one slice (big-endian UTF-16 is
+// read swapped by the normaliser).
 #include <cstring>
 
 #include "base/control_masks.h"
@@ -28,8 +28,8 @@ void StepBack(CVStream* stream, long back) {
 
 // When the first unit after the stream's position that the control filter keeps is a line
 // feed, the number of bytes up to and with it; otherwise 0. The stream is put back where it was.
-unsigned LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
-  const unsigned unitBytes = rule.encoding == Encoding::kUtf16 ? 2 : 1;
+unsigned LineFeedFollows(CVStream* stream, const SliceRules& rules) {
+  const unsigned unitBytes = rules.encoding == Encoding::kUtf16 ? 2 : 1;
   std::uint8_t look[64];
   unsigned consumed = 0;
   unsigned throughLineFeed = 0;
@@ -39,10 +39,10 @@ unsigned LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
     searching = read == sizeof look;
     const unsigned got = read / unitBytes * unitBytes;  // a final odd byte is no unit
     for (unsigned i = 0; i < got; i += unitBytes) {
-      const unsigned unit = unitBytes == 1   ? look[i]
-                            : rule.bigEndian ? look[i] << 8 | look[i + 1]
-                                             : look[i + 1] << 8 | look[i];
-      if (IsDroppedControl(unit, rule.textControlMask)) continue;
+      const unsigned unit = unitBytes == 1    ? look[i]
+                            : rules.swapBytes ? look[i] << 8 | look[i + 1]
+                                              : look[i + 1] << 8 | look[i];
+      if (IsDroppedControl(unit, rules.TextControlMask())) continue;
       const bool lineFeed = unit == '\n' || (unitBytes == 2 && unit == 0x2028);  // U+2028: LF
       if (lineFeed) throughLineFeed = consumed - read + i + unitBytes;
       searching = false;
@@ -57,9 +57,9 @@ unsigned LineFeedFollows(CVStream* stream, const SliceCutRule& rule) {
 // slice ends inside: continuation bytes (UTF-8) or a low surrogate (UTF-16), the controls that
 // the filter drops between them skipped. They go to `sink`, and the stream is left right after
 // the last of them (where it was, when none follows).
-void CompleteCharacter(CVStream* stream, const SliceSettings& settings, std::size_t missing,
-                       SliceSink& sink) {
-  const bool wide = settings.encoding == Encoding::kUtf16;
+void CompleteCharacter(CVStream* stream, const SliceRules& rules, std::size_t missing,
+                       CleanTextSink& sink) {
+  const bool wide = rules.encoding == Encoding::kUtf16;
   const unsigned unitBytes = wide ? 2 : 1;
   alignas(2) std::uint8_t taken[8];
   unsigned takenBytes = 0;
@@ -72,10 +72,10 @@ void CompleteCharacter(CVStream* stream, const SliceSettings& settings, std::siz
     searching = read == sizeof look;
     const unsigned got = read / unitBytes * unitBytes;
     for (unsigned i = 0; i < got && missing > 0; i += unitBytes) {
-      const unsigned unit = !wide                ? look[i]
-                            : settings.swapBytes ? look[i] << 8 | look[i + 1]
-                                                 : look[i + 1] << 8 | look[i];
-      if (IsDroppedControl(unit, settings.textControlMask)) continue;
+      const unsigned unit = !wide             ? look[i]
+                            : rules.swapBytes ? look[i] << 8 | look[i + 1]
+                                              : look[i + 1] << 8 | look[i];
+      if (IsDroppedControl(unit, rules.TextControlMask())) continue;
       const bool completes = wide ? unit >= 0xDC00 && unit <= 0xDFFF : (unit & 0xC0) == 0x80;
       if (!completes) {
         searching = false;
@@ -90,9 +90,9 @@ void CompleteCharacter(CVStream* stream, const SliceSettings& settings, std::siz
   StepBack(stream, static_cast<long>(consumed) - static_cast<long>(through));
   if (takenBytes == 0) return;
   if (wide) {
-    sink.Text16(reinterpret_cast<std::uint16_t*>(taken), static_cast<std::int32_t>(takenBytes / 2));
+    NormalizeText16(reinterpret_cast<std::uint16_t*>(taken), takenBytes / 2, rules, sink);
   } else {
-    sink.Text8(taken, static_cast<std::int32_t>(takenBytes));
+    NormalizeText8(taken, takenBytes, rules, sink);
   }
 }
 
@@ -125,38 +125,51 @@ unsigned TrailingWideSpaceRun(const std::uint8_t* bytes, unsigned count,
   return count - i;
 }
 
-}  // namespace
-
-NormalizeOptions CleanUpOptions(const ImportOptions& import, std::uint32_t textControlMask) {
-  NormalizeOptions options;
-  options.textControlMask = textControlMask;
-  options.removeLineEndReturns = import.removeLineEndReturns;
-  options.removeParagraphReturns = import.removeParagraphReturns;
-  options.spacesToTab = import.spacesToTab;
-  options.spacesToTabCount = import.spacesToTabCount;
-  options.shiftJisSpaces = import.characterSet == kCharacterSetShiftJis;
-  return options;
+// Whether the full slice buffer[0, n) is taken whole at the line end it ends in
+// (EndsAtSafeLineEnd), with a look at the unit after it; the stream is put back where it was.
+bool EndsInSafeLineEnd(CVStream* stream, const std::uint8_t* buffer, unsigned n,
+                       const SliceRules& rules) {
+  const unsigned unitBytes = rules.encoding == Encoding::kUtf16 ? 2 : 1;
+  const std::uint8_t last = rules.encoding != Encoding::kUtf16 ? buffer[n - 1]
+                            : rules.swapBytes                  ? buffer[n - 1]
+                                                               : buffer[n - 2];
+  // Only a unit whose low byte is CR, LF or that of U+2028, U+2029 can be a line end.
+  if (last != '\r' && last != '\n' && last != 0x28 && last != 0x29) return false;
+  std::uint8_t next[2];
+  const unsigned got = ReadFully(stream, next, unitBytes);
+  StepBack(stream, got);
+  return EndsAtSafeLineEnd(buffer, n, next, got, rules);
 }
 
-bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buffer,
-               SliceSink& sink) {
-  const std::uint32_t textControlMask = settings.textControlMask;
+}  // namespace
+
+void NormalizeText8(std::uint8_t* text, std::size_t count, const SliceRules& rules,
+                    CleanTextSink& sink) {
+  const std::size_t kept = NormalizeBytes(text, count, rules.cleanUp);
+  sink.AppendText8(text, static_cast<std::int32_t>(kept));
+}
+
+void NormalizeText16(std::uint16_t* text, std::size_t count, const SliceRules& rules,
+                     CleanTextSink& sink) {
+  const std::size_t kept = NormalizeUnits(text, count, rules.cleanUp);
+  sink.AppendText16(text, static_cast<std::int32_t>(kept));
+}
+
+bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink) {
+  const std::uint32_t textControlMask = rules.TextControlMask();
   unsigned n = ReadFully(stream, buffer, kSliceSize);
   if (n == 0) return false;
 
   bool cut = false;
   std::size_t unitsToComplete = 0;
-  if (n == kSliceSize) {
-    SliceCutRule rule;
-    rule.encoding = settings.encoding;
-    rule.bigEndian = settings.swapBytes;
-    rule.shiftJisSpaces = settings.shiftJisSpaces;
-    rule.textControlMask = textControlMask;
-    const SliceCut choice = ChooseSliceCut(buffer, n, rule);
+  if (n == kSliceSize && EndsInSafeLineEnd(stream, buffer, n, rules)) {
+    cut = true;  // taken whole, at a line end: nothing to extend or complete
+  } else if (n == kSliceSize) {
+    const SliceCut choice = ChooseSliceCut(buffer, n, rules);
     unitsToComplete = choice.unitsToComplete;
     std::size_t keep = choice.bytes;
     if (choice.endsInReturn) {
-      if (const unsigned throughLineFeed = LineFeedFollows(stream, rule)) {
+      if (const unsigned throughLineFeed = LineFeedFollows(stream, rules)) {
         if (choice.bytesIfLineFeedFollows < keep) {
           keep = choice.bytesIfLineFeedFollows;  // the CR goes to the next slice, with its LF
         } else {
@@ -174,27 +187,27 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
     }
   }
 
-  if (settings.encoding == Encoding::kUtf16) {
-    sink.Text16(reinterpret_cast<std::uint16_t*>(buffer), static_cast<std::int32_t>(n / 2));
+  if (rules.encoding == Encoding::kUtf16) {
+    NormalizeText16(reinterpret_cast<std::uint16_t*>(buffer), n / 2, rules, sink);
   } else {
     // Code-page text that could not be cut is extended while its last byte that the control
     // filter keeps is above 0x80 or it ends inside a character, following its characters so
     // that the story can end after a whole one at the bound.
     std::uint8_t last = LastKeptByte(buffer, n, textControlMask, 0);
-    const bool whole = settings.encoding == Encoding::kCodePage && !cut;
-    CodePageCharacters characters(settings.codePageForm, textControlMask);
+    const bool whole = rules.encoding == Encoding::kCodePage && !cut;
+    CodePageCharacters characters(rules.codePageForm, textControlMask);
     if (whole) characters.Advance(buffer, n);
     const auto unfinished = [&] { return last > 0x80 || !characters.AtBoundary(); };
     const bool extend = whole && unfinished();
     // Under spaces-to-tab a run of Shift-JIS full-width spaces may go on in the next piece: while
     // the story goes on, a trailing run ending in the first byte of one is kept back at the
     // buffer's start and cleaned with the piece after it.
-    const bool wideSpaceRuns = settings.spacesToTab && settings.shiftJisSpaces;
+    const bool wideSpaceRuns = rules.cleanUp.spacesToTab && rules.ShiftJisSpaces();
     const auto clean = [&](unsigned count, bool goesOn) -> unsigned {
       unsigned hold =
           goesOn && wideSpaceRuns ? TrailingWideSpaceRun(buffer, count, textControlMask) : 0;
       if (hold > kTextBufferSize - kExtraPieceSize) hold = 0;  // about a slice: cut as it is
-      if (count > hold) sink.Text8(buffer, static_cast<std::int32_t>(count - hold));
+      if (count > hold) NormalizeText8(buffer, count - hold, rules, sink);
       if (hold > 0) std::memmove(buffer, buffer + count - hold, hold);
       return hold;
     };
@@ -222,26 +235,33 @@ bool ReadSlice(CVStream* stream, const SliceSettings& settings, TextBuffer& buff
         break;
       }
       characters = after;
-      if (!unfinished() && last == '\r') {
+      const bool ends = !unfinished();
+      if (ends && n == kExtraPieceSize) {
+        // The story ends with this piece: at its last safe cut, as a slice is cut, and the next
+        // slice starts there.
+        if (const std::size_t safe = LastSafeCutInPiece(fresh, n, rules)) {
+          StepBack(stream, n - static_cast<unsigned>(safe));
+          held = clean(held + static_cast<unsigned>(safe), false);
+          break;
+        }
+      }
+      if (ends && last == '\r') {
         // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
         // goes there with it.
         unsigned end = n;
         while (end > 0 && fresh[end - 1] != '\r')
           --end;
-        SliceCutRule rule;
-        rule.encoding = settings.encoding;
-        rule.textControlMask = textControlMask;
         // (A CR in an earlier piece, behind a piece of dropped controls, is appended already.)
-        if (end > 0 && LineFeedFollows(stream, rule) > 0) {
+        if (end > 0 && LineFeedFollows(stream, rules) > 0) {
           StepBack(stream, n - (end - 1));
           n = end - 1;
         }
       }
       held = clean(held + n, unfinished());
     }
-    if (held > 0) sink.Text8(buffer, static_cast<std::int32_t>(held));
+    if (held > 0) NormalizeText8(buffer, held, rules, sink);
   }
-  if (unitsToComplete > 0) CompleteCharacter(stream, settings, unitsToComplete, sink);
+  if (unitsToComplete > 0) CompleteCharacter(stream, rules, unitsToComplete, sink);
   return true;
 }
 

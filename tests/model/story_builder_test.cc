@@ -47,9 +47,10 @@ TEST_F(StoryBuilderTest, SixteenBitPositionsInBytesOrUnits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inBytes ? "bytes" : "units");
     StoryBuilder builder;
-    builder.Append16(text, 3, c.inBytes);
+    builder.SetPositionsInBytes(c.inBytes);
+    builder.AppendText16(text, 3);
     builder.EmitRun(options, Encoding::kUtf16);
-    builder.Append16(text, 1, c.inBytes);
+    builder.AppendText16(text, 1);
     builder.Finish(options, Encoding::kUtf16);
     TextChildStory* story = builder.Story();
     ASSERT_NE(story, nullptr);
@@ -63,10 +64,10 @@ TEST_F(StoryBuilderTest, EmptyEmissionsAddNothing) {
   StoryBuilder builder;
   builder.EmitRun(options, Encoding::kUtf8);
   const std::uint8_t text[] = {'x', 'y'};
-  builder.Append8(text, 2);
+  builder.AppendText8(text, 2);
   builder.EmitRun(options, Encoding::kUtf8);
   builder.EmitRun(options, Encoding::kUtf8);
-  builder.Append8(text, 0);
+  builder.AppendText8(text, 0);
   builder.Finish(options, Encoding::kUtf8);
   ASSERT_NE(builder.Story(), nullptr);
   EXPECT_EQ(Runs(builder.Story()), "0-1");
@@ -81,7 +82,7 @@ TEST_F(StoryBuilderTest, StoryOwnership) {
   EXPECT_EQ(builder.Story(), nullptr);
 
   const std::uint8_t text[] = {'a'};
-  builder.Append8(text, 1);
+  builder.AppendText8(text, 1);
   builder.Finish(options, Encoding::kCodePage);
   TextChildStory* story = builder.Story();
   ASSERT_NE(story, nullptr);
@@ -90,7 +91,7 @@ TEST_F(StoryBuilderTest, StoryOwnership) {
   EXPECT_EQ(builder.Story(), nullptr);
   EXPECT_EQ(Runs(story), "0-0");
 
-  builder.Append8(text, 1);
+  builder.AppendText8(text, 1);
   builder.Finish(options, Encoding::kCodePage);
   ASSERT_NE(builder.Story(), nullptr);
   EXPECT_NE(builder.Story(), story);
@@ -105,7 +106,7 @@ TEST_F(StoryBuilderTest, StoryOwnership) {
 TEST_F(StoryBuilderTest, AllocationFailuresThrow) {
   const std::uint8_t text[] = {'a', 'b'};
   const auto build = [&](StoryBuilder& builder) {
-    builder.Append8(text, 2);
+    builder.AppendText8(text, 2);
     builder.Finish(options, Encoding::kUtf8);
   };
   const unsigned long live = cvstandin::GetMemoryStats().liveBlocks;

@@ -64,7 +64,8 @@ struct Record {
   bool removeLineEndReturns = false;
   bool removeParagraphReturns = false;
   bool spacesToTab = false;
-  int spacesToTabCount = 0;  // the record's own initial value while the count is not read
+  // The record's own initial value while the count is not read.
+  int spacesToTabCount = plaintext::kDefaultSpacesToTabCount;
   int quotes = -1;
 };
 
@@ -353,7 +354,7 @@ TEST_F(OptionRecord, OddListsKeepInitialValues) {
          list->Add(Group(6000, {boolean(true)}));
          list->Add(Group(3000, {}));  // entry 5 without a value
        },
-       Record{0, 0, -1, true, false, true, 0, -1}},
+       Record{0, 0, -1, true, false, true, plaintext::kDefaultSpacesToTabCount, -1}},
       {"5300 without a value",
        [&](CVPreferenceList* list) {
          list->Add(Enumeration(1000, "ANSI"));
@@ -363,7 +364,7 @@ TEST_F(OptionRecord, OddListsKeepInitialValues) {
          list->Add(Group(6000, {boolean(false)}));
          list->Add(new CVBooleanPreference(1, 3000));  // a Boolean where the integer was
        },
-       Record{0, 0, 1, true, true, false, 0, -1}},
+       Record{0, 0, 1, true, true, false, plaintext::kDefaultSpacesToTabCount, -1}},
   };
   for (ContentResult result : kContentResults) {
     for (const auto& c : cases) {
@@ -390,13 +391,14 @@ TEST_F(OptionRecord, FrameworkFaultKeepsWhatWasRead) {
     cvtest::SetInteger(Nth(l, 5), 49);
   });
   cvstandin::FailPreferenceReads(6100);
-  EXPECT_EQ(Read(list), Show(Record{3, 1, -1, true, true, false, 0, 0}));
+  EXPECT_EQ(Read(list),
+            Show(Record{3, 1, -1, true, true, false, plaintext::kDefaultSpacesToTabCount, 0}));
 
   // Through Init the import goes on with that record.
   cvstandin::MemoryStream stream(std::string("text"));
   reader->Init(&stream, list);
   EXPECT_EQ(Show(reader->Options(), reader->Settings()),
-            Show(Record{3, 1, -1, true, true, false, 0, 0}));
+            Show(Record{3, 1, -1, true, true, false, plaintext::kDefaultSpacesToTabCount, 0}));
   EXPECT_EQ(reader->Settings()->filePlatform, plaintext::FilePlatform::kMacintosh);
   reader->Reset();
 

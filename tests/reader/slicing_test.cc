@@ -3,9 +3,11 @@
 // hold exactly what cleaning the whole input at once gives, and each story is valid text by
 // itself (no character split between two stories).
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/slice_size.h"
@@ -564,6 +566,281 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
       EXPECT_LE(outcome.stories[i].size(), plaintext::kMaxStoryBytes) << "story " << i;
       EXPECT_TRUE(starts[end]) << "story " << i << " ends inside a character";
     }
+  }
+}
+
+// Every class of character at a slice end: each UTF-8 lead class, surrogate pairs in both byte
+// orders of UTF-16 and each double-byte character set. UTF-8 and UTF-16: the slice ends after
+// each of the character's units but its last, once after text (the cut falls before the
+// character) and once with no safe cut at all (the character opens the slice and dropped
+// controls fill it, so its other units come after the slice). Double-byte text: a stretch with no
+// safe cut, starting at an even byte and at an odd one, so that the slice and its bound end after
+// a trail byte or after a lead. The stories join to the whole input cleaned at once and none
+// ends inside a character of the whole text.
+TEST_F(SlicingFixture, EveryCharacterClassAtASliceEnd) {
+  namespace reference = cvhostside::reference;
+  struct Row {
+    const char* name;
+    const char* charset;    // chosen in the options, or null: the mark chooses
+    Kind kind;              // kUtf8, kUtf16Le, kUtf16Be, or kCrLf for code-page text
+    std::string character;  // its bytes as the input holds them
+    reference::CodePageShape shape;
+  };
+  using Shape = reference::CodePageShape;
+  const auto be = [](std::initializer_list<unsigned> units) {
+    std::string bytes;
+    for (unsigned unit : units) {
+      bytes += static_cast<char>(unit >> 8);
+      bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+  };
+  const auto le = [](std::initializer_list<unsigned> units) {
+    std::string bytes;
+    for (unsigned unit : units) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const Row rows[] = {
+      {"UTF-8 lead C2", nullptr, Kind::kUtf8, "\xC2\x80", Shape::kSingleByte},
+      {"UTF-8 lead DF", nullptr, Kind::kUtf8, "\xDF\xBF", Shape::kSingleByte},
+      {"UTF-8 lead E0", nullptr, Kind::kUtf8, "\xE0\xA0\x80", Shape::kSingleByte},
+      {"UTF-8 lead E1", nullptr, Kind::kUtf8, "\xE1\x80\x80", Shape::kSingleByte},
+      {"UTF-8 lead EC", nullptr, Kind::kUtf8, "\xEC\xBF\xBF", Shape::kSingleByte},
+      {"UTF-8 lead ED", nullptr, Kind::kUtf8, "\xED\x9F\xBF", Shape::kSingleByte},
+      {"UTF-8 lead EE", nullptr, Kind::kUtf8, "\xEE\x80\x80", Shape::kSingleByte},
+      {"UTF-8 lead EF", nullptr, Kind::kUtf8, "\xEF\xBF\xBD", Shape::kSingleByte},
+      {"UTF-8 lead F0", nullptr, Kind::kUtf8, "\xF0\x90\x80\x80", Shape::kSingleByte},
+      {"UTF-8 lead F1", nullptr, Kind::kUtf8, "\xF1\x80\x80\x80", Shape::kSingleByte},
+      {"UTF-8 lead F3", nullptr, Kind::kUtf8, "\xF3\xBF\xBF\xBF", Shape::kSingleByte},
+      {"UTF-8 lead F4", nullptr, Kind::kUtf8, "\xF4\x8F\xBF\xBF", Shape::kSingleByte},
+      {"UTF-16 LE surrogates D800 DC00", nullptr, Kind::kUtf16Le, le({0xD800, 0xDC00}),
+       Shape::kSingleByte},
+      {"UTF-16 LE surrogates DBFF DFFF", nullptr, Kind::kUtf16Le, le({0xDBFF, 0xDFFF}),
+       Shape::kSingleByte},
+      {"UTF-16 BE surrogates D800 DC00", nullptr, Kind::kUtf16Be, be({0xD800, 0xDC00}),
+       Shape::kSingleByte},
+      {"UTF-16 BE surrogates DBFF DFFF", nullptr, Kind::kUtf16Be, be({0xDBFF, 0xDFFF}),
+       Shape::kSingleByte},
+      {"ShiftJIS lead 81-9F", "ShiftJIS", Kind::kCrLf, "\x88\xA0", Shape::kShiftJis},
+      {"ShiftJIS lead E0-FC", "ShiftJIS", Kind::kCrLf, "\xFC\xFC", Shape::kShiftJis},
+      {"ShiftJIS 83pv", "Recommend:ShiftJIS 83pv", Kind::kCrLf, "\x81\x81", Shape::kShiftJis},
+      {"ShiftJIS 90pv", "ShiftJIS 90pv", Kind::kCrLf, "\x9F\xFC", Shape::kShiftJis},
+      {"ShiftJIS 90ms", "ShiftJIS 90ms", Kind::kCrLf, "\xE0\x80", Shape::kShiftJis},
+      {"GB2312", "GB2312", Kind::kCrLf, "\xB0\xA1", Shape::kDoubleByte},
+      {"GB2312 trail 80", "GB2312", Kind::kCrLf, "\x81\x80", Shape::kDoubleByte},
+      {"GB18030 two bytes", "GB18030", Kind::kCrLf, "\xFE\xFE", Shape::kGb18030},
+      {"GB18030 four bytes", "GB18030", Kind::kCrLf, "\x81\x30\x81\x30", Shape::kGb18030},
+      {"Big 5", "Chinese Big 5", Kind::kCrLf, "\xA4\xA1", Shape::kDoubleByte},
+      {"KSC5601", "KSC5601", Kind::kCrLf, "\xB0\xA1", Shape::kDoubleByte},
+      {"KSC5601 trail 80", "KSC5601", Kind::kCrLf, "\xFE\x80", Shape::kDoubleByte},
+  };
+  const std::string tail = "ab\r\n";
+  for (const Row& row : rows) {
+    const bool wide = row.kind == Kind::kUtf16Le || row.kind == Kind::kUtf16Be;
+    const bool codePage = row.kind == Kind::kCrLf;
+    const std::string mark = row.kind == Kind::kUtf8      ? "\xEF\xBB\xBF"
+                             : row.kind == Kind::kUtf16Le ? "\xFF\xFE"
+                             : row.kind == Kind::kUtf16Be ? "\xFE\xFF"
+                                                          : "";
+    const std::size_t unitBytes = wide ? 2 : 1;
+    std::vector<std::pair<std::string, std::string>> inputs;  // variant, input
+    if (codePage) {
+      // A stretch of the character with nothing below 0x81 but its trail bytes, after 0 to 3
+      // bytes 0x80 that stand alone, past the bound of one story.
+      const std::size_t offsets = row.character.size();
+      for (std::size_t offset = 0; offset < offsets; ++offset) {
+        std::string input(offset, '\x80');
+        while (input.size() < 3 * kSlice)
+          input += row.character;
+        inputs.emplace_back("no safe cut, stretch at byte " + std::to_string(offset), input + tail);
+      }
+    }
+    // The slice ends after `have` units of the character.
+    for (std::size_t have = unitBytes; have < row.character.size(); have += unitBytes) {
+      const std::string head = row.character.substr(0, have);
+      const std::string rest = row.character.substr(have);
+      std::string afterText = mark + std::string(kSlice - have, 'x');
+      if (wide)
+        afterText = mark + InKind(row.kind, std::string((kSlice - have) / 2, 'x')).substr(2);
+      inputs.emplace_back("after text, " + std::to_string(have) + " bytes in the slice",
+                          afterText + row.character + std::string(kSlice, 'y') + tail);
+      if (codePage) continue;
+      // Dropped controls fill the slice after the character's first units.
+      std::string controls = InKind(row.kind, std::string((kSlice - have) / unitBytes, '\x01'));
+      if (wide) controls = controls.substr(2);
+      inputs.emplace_back(
+          "no safe cut, " + std::to_string(have) + " bytes in the slice",
+          mark + head + controls + rest + InKind(row.kind, tail).substr(wide ? 2 : 0));
+    }
+    for (const auto& [variant, input] : inputs) {
+      SCOPED_TRACE(std::string(row.name) + ", " + variant);
+      cvtest::ImportRequest request;
+      request.input = input;
+      request.textInDump = false;
+      if (row.charset != nullptr) {
+        request.withOptions = true;
+        request.editOptions = [&](CVPreferenceList* list) { SetCharacterSet(list, row.charset); };
+      }
+      const cvtest::ImportOutcome outcome = cvtest::RunImport(reader, request);
+      ASSERT_EQ(outcome.errorCode, 0);
+      ASSERT_GE(outcome.stories.size(), 2u);
+      EXPECT_TRUE(outcome.text == Expected(row.kind, input, Options()))
+          << "sliced text differs from the whole";
+      const std::vector<bool> starts =
+          codePage ? reference::CharacterStarts(outcome.text, row.shape) : std::vector<bool>();
+      std::size_t end = 0;
+      for (std::size_t i = 0; i + 1 < outcome.stories.size(); ++i) {
+        end += outcome.stories[i].size();
+        EXPECT_LE(outcome.stories[i].size(), codePage ? plaintext::kMaxStoryBytes : kSlice)
+            << "story " << i;
+        const bool split = row.kind == Kind::kUtf8 ? reference::SplitsUtf8(outcome.text, end)
+                           : wide                  ? reference::SplitsUtf16(outcome.text, end)
+                                                   : !starts[end];
+        EXPECT_FALSE(split) << "story " << i << " of " << outcome.stories[i].size()
+                            << " bytes ends inside a character";
+      }
+    }
+  }
+}
+
+// Imports `input` with the character set and clean-up options given.
+cvtest::ImportOutcome ImportWith(CVReader* reader, const std::string& input, const char* charset,
+                                 const Options& options) {
+  cvtest::ImportRequest request;
+  request.input = input;
+  request.withOptions = true;
+  request.textInDump = false;
+  request.editOptions = [&](CVPreferenceList* list) {
+    SetCharacterSet(list, charset);
+    SetBool(list, 5100, options.removeLineEnd);
+    SetBool(list, 5200, options.removeParagraph);
+    SetBool(list, 6100, options.spacesToTab != 0);
+    if (options.spacesToTab != 0) SetInteger(list, 6200, options.spacesToTab);
+  };
+  return cvtest::RunImport(reader, request);
+}
+
+std::vector<std::size_t> StorySizes(const cvtest::ImportOutcome& outcome) {
+  std::vector<std::size_t> sizes;
+  for (const std::string& story : outcome.stories)
+    sizes.push_back(story.size());
+  return sizes;
+}
+
+// A full slice whose last unit is a CR that no LF follows is taken whole, in 8-bit text and in
+// both byte orders of UTF-16, with and without the removal options; a CR that an LF follows
+// goes to the next slice with it, and a slice that ends the input in a CR is one story.
+TEST_F(SlicingFixture, AFullSliceEndingInAReturnIsTakenWhole) {
+  const auto text = [](std::size_t units) {
+    std::string ascii;
+    while (ascii.size() < units)
+      ascii += "abcdefg ";
+    ascii.resize(units);
+    return ascii;
+  };
+  struct Row {
+    const char* name;
+    std::string after;  // what follows the slice's last CR
+    Options options;
+    std::vector<std::size_t> units;  // each story's length in units, or empty: not whole
+  };
+  const std::size_t slice = kSlice;  // in units of 8-bit text; halved for UTF-16
+  const Row rows[] = {
+      {"a word follows", "xyz", {}, {slice, 3}},
+      {"a word follows, returns removed", "xyz", {true, true, 0}, {slice, 3}},
+      {"a word follows, spaces to tab", "xyz", {false, false, 1}, {slice, 3}},
+      {"the input ends", "", {true, false, 0}, {slice}},
+      {"an LF follows", "\nxyz", {true, false, 0}, {}},
+      {"a CR follows", "\rxyz", {false, true, 0}, {}},
+      {"a space follows", " xyz", {true, false, 2}, {}},
+  };
+  for (const Row& row : rows) {
+    for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
+      const std::size_t unitBytes = kind == Kind::kCrLf ? 1 : 2;
+      SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(static_cast<int>(kind)));
+      const std::string input = InKind(kind, text(slice / unitBytes - 1) + "\r" + row.after);
+      const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ANSI", row.options);
+      ASSERT_EQ(outcome.errorCode, 0);
+      EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
+          << "sliced text differs from the whole";
+      if (row.units.empty()) {
+        ASSERT_FALSE(outcome.stories.empty());
+        EXPECT_LT(outcome.stories[0].size(), slice) << "taken whole";
+        continue;
+      }
+      std::vector<std::size_t> bytes;
+      for (std::size_t i = 0; i < row.units.size(); ++i)
+        bytes.push_back(i == 0 ? row.units[i] : row.units[i] * unitBytes);
+      EXPECT_EQ(StorySizes(outcome), bytes);
+    }
+  }
+}
+
+// Code-page text with no safe cut in a slice goes on in extension pieces; a story that ends with
+// a piece ends at that piece's last safe cut, and the next slice starts there, so that a run of
+// returns or spaces that goes on past the piece is not parted: with each removal option, with
+// spaces to tab, and after Shift-JIS text.
+TEST_F(SlicingFixture, AStoryOfExtensionPiecesEndsAtTheLastSafeCutOfItsLastPiece) {
+  constexpr std::size_t kPiece = plaintext::kExtraPieceBytes;
+  const auto times = [](const std::string& text, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes)
+      out += text;
+    return out;
+  };
+  struct Row {
+    const char* name;
+    const char* charset;
+    std::string slice;  // a slice with no safe cut
+    std::string piece;  // repeated to fill the first extension piece
+    std::string after;
+    Options options;
+    std::vector<std::size_t> sizes;  // the stories as stored
+  };
+  const std::string high(kSlice, '\xE9');
+  const std::string sjis = times("\x88\xA0", kSlice);
+  const Row rows[] = {
+      {"a line-end return before a paragraph break",
+       "ANSI",
+       high,
+       "abc\r",
+       "\rx",
+       {true, false, 0},
+       {kSlice + kPiece - 4, 6}},
+      {"spaces before spaces",
+       "ANSI",
+       high,
+       "ab  ",
+       "  x",
+       {false, false, 3},
+       {kSlice + kPiece - 3, 3}},
+      {"a paragraph break before a return",
+       "ANSI",
+       high,
+       "ab\r\r",
+       "\rx",
+       {false, true, 0},
+       {kSlice + 3 * (kPiece / 4 - 1), 4}},
+      {"a line-end return after Shift-JIS text",
+       "ShiftJIS",
+       sjis,
+       "abc\r",
+       "\rx",
+       {true, false, 0},
+       {kSlice + kPiece - 4, 6}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string input = row.slice + times(row.piece, kPiece) + row.after;
+    const cvtest::ImportOutcome outcome = ImportWith(reader, input, row.charset, row.options);
+    ASSERT_EQ(outcome.errorCode, 0);
+    const Kind kind = std::string(row.charset) == "ShiftJIS" ? Kind::kShiftJis : Kind::kCrLf;
+    EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
+        << "sliced text differs from the whole";
+    EXPECT_EQ(StorySizes(outcome), row.sizes);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using plaintext::ChooseSliceCut;
 using plaintext::SliceCutKind;
-using plaintext::SliceCutRule;
+using plaintext::SliceRules;
 
 std::string Utf16(const std::vector<unsigned>& units, bool bigEndian) {
   std::string bytes;
@@ -77,14 +77,140 @@ TEST(SliceCut, Table) {
        SliceCutKind::kFallback},
   };
   for (const Case& c : cases) {
-    SliceCutRule rule;
+    SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
-    rule.bigEndian = c.bigEndian;
-    rule.shiftJisSpaces = c.shiftJis;
+    rule.swapBytes = c.bigEndian;
+    rule.cleanUp.shiftJisSpaces = c.shiftJis;
     const auto cut =
         ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(c.slice.data()), c.slice.size(), rule);
     EXPECT_EQ(cut.bytes, c.bytes) << c.name;
     EXPECT_EQ(cut.kind, c.kind) << c.name;
+  }
+}
+
+// A slice with no safe cut that opens with a character whose other units lie past it (dropped
+// controls fill the slice): each UTF-8 lead class and surrogate pairs in both byte orders, with
+// every count of the character's units in the slice, ask for exactly the units still missing.
+TEST(SliceCut, CharacterOpeningASliceWithNoSafeCut) {
+  const struct {
+    const char* name;
+    int encoding;
+    bool bigEndian;
+    std::string character;
+  } rows[] = {
+      {"C2", 0, false, "\xC2\x80"},
+      {"DF", 0, false, "\xDF\xBF"},
+      {"E0", 0, false, "\xE0\xA0\x80"},
+      {"E1", 0, false, "\xE1\x80\x80"},
+      {"EC", 0, false, "\xEC\xBF\xBF"},
+      {"ED", 0, false, "\xED\x9F\xBF"},
+      {"EE", 0, false, "\xEE\x80\x80"},
+      {"EF", 0, false, "\xEF\xBF\xBD"},
+      {"F0", 0, false, "\xF0\x90\x80\x80"},
+      {"F1", 0, false, "\xF1\x80\x80\x80"},
+      {"F3", 0, false, "\xF3\xBF\xBF\xBF"},
+      {"F4", 0, false, "\xF4\x8F\xBF\xBF"},
+      {"UTF-16 LE D800", 1, false, Utf16({0xD800, 0xDC00}, false)},
+      {"UTF-16 LE DBFF", 1, false, Utf16({0xDBFF, 0xDFFF}, false)},
+      {"UTF-16 BE D800", 1, true, Utf16({0xD800, 0xDC00}, true)},
+      {"UTF-16 BE DBFF", 1, true, Utf16({0xDBFF, 0xDFFF}, true)},
+  };
+  for (const auto& row : rows) {
+    const std::size_t unitBytes = row.encoding == 1 ? 2 : 1;
+    for (std::size_t have = unitBytes; have < row.character.size(); have += unitBytes) {
+      for (std::size_t controls : {1, 2, 9}) {
+        SCOPED_TRACE(std::string(row.name) + " with " + std::to_string(have) + " bytes and " +
+                     std::to_string(controls) + " controls");
+        std::string slice = row.character.substr(0, have);
+        slice += row.encoding == 1 ? Utf16(std::vector<unsigned>(controls, 1), row.bigEndian)
+                                   : std::string(controls, '\x01');
+        SliceRules rule;
+        rule.encoding = static_cast<plaintext::Encoding>(row.encoding);
+        rule.swapBytes = row.bigEndian;
+        const auto cut =
+            ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size(), rule);
+        EXPECT_EQ(cut.kind, SliceCutKind::kWhole);
+        EXPECT_EQ(cut.bytes, slice.size());
+        EXPECT_EQ(cut.unitsToComplete, (row.character.size() - have) / unitBytes);
+      }
+    }
+  }
+}
+
+// A full slice that ends in a line end is taken whole when what follows it (nothing: the input
+// ends) makes the end a safe cut.
+TEST(SliceCut, SliceEndingAtASafeLineEnd) {
+  const struct {
+    const char* name;
+    std::string slice;
+    std::string next;
+    int encoding;
+    bool bigEndian;
+    bool shiftJis;
+    bool whole;
+  } cases[] = {
+      {"CR, then a word", "abc\r", "x", 2, false, false, true},
+      {"CR, then the end", "abc\r", "", 2, false, false, true},
+      {"LF, then a word", "abc\r\n", "x", 0, false, false, true},
+      {"CR, then its LF", "abc\r", "\n", 2, false, false, false},
+      {"LF, then a CR", "abc\n", "\r", 2, false, false, false},
+      {"CR, then a space", "abc\r", " ", 2, false, false, false},
+      {"CR, then a control", "abc\r", "\x01", 2, false, false, false},
+      {"no line end", "abc(", "x", 2, false, false, false},
+      {"UTF-8: CR, then a continuation byte", "ab\r", "\x80", 0, false, false, false},
+      {"Shift-JIS: CR, then 0x81", "ab\r", "\x81", 2, false, true, false},
+      {"without Shift-JIS: CR, then 0x81", "ab\r", "\x81", 2, false, false, true},
+      {"UTF-16 LE: CR, then a word", Utf16({'a', 13}, false), Utf16({'x'}, false), 1, false, false,
+       true},
+      {"UTF-16 BE: CR, then a word", Utf16({'a', 13}, true), Utf16({'x'}, true), 1, true, false,
+       true},
+      {"UTF-16 BE: U+2029, then a word", Utf16({'a', 0x2029}, true), Utf16({'x'}, true), 1, true,
+       false, true},
+      {"UTF-16 LE: CR, then U+2028", Utf16({'a', 13}, false), Utf16({0x2028}, false), 1, false,
+       false, false},
+      {"UTF-16 LE: CR, then a low surrogate", Utf16({'a', 13}, false), Utf16({0xDC00}, false), 1,
+       false, false, false},
+      {"UTF-16 LE: U+0D0D is no line end", Utf16({'a', 0x0D0D}, false), Utf16({'x'}, false), 1,
+       false, false, false},
+      {"UTF-16: half a unit is the end", Utf16({'a', 13}, false), "x", 1, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SliceRules rule;
+    rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
+    rule.swapBytes = c.bigEndian;
+    rule.cleanUp.shiftJisSpaces = c.shiftJis;
+    EXPECT_EQ(plaintext::EndsAtSafeLineEnd(
+                  reinterpret_cast<const std::uint8_t*>(c.slice.data()), c.slice.size(),
+                  reinterpret_cast<const std::uint8_t*>(c.next.data()), c.next.size(), rule),
+              c.whole)
+        << c.name;
+  }
+}
+
+// The safe cut of a code-page piece that goes on with a story: as in a slice, but never where
+// the byte before it lies in an earlier piece.
+TEST(SliceCut, SafeCutInAPiece) {
+  const struct {
+    const char* name;
+    std::string piece;
+    std::size_t bytes;
+  } cases[] = {
+      {"after the last line end but one", "abc\rabc\r", 4},
+      {"the last safe cut", "ab  ", 1},
+      {"none in high bytes", "\xE9\xE9\xE9\xE9", 0},
+      {"not after dropped controls that open the piece",
+       "\x01\x01"
+       "ab",
+       3},
+      {"not after a digit that opens the piece", "5a", 0},
+      {"after a digit after ASCII", "a5b", 2},
+  };
+  for (const auto& c : cases) {
+    SliceRules rule;
+    EXPECT_EQ(plaintext::LastSafeCutInPiece(reinterpret_cast<const std::uint8_t*>(c.piece.data()),
+                                            c.piece.size(), rule),
+              c.bytes)
+        << c.name;
   }
 }
 
@@ -116,10 +242,10 @@ void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector
     options.spacesToTab = (round & 4) != 0;
     options.spacesToTabCount = 1 + round % 3;
     options.shiftJisSpaces = (round & 8) != 0;
-    SliceCutRule rule;
+    SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(encoding);
-    rule.bigEndian = bigEndian;
-    rule.shiftJisSpaces = options.shiftJisSpaces;
+    rule.swapBytes = bigEndian;
+    rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
     const auto cut =
         ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), rule);
     ASSERT_LE(cut.bytes, bytes.size());

@@ -1,5 +1,6 @@
-// The slice reader on its own, with a sink that records what it is handed: nothing at the end
-// of the input, the text of a short input in one piece (a final odd byte of UTF-16 is no unit),
+// The slice reader on its own, with a sink that records the cleaned text it is handed: nothing at
+// the end of the input, the text of a short input in one piece (a final odd byte of UTF-16 is no
+// unit),
 // a full slice cut after its last line end with the stream put back at the cut, and code-page
 // slices that end after a whole character, cut or extended.
 #include "text/slice_reader.h"
@@ -15,14 +16,14 @@
 namespace {
 
 using plaintext::Encoding;
-using plaintext::SliceSettings;
+using plaintext::SliceRules;
 
-class RecordingSink final : public plaintext::SliceSink {
+class RecordingSink final : public plaintext::CleanTextSink {
  public:
-  void Text8(std::uint8_t* text, std::int32_t count) override {
+  void AppendText8(const std::uint8_t* text, std::int32_t count) override {
     pieces.emplace_back(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count));
   }
-  void Text16(std::uint16_t* text, std::int32_t count) override {
+  void AppendText16(const std::uint16_t* text, std::int32_t count) override {
     pieces.emplace_back(reinterpret_cast<const char*>(text), 2 * static_cast<std::size_t>(count));
   }
   std::vector<std::string> pieces;
@@ -34,17 +35,43 @@ struct Outcome {
   std::vector<std::string> pieces;
   long position;
 };
-Outcome ReadOne(const std::string& input, const SliceSettings& settings) {
+Outcome ReadOne(const std::string& input, const SliceRules& rules) {
   cvstandin::MemoryStream stream(input);
   RecordingSink sink;
-  const bool read = plaintext::ReadSlice(&stream, settings, plaintext::textBuffer, sink);
+  const bool read = plaintext::ReadSlice(&stream, rules, plaintext::textBuffer, sink);
   return {read, sink.pieces, stream.Tell()};
 }
 
-SliceSettings With(Encoding encoding) {
-  SliceSettings settings;
-  settings.encoding = encoding;
-  return settings;
+SliceRules With(Encoding encoding,
+                plaintext::CodePageForm form = plaintext::CodePageForm::kSingleByte) {
+  return plaintext::MakeSliceRules(encoding, false, plaintext::kTextControlMask, form,
+                                   plaintext::ImportOptions());
+}
+
+// The rules an import builds carry its options into the cleaning of every piece: the removal and
+// spaces-to-tab options, the Shift-JIS full-width space and the byte order of UTF-16.
+TEST(SliceReader, RulesCleanEachPiece) {
+  plaintext::ImportOptions options;
+  options.removeLineEndReturns = true;
+  options.spacesToTab = true;
+  options.spacesToTabCount = 2;
+  options.characterSet = plaintext::kCharacterSetShiftJis;
+  const SliceRules codePage =
+      plaintext::MakeSliceRules(Encoding::kCodePage, true, plaintext::kTextControlMask,
+                                plaintext::CodePageForm::kShiftJis, options);
+  EXPECT_FALSE(codePage.swapBytes);  // only UTF-16 has a byte order
+  EXPECT_EQ(ReadOne("a\r\nb \x81\x40"
+                    "c",
+                    codePage)
+                .pieces,
+            std::vector<std::string>{"a b\tc"});
+
+  options = plaintext::ImportOptions();
+  const SliceRules bigEndian =
+      plaintext::MakeSliceRules(Encoding::kUtf16, true, plaintext::kTextControlMask,
+                                plaintext::CodePageForm::kSingleByte, options);
+  EXPECT_EQ(ReadOne(std::string("\0a\0\r\0\n\x20\x28", 8), bigEndian).pieces,
+            std::vector<std::string>{std::string("a\0\r\0\r\0", 6)});
 }
 
 TEST(SliceReader, ShortInputs) {
@@ -56,7 +83,7 @@ TEST(SliceReader, ShortInputs) {
     std::vector<std::string> pieces;
   } cases[] = {
       {"empty", "", Encoding::kUtf8, false, {}},
-      {"UTF-8 in one piece", "ab\r\ncd", Encoding::kUtf8, true, {"ab\r\ncd"}},
+      {"UTF-8 in one piece, cleaned", "ab\r\ncd\x01", Encoding::kUtf8, true, {"ab\rcd"}},
       {"code page in one piece", "x\x82\x40y", Encoding::kCodePage, true, {"x\x82\x40y"}},
       {"UTF-16 without its odd byte",
        std::string("a\0b\0c", 5),
@@ -82,7 +109,9 @@ TEST(SliceReader, FullSliceIsCutAfterItsLastLineEnd) {
   const Outcome outcome = ReadOne(input, With(Encoding::kUtf8));
   ASSERT_TRUE(outcome.read);
   ASSERT_EQ(outcome.pieces.size(), 1u);
-  EXPECT_EQ(outcome.pieces[0], input.substr(0, line));
+  std::string cleaned = input.substr(0, line);
+  cleaned.back() = '\r';
+  EXPECT_EQ(outcome.pieces[0], cleaned);
   EXPECT_EQ(outcome.position, static_cast<long>(line));
 }
 
@@ -90,8 +119,7 @@ TEST(SliceReader, FullSliceIsCutAfterItsLastLineEnd) {
 // starts with that character; one with no place to cut at all (every byte above 0x80) goes on
 // with the next piece until the text reaches a whole character below 0x80.
 TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
-  SliceSettings settings = With(Encoding::kCodePage);
-  settings.codePageForm = plaintext::CodePageForm::kShiftJis;
+  const SliceRules settings = With(Encoding::kCodePage, plaintext::CodePageForm::kShiftJis);
   const std::size_t slice = plaintext::kSliceBytes;
 
   std::string leadAtEnd(slice - 1, 'a');

@@ -40,9 +40,9 @@ std::vector<NormalizeOptions> OptionSets() {
 template <typename Unit>
 std::vector<Unit> CleanSliced(NormalizePath path, const std::vector<Unit>& units,
                               const NormalizeOptions& options) {
-  plaintext::SliceCutRule rule;
+  plaintext::SliceRules rule;
   rule.encoding = sizeof(Unit) == 2 ? plaintext::Encoding::kUtf16 : plaintext::Encoding::kCodePage;
-  rule.shiftJisSpaces = options.shiftJisSpaces;
+  rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
   const std::size_t sliceUnits = kSliceBytes / sizeof(Unit);
   std::vector<Unit> out;
   for (std::size_t at = 0; at < units.size();) {
