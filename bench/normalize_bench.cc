@@ -190,7 +190,7 @@ void NormalizeFile(benchmark::State& state, const FileSlices* file, NormalizeOpt
   auto* bytes = reinterpret_cast<std::uint8_t*>(work.data());
   std::size_t next = 0;
   double kept = 0;
-  options.swappedUnits = file->swapped;
+  options.swapBytes = file->swapped;
   for (auto _ : state) {
     std::memcpy(bytes, file->slices[next].data(), kSliceBytes);
     next = (next + 1) % file->slices.size();

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (units != expectedUnits) std::abort();
     // The same units big-endian, read swapped.
     plaintext::NormalizeOptions swappedOptions = options;
-    swappedOptions.swappedUnits = true;
+    swappedOptions.swapBytes = true;
     units = originalUnits;
     for (std::uint16_t& unit : units)
       unit = static_cast<std::uint16_t>((unit << 8) | (unit >> 8));

@@ -75,7 +75,7 @@ void PlainTextReader::NormalizeText8(std::uint8_t* text, std::int32_t count) {
 
 void PlainTextReader::NormalizeText16(std::uint16_t* text, std::int32_t count) {
   NormalizeOptions options = CleanUpOptions(*importOptions, textControlMask);
-  options.swappedUnits = swapBytes;
+  options.swapBytes = swapBytes;
   const std::size_t kept = NormalizeUnits(text, static_cast<std::size_t>(count), options);
   AppendText16(text, static_cast<std::int32_t>(kept));
 }

@@ -33,7 +33,7 @@ std::size_t ScalarNormalizeAs(Unit* text, std::size_t count, const NormalizeOpti
 
 template <typename Unit>
 std::size_t ScalarNormalize(Unit* text, std::size_t count, const NormalizeOptions& options) {
-  if (sizeof(Unit) == 2 && options.swappedUnits) {
+  if (sizeof(Unit) == 2 && options.swapBytes) {
     return ScalarNormalizeAs<Unit, true>(text, count, options);
   }
   return ScalarNormalizeAs<Unit, false>(text, count, options);

@@ -823,7 +823,7 @@ template <typename Ops>
 CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
                                                 const NormalizeOptions& options) {
   if constexpr (sizeof(typename Ops::Unit) == 2) {
-    if (options.swappedUnits) return KernelNormalizeAs<Ops, true>(text, count, options);
+    if (options.swapBytes) return KernelNormalizeAs<Ops, true>(text, count, options);
   }
   return KernelNormalizeAs<Ops, false>(text, count, options);
 }

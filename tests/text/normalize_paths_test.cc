@@ -95,13 +95,13 @@ void CheckOne(NormalizePath path, const std::vector<Unit>& input, std::size_t of
   ASSERT_EQ(count, expected.size());
   // 16-bit text with its bytes swapped (big-endian) gives the same result in native order.
   if constexpr (sizeof(Unit) == 2) {
-    if (!options.swappedUnits) {
+    if (!options.swapBytes) {
       SCOPED_TRACE("bytes swapped");
       std::vector<Unit> swapped = input;
       for (Unit& unit : swapped)
         unit = static_cast<Unit>((unit << 8) | (unit >> 8));
       NormalizeOptions swappedOptions = options;
-      swappedOptions.swappedUnits = true;
+      swappedOptions.swapBytes = true;
       CheckOne(path, swapped, offset, swappedOptions, expected);
     }
   }
