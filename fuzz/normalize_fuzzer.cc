@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint16_t> expectedUnits =
       cvhostside::reference::ReferenceNormalize(originalUnits, options);
 
-  for (NormalizePath path : {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
-    if (!plaintext::normalize_detail::PathAvailable(path)) continue;
+  for (const auto& entry : plaintext::normalize_detail::kNormalizePaths) {
+    if (!entry.Runs()) continue;
+    const NormalizePath path = entry.path;
     std::vector<std::uint8_t> bytes = input.bytes;
     bytes.resize(
         plaintext::normalize_detail::NormalizeBytesOn(path, bytes.data(), bytes.size(), options));
