@@ -64,6 +64,7 @@ struct Avx2Common {
   static constexpr bool kBitInstructions = true;  // BMI1, BMI2 and POPCNT
   static constexpr bool kCompaction = true;
   static constexpr bool kSwapsLoads = false;
+  using Mask = std::uint32_t;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
@@ -73,7 +74,7 @@ struct Avx2Common {
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   CV_NORMALIZE_TARGET static V And(V a, V b) { return _mm256_and_si256(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
-  CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
+  CV_NORMALIZE_TARGET static Mask ByteBits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
@@ -92,14 +93,14 @@ struct Avx2Bytes : Avx2Common {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(31)), v);
   }
   CV_NORMALIZE_TARGET static V Down(V v) { return _mm256_alignr_epi8(HighDown(v), v, 1); }
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
     return std::uint64_t{Bits(a)} | std::uint64_t{Bits(b)} << 32;
   }
   // All-ones bytes where bits has its bit set.
-  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+  CV_NORMALIZE_TARGET static V Expand(Mask bits) {
     const V spread =
         _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
@@ -109,7 +110,7 @@ struct Avx2Bytes : Avx2Common {
   }
   // Stores the bytes of v whose bits in drop are clear at out, in order; returns how many.
   // Writes 32 bytes at out.
-  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, Mask drop) {
     const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFFFu);
     return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), drop >> 16);
   }
@@ -144,7 +145,7 @@ struct Avx2Units : Avx2Common {
                             7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
   }
   // Packing puts units 0-7 in bytes 0-7 and units 8-15 in bytes 16-23 (each half twice).
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     const auto bytes =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(mask, mask)));
     return (bytes & 0xFFu) | ((bytes >> 8) & 0xFF00u);
@@ -156,7 +157,7 @@ struct Avx2Units : Avx2Common {
         _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
   }
   // All-ones units where bits has its bit set.
-  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+  CV_NORMALIZE_TARGET static V Expand(Mask bits) {
     const V spread =
         _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
@@ -167,7 +168,7 @@ struct Avx2Units : Avx2Common {
   }
   // Stores the units of v whose bits in drop are clear at out, in order; returns how many.
   // Writes 16 units at out.
-  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, Mask drop) {
     const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFu);
     return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), (drop >> 8) & 0xFFu);
   }
