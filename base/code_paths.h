@@ -24,6 +24,7 @@ enum CpuFeature : unsigned {
   kCpuAvx2 = 1u << 3,  // with the system saving the 256-bit registers
   kCpuBmi1 = 1u << 4,
   kCpuBmi2 = 1u << 5,
+  kCpuAvx512 = 1u << 6,  // F, BW and VBMI2, with the system saving the 512-bit registers
 };
 
 namespace code_paths_detail {
@@ -42,12 +43,16 @@ __attribute__((target("xsave"))) inline unsigned ReadCpuFeatures() noexcept {
   if ((info[2] >> 9) & 1) features |= kCpuSsse3;
   if ((info[2] >> 23) & 1) features |= kCpuPopcnt;
   const bool osxsave = (info[2] >> 27) & 1, avx = (info[2] >> 28) & 1;
-  const bool ymmSaved = osxsave && avx && (_xgetbv(0) & 6) == 6;
+  const unsigned long long saved = osxsave && avx ? _xgetbv(0) : 0;
+  const bool ymmSaved = (saved & 6) == 6;
+  const bool zmmSaved = (saved & 0xE6) == 0xE6;
   if (highest >= 7) {
     __cpuidex(info, 7, 0);
     if ((info[1] >> 3) & 1) features |= kCpuBmi1;
     if (((info[1] >> 5) & 1) && ymmSaved) features |= kCpuAvx2;
     if ((info[1] >> 8) & 1) features |= kCpuBmi2;
+    const bool f = (info[1] >> 16) & 1, bw = (info[1] >> 30) & 1, vbmi2 = (info[2] >> 6) & 1;
+    if (f && bw && vbmi2 && zmmSaved) features |= kCpuAvx512;
   }
   return features;
 }
@@ -61,6 +66,10 @@ inline unsigned ReadCpuFeatures() noexcept {
   if (__builtin_cpu_supports("avx2")) features |= kCpuAvx2;
   if (__builtin_cpu_supports("bmi")) features |= kCpuBmi1;
   if (__builtin_cpu_supports("bmi2")) features |= kCpuBmi2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi2")) {
+    features |= kCpuAvx512;
+  }
   return features;
 }
 #endif

@@ -1,5 +1,5 @@
-// The text normaliser's entry points and its list of code paths: the AVX2 kernel where the
-// processor has it, else the SSE2 kernel, else the scalar sweep.
+// The text normaliser's entry points and its list of code paths: the widest of the AVX-512 path,
+// the AVX2 kernel and the SSE2 kernel that the processor has, else the scalar sweep.
 #include "text/normalize.h"
 
 #include "text/normalize_machine.h"
@@ -13,6 +13,11 @@ namespace {
 constexpr bool kX86 = true;
 #else
 constexpr bool kX86 = false;
+#endif
+#if defined(__x86_64__)
+constexpr bool kX86_64 = true;
+#else
+constexpr bool kX86_64 = false;
 #endif
 
 template <typename Unit, bool kSwapped>
@@ -45,6 +50,11 @@ constexpr NormalizeFunctions kAvx2Functions = {Avx2NormalizeBytes, Avx2Normalize
 constexpr NormalizeFunctions kSse2Functions = kScalarFunctions;
 constexpr NormalizeFunctions kAvx2Functions = kScalarFunctions;
 #endif
+#if defined(__x86_64__)
+constexpr NormalizeFunctions kAvx512Functions = {Avx512NormalizeBytes, Avx512NormalizeUnits};
+#else
+constexpr NormalizeFunctions kAvx512Functions = kScalarFunctions;
+#endif
 
 }  // namespace
 
@@ -53,6 +63,8 @@ const NormalizePaths kNormalizePaths = {{{
     {NormalizePath::kSse2, "sse2", kCpuSse2, kX86, kSse2Functions},
     {NormalizePath::kAvx2, "avx2", kCpuAvx2 | kCpuBmi1 | kCpuBmi2 | kCpuPopcnt, kX86,
      kAvx2Functions},
+    {NormalizePath::kAvx512, "avx512", kCpuAvx512 | kCpuAvx2 | kCpuBmi1 | kCpuBmi2 | kCpuPopcnt,
+     kX86_64, kAvx512Functions},
 }}};
 
 }  // namespace normalize_detail

@@ -1,6 +1,7 @@
 // The normaliser's AVX2 kernel: the block kernel of text/normalize_kernel.h on 256-bit
 // registers, 32 bytes or 16 units per block. Runs only where the processor has AVX2 and the bit
-// instructions that come with it (BMI1, BMI2, POPCNT).
+// instructions that come with it (BMI1, BMI2, POPCNT). On x86-64 also the AVX-512 path: the same
+// kernel with passes 1 and 2 compacted 64 bytes at a time by AVX-512 VBMI2.
 #include "text/normalize_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -180,6 +181,102 @@ struct Avx2Units : Avx2Common {
   }
 };
 
+#if defined(__x86_64__)
+
+#define CV_AVX512_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+
+// Passes 1 and 2 with AVX-512 (F, BW and VBMI2), 64 bytes a block: the units that pass 1 drops
+// or pass 2 takes out (an LF right after a CR) are masked out and the rest compacted in a
+// register, every LF or separator that stays written as a CR. A block with a control that pass
+// 1 drops goes through the scalar machine, which keeps the state across it. Only for the
+// standard control mask (every control but tab, LF and CR dropped); any other mask takes
+// KernelSweep's way.
+struct CompressLineEnds {
+  template <typename Ops, bool kSwapped>
+  CV_AVX512_TARGET static std::size_t Sweep(typename Ops::Unit* text, std::size_t count,
+                                            const Settings& settings) {
+    using Unit = typename Ops::Unit;
+    if ((settings.dropMask | (1u << kTab) | (1u << kLf) | (1u << kCr)) != kControlValueMask) {
+      return KernelLineEnds::Sweep<Ops, kSwapped>(text, count, settings);
+    }
+    constexpr std::size_t kBlock = 64 / sizeof(Unit);
+    Machine<Unit, false, false, kSwapped> m(text, settings);
+    std::size_t read = 0;
+    std::size_t written = 0;
+    std::uint64_t previousCr = 0;
+    const __m512i swap =
+        _mm512_set_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                        11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5,
+                        2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    while (count - read >= kBlock) {
+      __m512i v = _mm512_loadu_si512(text + read);
+      if constexpr (kSwapped) v = _mm512_shuffle_epi8(v, swap);
+      std::uint64_t cr, lf, dropped;
+      __m512i kept;
+      if constexpr (sizeof(Unit) == 1) {
+        cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kCr));
+        lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kLf));
+        // Controls but CR and LF; tab, NUL and 28 among them stay (tabs are few, so the
+        // test for them waits until there is some control).
+        dropped = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(31)) & ~(cr | lf);
+        if (dropped != 0) {
+          dropped &=
+              ~(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kTab)) |
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(28)) | _mm512_testn_epi8_mask(v, v));
+        }
+        // Every LF that stays becomes a CR.
+        kept = _mm512_mask_mov_epi8(v, lf, _mm512_set1_epi8(kCr));
+      } else {
+        const std::uint64_t lineSeparators =
+            _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(kLineSeparator)));
+        const std::uint64_t paragraphSeparators =
+            _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(kParagraphSeparator)));
+        const std::uint64_t crs = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kCr));
+        const std::uint64_t lfs = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kLf));
+        dropped = _mm512_cmple_epu16_mask(v, _mm512_set1_epi16(31)) & ~(crs | lfs);
+        if (dropped != 0) {
+          dropped &=
+              ~(_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kTab)) |
+                _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(28)) | _mm512_testn_epi16_mask(v, v));
+        }
+        // A line separator is an LF, a paragraph separator a CR.
+        cr = crs | paragraphSeparators;
+        lf = lfs | lineSeparators;
+        kept = _mm512_mask_mov_epi16(v, static_cast<__mmask32>(lf | paragraphSeparators),
+                                     _mm512_set1_epi16(kCr));
+      }
+      if (dropped != 0) {
+        m.written = written;
+        m.previousCr = previousCr != 0;
+        m.FeedRange(read, read + kBlock);
+        written = m.written;
+        previousCr = m.previousCr ? 1u : 0u;
+        read += kBlock;
+        continue;
+      }
+      // An LF right after a CR is taken out (for the first unit, the CR ends the block before).
+      const std::uint64_t out = lf & ((cr << 1) | previousCr);
+      previousCr = (cr >> (kBlock - 1)) & 1u;
+      // The compacted block lands at the write index, which never passes the block's start.
+      if constexpr (sizeof(Unit) == 1) {
+        _mm512_storeu_si512(text + written, _mm512_maskz_compress_epi8(~out, kept));
+      } else {
+        _mm512_storeu_si512(text + written,
+                            _mm512_maskz_compress_epi16(static_cast<__mmask32>(~out), kept));
+      }
+      written += kBlock - static_cast<std::size_t>(std::popcount(out));
+      read += kBlock;
+    }
+    m.written = written;
+    m.previousCr = previousCr != 0;
+    m.FeedRange(read, count);
+    return m.Finish();
+  }
+};
+
+#endif  // x86-64
+
 }  // namespace
 
 CV_NORMALIZE_TARGET std::size_t Avx2NormalizeBytes(std::uint8_t* text, std::size_t count,
@@ -191,6 +288,20 @@ CV_NORMALIZE_TARGET std::size_t Avx2NormalizeUnits(std::uint16_t* text, std::siz
                                                    const NormalizeOptions& options) noexcept {
   return KernelNormalize<Avx2Units>(text, count, options);
 }
+
+#if defined(__x86_64__)
+
+CV_AVX512_TARGET std::size_t Avx512NormalizeBytes(std::uint8_t* text, std::size_t count,
+                                                  const NormalizeOptions& options) noexcept {
+  return KernelNormalize<Avx2Bytes, CompressLineEnds>(text, count, options);
+}
+
+CV_AVX512_TARGET std::size_t Avx512NormalizeUnits(std::uint16_t* text, std::size_t count,
+                                                  const NormalizeOptions& options) noexcept {
+  return KernelNormalize<Avx2Units, CompressLineEnds>(text, count, options);
+}
+
+#endif  // x86-64
 
 }  // namespace plaintext::normalize_detail
 

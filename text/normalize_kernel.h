@@ -824,12 +824,22 @@ struct Swapped : Ops {
   }
 };
 
+// The sweep of passes 1 and 2 that KernelNormalizeAs runs by default: KernelSweep's.
+struct KernelLineEnds {
+  template <typename Ops, bool kSwapped>
+  CV_NORMALIZE_TARGET static std::size_t Sweep(typename Ops::Unit* text, std::size_t count,
+                                               const Settings& settings) {
+    using First = std::conditional_t<kSwapped, Swapped<Ops>, Ops>;
+    return KernelSweep<First, false, false>(text, count, settings);
+  }
+};
+
 // Picks the instance for the options. The fast path assumes tab, LF and CR belong to text.
-template <typename Ops, bool kSwapped>
+// LineEnds::Sweep runs passes 1 and 2 (a kernel file may bring a sweep of its own).
+template <typename Ops, bool kSwapped, typename LineEnds = KernelLineEnds>
 CV_NORMALIZE_TARGET std::size_t KernelNormalizeAs(typename Ops::Unit* text, std::size_t count,
                                                   const NormalizeOptions& options) {
   using Unit = typename Ops::Unit;
-  using First = std::conditional_t<kSwapped, Swapped<Ops>, Ops>;
   const Settings settings = MakeSettings(options);
   const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
   constexpr std::uint32_t kLineControls = (1u << kTab) | (1u << kLf) | (1u << kCr);
@@ -842,20 +852,20 @@ CV_NORMALIZE_TARGET std::size_t KernelNormalizeAs(typename Ops::Unit* text, std:
     return ScalarSweep<Unit, false, false, kSwapped>(text, count, settings);
   }
   // Passes 1 and 2, then passes 3 and 4 on their result.
-  count = KernelSweep<First, false, false>(text, count, settings);
+  count = LineEnds::template Sweep<Ops, kSwapped>(text, count, settings);
   if (returns && options.spacesToTab) return KernelSweep<Ops, true, true>(text, count, settings);
   if (returns) return KernelSweep<Ops, true, false>(text, count, settings);
   if (options.spacesToTab) return KernelSweep<Ops, false, true>(text, count, settings);
   return count;
 }
 
-template <typename Ops>
+template <typename Ops, typename LineEnds = KernelLineEnds>
 CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
                                                 const NormalizeOptions& options) {
   if constexpr (sizeof(typename Ops::Unit) == 2) {
-    if (options.swapBytes) return KernelNormalizeAs<Ops, true>(text, count, options);
+    if (options.swapBytes) return KernelNormalizeAs<Ops, true, LineEnds>(text, count, options);
   }
-  return KernelNormalizeAs<Ops, false>(text, count, options);
+  return KernelNormalizeAs<Ops, false, LineEnds>(text, count, options);
 }
 
 }  // namespace
