@@ -50,12 +50,7 @@ std::string Utf16(const std::string& utf8) {
   return out;
 }
 
-void Decode(benchmark::State& state, int encoding, const std::string& input) {
-  const auto loops = static_cast<DecoderLoops>(state.range(0));
-  if (loops > cvhost::BestDecoderLoops()) {
-    state.SkipWithError("loops not available on this processor");
-    return;
-  }
+void Decode(benchmark::State& state, DecoderLoops loops, int encoding, const std::string& input) {
   cvhost::UseDecoderLoops(loops);
   const int fd = open("/dev/null", O_WRONLY);
   {
@@ -74,24 +69,39 @@ void Decode(benchmark::State& state, int encoding, const std::string& input) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void Ascii(benchmark::State& state) {
-  static const std::string input = Text(false);
-  Decode(state, 0, input);
-}
-void MixedUtf8(benchmark::State& state) {
-  static const std::string input = Text(true);
-  Decode(state, 0, input);
-}
-void MixedUtf16(benchmark::State& state) {
-  static const std::string input = Utf16(Text(true));
-  Decode(state, 1, input);
+const std::string& Input(int kind) {
+  static const std::string ascii = Text(false);
+  static const std::string mixed = Text(true);
+  static const std::string mixed16 = Utf16(Text(true));
+  return kind == 0 ? ascii : kind == 1 ? mixed : mixed16;
 }
 
-// Arguments: 0 scalar, 1 SSE2, 2 AVX2.
-BENCHMARK(Ascii)->DenseRange(0, 2);
-BENCHMARK(MixedUtf8)->DenseRange(0, 2);
-BENCHMARK(MixedUtf16)->DenseRange(0, 2);
+// Each input on each set of loops that the processor has, named after the list.
+void RegisterAll() {
+  const struct {
+    const char* name;
+    int encoding;
+  } kinds[] = {{"Ascii", 0}, {"MixedUtf8", 0}, {"MixedUtf16", 1}};
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const auto& loops : cvhost::kDecoderLoops) {
+      if (!loops.Runs()) continue;
+      const std::string name = std::string(kinds[kind].name) + "/" + loops.name;
+      const DecoderLoops path = loops.path;
+      const int encoding = kinds[kind].encoding;
+      benchmark::RegisterBenchmark(name.c_str(), [kind, path, encoding](benchmark::State& state) {
+        Decode(state, path, encoding, Input(kind));
+      });
+    }
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

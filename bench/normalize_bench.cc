@@ -29,10 +29,10 @@
 namespace {
 
 using plaintext::NormalizeOptions;
+using plaintext::normalize_detail::kNormalizePaths;
 using plaintext::normalize_detail::NormalizeBytesOn;
 using plaintext::normalize_detail::NormalizePath;
 using plaintext::normalize_detail::NormalizeUnitsOn;
-using plaintext::normalize_detail::PathAvailable;
 
 constexpr std::size_t kSliceBytes = 524288;
 
@@ -190,7 +190,7 @@ void NormalizeFile(benchmark::State& state, const FileSlices* file, NormalizeOpt
   auto* bytes = reinterpret_cast<std::uint8_t*>(work.data());
   std::size_t next = 0;
   double kept = 0;
-  options.swappedUnits = file->swapped;
+  options.swapBytes = file->swapped;
   for (auto _ : state) {
     std::memcpy(bytes, file->slices[next].data(), kSliceBytes);
     next = (next + 1) % file->slices.size();
@@ -220,21 +220,14 @@ NormalizeOptions ImportCleanUp() {
   return options;
 }
 
-const struct {
-  NormalizePath path;
-  const char* name;
-} kPaths[] = {{NormalizePath::kScalar, "scalar"},
-              {NormalizePath::kSse2, "sse2"},
-              {NormalizePath::kAvx2, "avx2"}};
-
 void RegisterFile(const FileSlices* file) {
   const struct {
     NormalizeOptions options;
     const char* name;
   } optionSets[] = {{NormalizeOptions{}, "default"}, {ImportCleanUp(), "all"}};
   for (const auto& options : optionSets) {
-    for (const auto& path : kPaths) {
-      if (!PathAvailable(path.path)) continue;
+    for (const auto& path : kNormalizePaths) {
+      if (!path.Runs()) continue;
       const std::string name = std::string("NormalizeFile/") + (file->wide ? "16/" : "8/") +
                                options.name + "/" + path.name;
       benchmark::RegisterBenchmark(name.c_str(), NormalizeFile, file, options.options, path.path)
@@ -251,8 +244,8 @@ void RegisterAll() {
   } optionSets[] = {{NormalizeOptions{}, "default"}, {AllOptions(), "all"}};
   for (const auto& options : optionSets) {
     for (const KindInfo& kind : kKinds) {
-      for (const auto& path : kPaths) {
-        if (!PathAvailable(path.path)) continue;
+      for (const auto& path : kNormalizePaths) {
+        if (!path.Runs()) continue;
         const std::string suffix =
             std::string("/") + kind.name + "/" + options.name + "/" + path.name;
         benchmark::RegisterBenchmark(("Normalize8" + suffix).c_str(), Normalize8, kind.kind,

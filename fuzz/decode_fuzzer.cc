@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::sort(cuts.begin(), cuts.end());
 
   const std::string expected = Decode(kind, text, {}, mode, DecoderLoops::kScalar);
-  for (DecoderLoops loops : {DecoderLoops::kScalar, DecoderLoops::kSse2, DecoderLoops::kAvx2}) {
-    if (loops > cvhost::BestDecoderLoops()) continue;
-    if (Decode(kind, text, cuts, mode, loops) != expected) std::abort();
+  for (const auto& loops : cvhost::kDecoderLoops) {
+    if (!loops.Runs()) continue;
+    if (Decode(kind, text, cuts, mode, loops.path) != expected) std::abort();
   }
   if (mode != LineEnds::kCrLf) {
     const std::vector<std::uint8_t> output(expected.begin(), expected.end());

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint16_t> expectedUnits =
       cvhostside::reference::ReferenceNormalize(originalUnits, options);
 
-  for (NormalizePath path : {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
-    if (!plaintext::normalize_detail::PathAvailable(path)) continue;
+  for (const auto& entry : plaintext::normalize_detail::kNormalizePaths) {
+    if (!entry.Runs()) continue;
+    const NormalizePath path = entry.path;
     std::vector<std::uint8_t> bytes = input.bytes;
     bytes.resize(
         plaintext::normalize_detail::NormalizeBytesOn(path, bytes.data(), bytes.size(), options));
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (units != expectedUnits) std::abort();
     // The same units big-endian, read swapped.
     plaintext::NormalizeOptions swappedOptions = options;
-    swappedOptions.swappedUnits = true;
+    swappedOptions.swapBytes = true;
     units = originalUnits;
     for (std::uint16_t& unit : units)
       unit = static_cast<std::uint16_t>((unit << 8) | (unit >> 8));

@@ -36,7 +36,7 @@ struct NormalizeOptions {
   // The catalogue's "ShiftJis" character set: 0x81 0x40 is a full-width space.
   bool shiftJisSpaces = false;
   // NormalizeUnits: the two bytes of each unit are in the other order.
-  bool swappedUnits = false;
+  bool swapBytes = false;
 };
 
 // Normalises text[0, count) in place and returns the new count; the units behind it are left

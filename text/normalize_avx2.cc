@@ -1,6 +1,7 @@
 // The normaliser's AVX2 kernel: the block kernel of text/normalize_kernel.h on 256-bit
 // registers, 32 bytes or 16 units per block. Runs only where the processor has AVX2 and the bit
-// instructions that come with it (BMI1, BMI2, POPCNT).
+// instructions that come with it (BMI1, BMI2, POPCNT). On x86-64 also the AVX-512 path: the same
+// kernel with passes 1 and 2 compacted 64 bytes at a time by AVX-512 VBMI2.
 #include "text/normalize_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,6 +65,7 @@ struct Avx2Common {
   static constexpr bool kBitInstructions = true;  // BMI1, BMI2 and POPCNT
   static constexpr bool kCompaction = true;
   static constexpr bool kSwapsLoads = false;
+  using Mask = std::uint32_t;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
@@ -73,7 +75,7 @@ struct Avx2Common {
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   CV_NORMALIZE_TARGET static V And(V a, V b) { return _mm256_and_si256(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
-  CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
+  CV_NORMALIZE_TARGET static Mask ByteBits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static V Blend(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
@@ -92,14 +94,14 @@ struct Avx2Bytes : Avx2Common {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(31)), v);
   }
   CV_NORMALIZE_TARGET static V Down(V v) { return _mm256_alignr_epi8(HighDown(v), v, 1); }
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
     return std::uint64_t{Bits(a)} | std::uint64_t{Bits(b)} << 32;
   }
   // All-ones bytes where bits has its bit set.
-  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+  CV_NORMALIZE_TARGET static V Expand(Mask bits) {
     const V spread =
         _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
@@ -109,7 +111,7 @@ struct Avx2Bytes : Avx2Common {
   }
   // Stores the bytes of v whose bits in drop are clear at out, in order; returns how many.
   // Writes 32 bytes at out.
-  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, Mask drop) {
     const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFFFu);
     return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), drop >> 16);
   }
@@ -144,7 +146,7 @@ struct Avx2Units : Avx2Common {
                             7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
   }
   // Packing puts units 0-7 in bytes 0-7 and units 8-15 in bytes 16-23 (each half twice).
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     const auto bytes =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(mask, mask)));
     return (bytes & 0xFFu) | ((bytes >> 8) & 0xFF00u);
@@ -156,7 +158,7 @@ struct Avx2Units : Avx2Common {
         _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
   }
   // All-ones units where bits has its bit set.
-  CV_NORMALIZE_TARGET static V Expand(std::uint32_t bits) {
+  CV_NORMALIZE_TARGET static V Expand(Mask bits) {
     const V spread =
         _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
@@ -167,7 +169,7 @@ struct Avx2Units : Avx2Common {
   }
   // Stores the units of v whose bits in drop are clear at out, in order; returns how many.
   // Writes 16 units at out.
-  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, std::uint32_t drop) {
+  CV_NORMALIZE_TARGET static unsigned StoreCompacted(Unit* out, V v, Mask drop) {
     const unsigned low = PackLane(out, _mm256_castsi256_si128(v), drop & 0xFFu);
     return low + PackLane(out + low, _mm256_extracti128_si256(v, 1), (drop >> 8) & 0xFFu);
   }
@@ -178,6 +180,102 @@ struct Avx2Units : Avx2Common {
     return 8u - static_cast<unsigned>(std::popcount(drop));
   }
 };
+
+#if defined(__x86_64__)
+
+#define CV_AVX512_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+
+// Passes 1 and 2 with AVX-512 (F, BW and VBMI2), 64 bytes a block: the units that pass 1 drops
+// or pass 2 takes out (an LF right after a CR) are masked out and the rest compacted in a
+// register, every LF or separator that stays written as a CR. A block with a control that pass
+// 1 drops goes through the scalar machine, which keeps the state across it. Only for the
+// standard control mask (every control but tab, LF and CR dropped); any other mask takes
+// KernelSweep's way.
+struct CompressLineEnds {
+  template <typename Ops, bool kSwapped>
+  CV_AVX512_TARGET static std::size_t Sweep(typename Ops::Unit* text, std::size_t count,
+                                            const Settings& settings) {
+    using Unit = typename Ops::Unit;
+    if ((settings.dropMask | (1u << kTab) | (1u << kLf) | (1u << kCr)) != kControlValueMask) {
+      return KernelLineEnds::Sweep<Ops, kSwapped>(text, count, settings);
+    }
+    constexpr std::size_t kBlock = 64 / sizeof(Unit);
+    Machine<Unit, false, false, kSwapped> m(text, settings);
+    std::size_t read = 0;
+    std::size_t written = 0;
+    std::uint64_t previousCr = 0;
+    const __m512i swap =
+        _mm512_set_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                        11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5,
+                        2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    while (count - read >= kBlock) {
+      __m512i v = _mm512_loadu_si512(text + read);
+      if constexpr (kSwapped) v = _mm512_shuffle_epi8(v, swap);
+      std::uint64_t cr, lf, dropped;
+      __m512i kept;
+      if constexpr (sizeof(Unit) == 1) {
+        cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kCr));
+        lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kLf));
+        // Controls but CR and LF; tab, NUL and 28 among them stay (tabs are few, so the
+        // test for them waits until there is some control).
+        dropped = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(31)) & ~(cr | lf);
+        if (dropped != 0) {
+          dropped &=
+              ~(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kTab)) |
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(28)) | _mm512_testn_epi8_mask(v, v));
+        }
+        // Every LF that stays becomes a CR.
+        kept = _mm512_mask_mov_epi8(v, lf, _mm512_set1_epi8(kCr));
+      } else {
+        const std::uint64_t lineSeparators =
+            _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(kLineSeparator)));
+        const std::uint64_t paragraphSeparators =
+            _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(static_cast<short>(kParagraphSeparator)));
+        const std::uint64_t crs = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kCr));
+        const std::uint64_t lfs = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kLf));
+        dropped = _mm512_cmple_epu16_mask(v, _mm512_set1_epi16(31)) & ~(crs | lfs);
+        if (dropped != 0) {
+          dropped &=
+              ~(_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(kTab)) |
+                _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(28)) | _mm512_testn_epi16_mask(v, v));
+        }
+        // A line separator is an LF, a paragraph separator a CR.
+        cr = crs | paragraphSeparators;
+        lf = lfs | lineSeparators;
+        kept = _mm512_mask_mov_epi16(v, static_cast<__mmask32>(lf | paragraphSeparators),
+                                     _mm512_set1_epi16(kCr));
+      }
+      if (dropped != 0) {
+        m.written = written;
+        m.previousCr = previousCr != 0;
+        m.FeedRange(read, read + kBlock);
+        written = m.written;
+        previousCr = m.previousCr ? 1u : 0u;
+        read += kBlock;
+        continue;
+      }
+      // An LF right after a CR is taken out (for the first unit, the CR ends the block before).
+      const std::uint64_t out = lf & ((cr << 1) | previousCr);
+      previousCr = (cr >> (kBlock - 1)) & 1u;
+      // The compacted block lands at the write index, which never passes the block's start.
+      if constexpr (sizeof(Unit) == 1) {
+        _mm512_storeu_si512(text + written, _mm512_maskz_compress_epi8(~out, kept));
+      } else {
+        _mm512_storeu_si512(text + written,
+                            _mm512_maskz_compress_epi16(static_cast<__mmask32>(~out), kept));
+      }
+      written += kBlock - static_cast<std::size_t>(std::popcount(out));
+      read += kBlock;
+    }
+    m.written = written;
+    m.previousCr = previousCr != 0;
+    m.FeedRange(read, count);
+    return m.Finish();
+  }
+};
+
+#endif  // x86-64
 
 }  // namespace
 
@@ -190,6 +288,20 @@ CV_NORMALIZE_TARGET std::size_t Avx2NormalizeUnits(std::uint16_t* text, std::siz
                                                    const NormalizeOptions& options) noexcept {
   return KernelNormalize<Avx2Units>(text, count, options);
 }
+
+#if defined(__x86_64__)
+
+CV_AVX512_TARGET std::size_t Avx512NormalizeBytes(std::uint8_t* text, std::size_t count,
+                                                  const NormalizeOptions& options) noexcept {
+  return KernelNormalize<Avx2Bytes, CompressLineEnds>(text, count, options);
+}
+
+CV_AVX512_TARGET std::size_t Avx512NormalizeUnits(std::uint16_t* text, std::size_t count,
+                                                  const NormalizeOptions& options) noexcept {
+  return KernelNormalize<Avx2Units, CompressLineEnds>(text, count, options);
+}
+
+#endif  // x86-64
 
 }  // namespace plaintext::normalize_detail
 

@@ -15,6 +15,9 @@
 // covers at most the units already loaded.
 //
 // Operations required of Ops (all on the unit size Ops::Unit, Ops::kUnits units per V):
+//   Mask                    the unsigned type of bit masks: one bit per byte of V or more (the
+//                           line-end window wants exactly one per byte); the windows' masks
+//                           are 64-bit
 //   Load(p), Store(p, v)    unaligned
 //   Splat(value)            every unit set to value
 //   Equal(a, b)             all-ones units where a == b
@@ -40,9 +43,11 @@
 #error "CV_NORMALIZE_TARGET must name the target attribute of the including file"
 #endif
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "text/normalize_machine.h"
@@ -52,41 +57,57 @@ namespace {
 
 // Position masks are loaded from these at an offset (whole units of 0 or all-ones, so a
 // swapping Load gives the same masks) (kMaskBytes - p bytes in): a load from the
-// ramp sets the bytes from p up, one from a spot the one (or two) bytes at p.
-constexpr unsigned kMaskBytes = 32;
-alignas(64) constexpr std::uint8_t kRamp[2 * kMaskBytes] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-alignas(64) constexpr std::uint8_t kSpot[2][2 * kMaskBytes] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
-     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}};
+// ramp sets the bytes from p up, one from a spot the one (or two) bytes at p. kMaskBytes is
+// the widest vector's size in bytes.
+constexpr unsigned kMaskBytes = 64;
+alignas(64) constexpr auto kRamp = [] {
+  std::array<std::uint8_t, 2 * kMaskBytes> ramp{};
+  for (unsigned i = kMaskBytes; i < 2 * kMaskBytes; ++i)
+    ramp[i] = 0xFF;
+  return ramp;
+}();
+alignas(64) constexpr auto kSpot = [] {
+  std::array<std::array<std::uint8_t, 2 * kMaskBytes>, 2> spot{};
+  spot[0][kMaskBytes] = 0xFF;
+  spot[1][kMaskBytes] = spot[1][kMaskBytes + 1] = 0xFF;
+  return spot;
+}();
+
+// The mask type of the operation set: one bit per byte (or unit) of a vector.
+template <typename Ops>
+using Mask = typename Ops::Mask;
+
+// The bits a mask type has, and the index of the highest set bit of a nonzero mask.
+template <typename M>
+inline constexpr unsigned kMaskBits = std::numeric_limits<M>::digits;
+template <typename M>
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned HighestBit(M bits) {
+  return kMaskBits<M> - 1 - static_cast<unsigned>(std::countl_zero(bits));
+}
 
 // All-ones units at indices p and above.
 template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V From(unsigned p) {
-  return Ops::Load(kRamp + kMaskBytes - p * sizeof(typename Ops::Unit));
+  return Ops::Load(kRamp.data() + kMaskBytes - p * sizeof(typename Ops::Unit));
 }
 
 // All-ones unit at index p.
 template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V At(unsigned p) {
   constexpr std::size_t kSize = sizeof(typename Ops::Unit);
-  return Ops::Load(kSpot[kSize - 1] + kMaskBytes - p * kSize);
+  return Ops::Load(kSpot[kSize - 1].data() + kMaskBytes - p * kSize);
 }
 
-// All-ones bytes at byte offsets p and above; none for p = the vector's size (or 32).
+// All-ones bytes at byte offsets p and above; none for p = the vector's size.
 template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline typename Ops::V FromByte(unsigned p) {
-  return Ops::Load(kRamp + kMaskBytes - p);
+  return Ops::Load(kRamp.data() + kMaskBytes - p);
 }
 
-// Bits 0 to n - 1.
-CV_NORMALIZE_TARGET inline std::uint32_t LowBits(unsigned n) {
-  return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1);
+// Bits 0 to n - 1 (n up to the mask's width).
+template <typename M>
+CV_NORMALIZE_TARGET constexpr M LowBits(unsigned n) {
+  return n >= kMaskBits<M> ? static_cast<M>(~M{0}) : static_cast<M>((M{1} << n) - 1);
 }
 
 // What the fast path reads of the options, held in locals so that the compiler keeps it in
@@ -180,15 +201,15 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LeadEndsAt(
 // machine is as quick.
 template <typename Ops>
 CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool Compact(typename Ops::V& v,
-                                                                       std::uint32_t bits,
+                                                                       Mask<Ops> bits,
                                                                        unsigned& length,
                                                                        int& budget) {
   while (bits != 0) {
     if (budget-- == 0) return false;
     // From the highest, so that the lower positions still hold.
-    const unsigned p = 31u - static_cast<unsigned>(std::countl_zero(bits));
+    const unsigned p = HighestBit(bits);
     v = Ops::Blend(v, Ops::Down(v), From<Ops>(p));
-    bits &= ~(1u << p);
+    bits &= static_cast<Mask<Ops>>(~(Mask<Ops>{1} << p));
     --length;
   }
   return true;
@@ -211,8 +232,9 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   bool previousCr = false;  // the block's last unit after pass 1 is a CR
 
   // Passes 1 and 2.
-  const std::uint32_t low = Ops::Bits(Ops::Controls(u));
-  std::uint32_t separators = 0;
+  using M = Mask<Ops>;
+  const M low = Ops::Bits(Ops::Controls(u));
+  M separators = 0;
   if constexpr (sizeof(Unit) == 2) {
     separators = Ops::Bits(Ops::Or(Ops::Equal(u, Ops::Splat(kLineSeparator)),
                                    Ops::Equal(u, Ops::Splat(kParagraphSeparator))));
@@ -220,11 +242,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   if ((low | separators) != 0) {
     V crs = Ops::Equal(u, Ops::Splat(kCr));
     V lfs = Ops::Equal(u, Ops::Splat(kLf));
-    const std::uint32_t others = low & ~Ops::Bits(Ops::Or(crs, lfs));
+    const M others = low & ~Ops::Bits(Ops::Or(crs, lfs));
     if (others != 0) {
       const V kept = Ops::Or(Ops::Equal(u, Ops::Splat(kTab)),
                              Ops::Or(Ops::Equal(u, Ops::Splat(0)), Ops::Equal(u, Ops::Splat(28))));
-      const std::uint32_t dropped = others & ~Ops::Bits(kept);
+      const M dropped = others & ~Ops::Bits(kept);
       if (dropped != 0) {
         if (!settings.dropsOtherControls || !Compact<Ops>(v, dropped, length, budget)) return false;
         changed = true;
@@ -238,11 +260,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
         lfs = Ops::Or(lfs, Ops::Equal(v, Ops::Splat(kLineSeparator)));
       }
     }
-    const std::uint32_t all = LowBits(length);
-    const std::uint32_t cr = Ops::Bits(crs) & all;
-    const std::uint32_t lf = Ops::Bits(lfs) & all;
+    const M all = LowBits<M>(length);
+    const M cr = Ops::Bits(crs) & all;
+    const M lf = Ops::Bits(lfs) & all;
     // An LF right after a CR of pass 1's result is dropped; every other LF becomes a CR.
-    const std::uint32_t dropped = lf & ((cr << 1) | (state.previousCr ? 1u : 0u));
+    const M dropped = lf & static_cast<M>((cr << 1) | (state.previousCr ? 1u : 0u));
     // With every unit dropped, the last unit kept is still the one before the block.
     previousCr = length != 0 ? ((cr >> (length - 1)) & 1u) != 0 : state.previousCr;
     if ((lf | separators) != 0) {
@@ -260,7 +282,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   // begins a run.
   if constexpr (kReturns) {
     const V crs = Ops::Equal(v, Ops::Splat(kCr));
-    const std::uint32_t cr = Ops::Bits(crs) & LowBits(length);
+    const M cr = Ops::Bits(crs) & LowBits<M>(length);
     if (cr != 0) {
       // A run at the end of the block is complete only if the text behind the block
       // shows that it ends there.
@@ -268,10 +290,10 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
           !RunEndsAt(settings, text, read + kUnits, count, previousCr)) {
         return false;
       }
-      const std::uint32_t single = cr & ~(cr << 1) & ~(cr >> 1);
-      const std::uint32_t repeated = cr & (cr << 1);
+      const M single = cr & static_cast<M>(~(cr << 1)) & ~(cr >> 1);
+      const M repeated = cr & static_cast<M>(cr << 1);
       if (settings.lineEndReturns && single != 0) {
-        std::uint32_t rest = single;
+        M rest = single;
         V lone = At<Ops>(static_cast<unsigned>(std::countr_zero(rest)));
         for (rest &= rest - 1; rest != 0; rest &= rest - 1)
           lone = Ops::Or(lone, At<Ops>(static_cast<unsigned>(std::countr_zero(rest))));
@@ -291,11 +313,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
   std::size_t spaceCount = 0;
   std::size_t runLength = 0;
   if constexpr (kTabs) {
-    const std::uint32_t all = LowBits(length);
+    const M all = LowBits<M>(length);
     if (settings.shiftJisSpaces) {
-      const std::uint32_t leads = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideLead))) & all;
+      const M leads = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideLead))) & all;
       if (leads != 0) {
-        const std::uint32_t trails = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideTrail)));
+        const M trails = Ops::Bits(Ops::Equal(v, Ops::Splat(kWideTrail)));
         // A full-width space, or a lead byte whose next unit may be a trail byte.
         if ((leads & (trails >> 1)) != 0) return false;
         if (((leads >> (length - 1)) & 1u) != 0 &&
@@ -304,13 +326,15 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
         }
       }
     }
-    const std::uint32_t spaces = Ops::Bits(Ops::Equal(v, Ops::Splat(kSpace))) & all;
+    const M spaces = Ops::Bits(Ops::Equal(v, Ops::Splat(kSpace))) & all;
     if (spaces == all) {
       spaceCount = state.spaceCount + length;
       runLength = state.runLength + length;
     } else {
       // Bit 32 + i stands for unit i of the block; the bits below it for the open run's
-      // spaces (32 of them at most, as many as a run needs to matter).
+      // spaces (32 of them at most, as many as a run needs to matter). A wider operation set
+      // needs a wider type here.
+      static_assert(Ops::kUnits <= 32);
       const std::size_t open = state.spaceCount < 32 ? state.spaceCount : 32;
       const std::uint64_t x =
           (std::uint64_t{spaces} << 32) | ((0xFFFFFFFFull << (32 - open)) & 0xFFFFFFFFull);
@@ -329,7 +353,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool FastBlock(
       }
       if ((ends >> 33) != 0) return false;
       tabBefore = ends != 0;
-      const unsigned last = 31u - static_cast<unsigned>(std::countl_zero(~spaces & all));
+      const unsigned last = HighestBit(static_cast<M>(~spaces & all));
       spaceCount = length - 1 - last;
       runLength = spaceCount;
     }
@@ -362,13 +386,13 @@ inline constexpr std::size_t kWindowReach = kWindowVectors<Ops>* Ops::kUnits + 2
 // One unit below the position of the lowest set bit of the byte mask rest, or the vector's size
 // when rest is 0.
 template <typename Ops>
-CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned SecondOrSize(
-    std::uint32_t rest) {
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned SecondOrSize(Mask<Ops> rest) {
   constexpr unsigned kNone = sizeof(typename Ops::V) + sizeof(typename Ops::Unit);
-  if constexpr (kNone < 32) {
-    return static_cast<unsigned>(std::countr_zero(rest | (1u << kNone))) -
+  if constexpr (kNone < kMaskBits<Mask<Ops>>) {
+    return static_cast<unsigned>(std::countr_zero(rest | (Mask<Ops>{1} << kNone))) -
            sizeof(typename Ops::Unit);
   } else {
+    static_assert(kNone < 64);
     return static_cast<unsigned>(
                std::countr_zero(std::uint64_t{rest} | (std::uint64_t{1} << kNone))) -
            sizeof(typename Ops::Unit);
@@ -377,13 +401,16 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned SecondOrSize(
 
 // The number of set bits of d, which has at most two.
 template <typename Ops>
-CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned CountOfTwo(std::uint32_t d) {
+CV_NORMALIZE_TARGET __attribute__((always_inline)) inline unsigned CountOfTwo(Mask<Ops> d) {
+  using M = Mask<Ops>;
   if constexpr (Ops::kBitInstructions) {
     return static_cast<unsigned>(std::popcount(d));
   } else {
     // Without POPCNT, std::popcount is a library call; (x | -x) has its top bit set when x != 0.
-    const std::uint32_t rest = d & (d - 1);
-    return ((d | (0u - d)) >> 31) + ((rest | (0u - rest)) >> 31);
+    constexpr unsigned kTop = kMaskBits<M> - 1;
+    const M rest = d & (d - 1);
+    return static_cast<unsigned>(static_cast<M>(d | (M{0} - d)) >> kTop) +
+           static_cast<unsigned>(static_cast<M>(rest | (M{0} - rest)) >> kTop);
   }
 }
 
@@ -415,15 +442,18 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
   constexpr unsigned kVectors = kWindowVectors<Ops>;
   constexpr unsigned kBytes = sizeof(V);
   constexpr unsigned kSize = sizeof(Unit);
+  using M = Mask<Ops>;
+  // The byte masks have one bit per byte, so "none" is the vector's size.
+  static_assert(kMaskBits<M> == kBytes);
   // The lowest bit of each unit in a byte mask.
-  constexpr std::uint32_t kUnitBits = kSize == 1 ? ~0u : 0x55555555u;
+  constexpr M kUnitBits = kSize == 1 ? static_cast<M>(~M{0}) : static_cast<M>(~M{0} / 3);
 
   const Unit* in = text + read;
   V v[kVectors];
-  std::uint32_t dropped[kVectors];
+  M dropped[kVectors];
   V odd = Ops::Splat(0);  // units that the window does not handle
-  std::uint32_t many = 0;
-  std::uint32_t previousCr = state.previousCr ? (kSize == 1 ? 1u : 3u) : 0u;
+  M many = 0;
+  M previousCr = state.previousCr ? (kSize == 1 ? 1u : 3u) : 0u;
 #pragma GCC unroll 4
   for (unsigned i = 0; i < kVectors; ++i) {
     v[i] = Ops::Load(in + i * Ops::kUnits);
@@ -434,11 +464,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
       odd = Ops::Or(odd, Ops::Or(Ops::Equal(v[i], Ops::Splat(kLineSeparator)),
                                  Ops::Equal(v[i], Ops::Splat(kParagraphSeparator))));
     }
-    const std::uint32_t cr = Ops::ByteBits(crs);
+    const M cr = Ops::ByteBits(crs);
     // An LF right after a CR is taken out (for the first unit, the CR ends the vector before).
-    dropped[i] = Ops::ByteBits(lfs) & ((cr << kSize) | previousCr) & kUnitBits;
+    dropped[i] = Ops::ByteBits(lfs) & static_cast<M>((cr << kSize) | previousCr) & kUnitBits;
     previousCr = cr >> (kBytes - kSize);
-    const std::uint32_t rest = dropped[i] & (dropped[i] - 1);
+    const M rest = dropped[i] & (dropped[i] - 1);
     many |= rest & (rest - 1);
   }
   if (Ops::ByteBits(odd) != 0) {
@@ -463,11 +493,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool LineEndWindow(
   state.previousCr = previousCr != 0;
 #pragma GCC unroll 4
   for (unsigned i = 0; i < kVectors; ++i) {
-    const std::uint32_t d = dropped[i];
-    const std::uint32_t rest = d & (d - 1);
+    const M d = dropped[i];
+    const M rest = d & (d - 1);
     // The second removal blends from one unit below its position; with none, from the
     // vector's end.
-    const auto first = static_cast<unsigned>(std::countr_zero(d));  // 32 for none
+    const auto first = static_cast<unsigned>(std::countr_zero(d));  // kBytes for none
     const unsigned second = SecondOrSize<Ops>(rest);
     const Unit* at = in + i * Ops::kUnits;
     V x = Ops::Blend(v[i], Ops::Load(at + 1), FromByte<Ops>(first));
@@ -553,7 +583,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   constexpr unsigned kVectors = kWindowVectors<Ops>;
   constexpr unsigned kUnits = Ops::kUnits;
   constexpr unsigned kWidth = kVectors * kUnits;  // units in the window
-  constexpr std::uint64_t kVectorBits = (std::uint64_t{1} << kUnits) - 1;
+  constexpr std::uint64_t kVectorBits = LowBits<std::uint64_t>(kUnits);
 
   const Unit* in = text + read;
   const V lineEnds = Ops::Splat(settings.lineEndReturns ? ~0u : 0u);
@@ -662,7 +692,7 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
   if constexpr (!Ops::kCompaction) {
     if (tabs != 0) return false;
     for (unsigned i = 0; i < kVectors; ++i) {
-      auto d = static_cast<std::uint32_t>((drop >> (i * kUnits)) & kVectorBits);
+      auto d = static_cast<Mask<Ops>>((drop >> (i * kUnits)) & kVectorBits);
       d &= d - 1;
       if ((d & (d - 1)) != 0) return false;
     }
@@ -687,11 +717,11 @@ CV_NORMALIZE_TARGET __attribute__((always_inline)) inline bool ReturnsWindow(
     if constexpr (Ops::kCompaction) {
       if (tabs != 0) {
         x[i] = Ops::Blend(x[i], Ops::Splat(kTab),
-                          Ops::Expand(static_cast<std::uint32_t>(tabs >> shift)));
+                          Ops::Expand(static_cast<Mask<Ops>>((tabs >> shift) & kVectorBits)));
       }
     }
-    const auto d = static_cast<std::uint32_t>((drop >> shift) & kVectorBits);
-    const std::uint32_t rest = d & (d - 1);
+    const auto d = static_cast<Mask<Ops>>((drop >> shift) & kVectorBits);
+    const Mask<Ops> rest = d & (d - 1);
     if constexpr (Ops::kCompaction) {
       if ((rest & (rest - 1)) != 0) {
         state.written += Ops::StoreCompacted(text + state.written, x[i], d);
@@ -794,12 +824,22 @@ struct Swapped : Ops {
   }
 };
 
+// The sweep of passes 1 and 2 that KernelNormalizeAs runs by default: KernelSweep's.
+struct KernelLineEnds {
+  template <typename Ops, bool kSwapped>
+  CV_NORMALIZE_TARGET static std::size_t Sweep(typename Ops::Unit* text, std::size_t count,
+                                               const Settings& settings) {
+    using First = std::conditional_t<kSwapped, Swapped<Ops>, Ops>;
+    return KernelSweep<First, false, false>(text, count, settings);
+  }
+};
+
 // Picks the instance for the options. The fast path assumes tab, LF and CR belong to text.
-template <typename Ops, bool kSwapped>
+// LineEnds::Sweep runs passes 1 and 2 (a kernel file may bring a sweep of its own).
+template <typename Ops, bool kSwapped, typename LineEnds = KernelLineEnds>
 CV_NORMALIZE_TARGET std::size_t KernelNormalizeAs(typename Ops::Unit* text, std::size_t count,
                                                   const NormalizeOptions& options) {
   using Unit = typename Ops::Unit;
-  using First = std::conditional_t<kSwapped, Swapped<Ops>, Ops>;
   const Settings settings = MakeSettings(options);
   const bool returns = options.removeLineEndReturns || options.removeParagraphReturns;
   constexpr std::uint32_t kLineControls = (1u << kTab) | (1u << kLf) | (1u << kCr);
@@ -812,20 +852,20 @@ CV_NORMALIZE_TARGET std::size_t KernelNormalizeAs(typename Ops::Unit* text, std:
     return ScalarSweep<Unit, false, false, kSwapped>(text, count, settings);
   }
   // Passes 1 and 2, then passes 3 and 4 on their result.
-  count = KernelSweep<First, false, false>(text, count, settings);
+  count = LineEnds::template Sweep<Ops, kSwapped>(text, count, settings);
   if (returns && options.spacesToTab) return KernelSweep<Ops, true, true>(text, count, settings);
   if (returns) return KernelSweep<Ops, true, false>(text, count, settings);
   if (options.spacesToTab) return KernelSweep<Ops, false, true>(text, count, settings);
   return count;
 }
 
-template <typename Ops>
+template <typename Ops, typename LineEnds = KernelLineEnds>
 CV_NORMALIZE_TARGET std::size_t KernelNormalize(typename Ops::Unit* text, std::size_t count,
                                                 const NormalizeOptions& options) {
   if constexpr (sizeof(typename Ops::Unit) == 2) {
-    if (options.swappedUnits) return KernelNormalizeAs<Ops, true>(text, count, options);
+    if (options.swapBytes) return KernelNormalizeAs<Ops, true, LineEnds>(text, count, options);
   }
-  return KernelNormalizeAs<Ops, false>(text, count, options);
+  return KernelNormalizeAs<Ops, false, LineEnds>(text, count, options);
 }
 
 }  // namespace

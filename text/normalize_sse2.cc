@@ -17,6 +17,7 @@ struct Sse2Common {
   static constexpr bool kBitInstructions = false;
   static constexpr bool kCompaction = false;  // no byte shuffle before SSSE3
   static constexpr bool kSwapsLoads = false;
+  using Mask = std::uint32_t;
   CV_NORMALIZE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
   }
@@ -26,7 +27,7 @@ struct Sse2Common {
   CV_NORMALIZE_TARGET static V Or(V a, V b) { return _mm_or_si128(a, b); }
   CV_NORMALIZE_TARGET static V And(V a, V b) { return _mm_and_si128(a, b); }
   CV_NORMALIZE_TARGET static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
-  CV_NORMALIZE_TARGET static std::uint32_t ByteBits(V mask) {
+  CV_NORMALIZE_TARGET static Mask ByteBits(V mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static V Blend(V a, V b, V mask) {
@@ -45,7 +46,7 @@ struct Sse2Bytes : Sse2Common {
     return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
   }
   CV_NORMALIZE_TARGET static V Down(V v) { return _mm_srli_si128(v, 1); }
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
   }
   CV_NORMALIZE_TARGET static std::uint64_t PairBits(V a, V b) {
@@ -67,7 +68,7 @@ struct Sse2Units : Sse2Common {
   CV_NORMALIZE_TARGET static V SwapUnits(V v) {
     return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
   }
-  CV_NORMALIZE_TARGET static std::uint32_t Bits(V mask) {
+  CV_NORMALIZE_TARGET static Mask Bits(V mask) {
     return static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())));
   }

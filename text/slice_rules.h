@@ -45,7 +45,7 @@ inline SliceRules MakeSliceRules(Encoding encoding, bool swapBytes, std::uint32_
   rules.cleanUp.spacesToTab = options.spacesToTab;
   rules.cleanUp.spacesToTabCount = options.spacesToTabCount;
   rules.cleanUp.shiftJisSpaces = options.characterSet == kCharacterSetShiftJis;
-  rules.cleanUp.swappedUnits = rules.swapBytes;
+  rules.cleanUp.swapBytes = rules.swapBytes;
   return rules;
 }
 

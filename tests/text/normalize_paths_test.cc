@@ -19,6 +19,7 @@
 namespace {
 
 using plaintext::NormalizeOptions;
+using plaintext::normalize_detail::kNormalizePaths;
 using plaintext::normalize_detail::NormalizeBytesOn;
 using plaintext::normalize_detail::NormalizePath;
 using plaintext::normalize_detail::NormalizeUnitsOn;
@@ -27,22 +28,14 @@ using plaintext::testing::NormalizerOptionSets;
 using plaintext::testing::ReferenceNormalize;
 
 const char* Name(NormalizePath path) {
-  switch (path) {
-    case NormalizePath::kScalar:
-      return "scalar";
-    case NormalizePath::kSse2:
-      return "SSE2";
-    case NormalizePath::kAvx2:
-      return "AVX2";
-  }
-  return "?";
+  return kNormalizePaths.Of(path).name;
 }
 
+// Every path of the list that this build and processor run.
 std::vector<NormalizePath> AvailablePaths() {
   std::vector<NormalizePath> paths;
-  for (const NormalizePath path :
-       {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
-    if (PathAvailable(path)) paths.push_back(path);
+  for (const auto& entry : kNormalizePaths) {
+    if (entry.Runs()) paths.push_back(entry.path);
   }
   return paths;
 }
@@ -52,7 +45,9 @@ TEST(NormalizePaths, ScalarAndSse2AreAlwaysThereOnX86) {
 #if defined(__x86_64__)
   EXPECT_TRUE(PathAvailable(NormalizePath::kSse2));
 #endif
-  if (!PathAvailable(NormalizePath::kAvx2)) std::printf("AVX2 not available: not tested\n");
+  for (const auto& entry : kNormalizePaths) {
+    if (!entry.Runs()) std::printf("%s not available: not tested\n", entry.name);
+  }
 }
 
 constexpr std::size_t kGuardBytes = 64;  // on either side of the text
@@ -95,13 +90,13 @@ void CheckOne(NormalizePath path, const std::vector<Unit>& input, std::size_t of
   ASSERT_EQ(count, expected.size());
   // 16-bit text with its bytes swapped (big-endian) gives the same result in native order.
   if constexpr (sizeof(Unit) == 2) {
-    if (!options.swappedUnits) {
+    if (!options.swapBytes) {
       SCOPED_TRACE("bytes swapped");
       std::vector<Unit> swapped = input;
       for (Unit& unit : swapped)
         unit = static_cast<Unit>((unit << 8) | (unit >> 8));
       NormalizeOptions swappedOptions = options;
-      swappedOptions.swappedUnits = true;
+      swappedOptions.swapBytes = true;
       CheckOne(path, swapped, offset, swappedOptions, expected);
     }
   }

@@ -82,10 +82,10 @@ TEST(SlicedPaths, EveryPathKeepsTheWholeFileProperty) {
         plaintext::testing::ReferenceNormalize(bytes, options);
     const std::vector<std::uint16_t> wholeUnits =
         plaintext::testing::ReferenceNormalize(units, options);
-    for (NormalizePath path :
-         {NormalizePath::kScalar, NormalizePath::kSse2, NormalizePath::kAvx2}) {
-      if (!plaintext::normalize_detail::PathAvailable(path)) continue;
-      SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+    for (const auto& entry : plaintext::normalize_detail::kNormalizePaths) {
+      if (!entry.Runs()) continue;
+      const NormalizePath path = entry.path;
+      SCOPED_TRACE(std::string("path ") + entry.name);
       EXPECT_TRUE(CleanSliced(path, bytes, options) == wholeBytes);
       EXPECT_TRUE(CleanSliced(path, units, options) == wholeUnits);
     }

@@ -38,23 +38,17 @@ const char* Name(LineEnds mode) {
   return "?";
 }
 
+// Every set of loops of the list that this build and processor run.
 std::vector<DecoderLoops> AvailableLoops() {
-  std::vector<DecoderLoops> loops = {DecoderLoops::kScalar};
-  if (cvhost::BestDecoderLoops() >= DecoderLoops::kSse2) loops.push_back(DecoderLoops::kSse2);
-  if (cvhost::BestDecoderLoops() >= DecoderLoops::kAvx2) loops.push_back(DecoderLoops::kAvx2);
+  std::vector<DecoderLoops> loops;
+  for (const auto& entry : cvhost::kDecoderLoops) {
+    if (entry.Runs()) loops.push_back(entry.path);
+  }
   return loops;
 }
 
 const char* Name(DecoderLoops loops) {
-  switch (loops) {
-    case DecoderLoops::kScalar:
-      return "scalar";
-    case DecoderLoops::kSse2:
-      return "sse2";
-    case DecoderLoops::kAvx2:
-      return "avx2";
-  }
-  return "?";
+  return cvhost::kDecoderLoops.Of(loops).name;
 }
 
 // Runs a decoder over pieces of an input and returns what reached the sink, through a

@@ -6,11 +6,48 @@
 
 #include <immintrin.h>
 
+#include <array>
+#include <cstdint>
+
 #define CV_DECODE_TARGET [[gnu::target("avx2")]]
 #include "tools/cvhost/decode/decode_kernel.h"
 
 namespace cvhost::decode {
 namespace {
+
+// UTF-16 to UTF-8 four units at a time: each unit is widened to 32 bits holding the bytes of its
+// UTF-8 (one to three), and a shuffle from kUtf8Gather, picked by the four units' lengths (two
+// bits each: 0 for one byte, 1 for two, 2 for three), gathers the bytes that count.
+struct Gather {
+  alignas(16) std::uint8_t bytes[16];
+  std::uint8_t length;
+};
+
+constexpr auto kUtf8Gather = [] {
+  std::array<Gather, 256> table{};
+  for (unsigned index = 0; index < 256; ++index) {
+    unsigned at = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned extra = (index >> (2 * k)) & 3u;
+      for (unsigned b = 0; b <= extra && b < 3; ++b)
+        table[index].bytes[at++] = static_cast<std::uint8_t>(4 * k + b);
+    }
+    table[index].length = static_cast<std::uint8_t>(at);
+    for (; at < 16; ++at)
+      table[index].bytes[at] = 0x80;  // zero
+  }
+  return table;
+}();
+
+// Bits 0 to 3 of a nibble at bits 0, 2, 4 and 6.
+constexpr auto kSpread = [] {
+  std::array<std::uint8_t, 16> table{};
+  for (unsigned n = 0; n < 16; ++n) {
+    for (unsigned k = 0; k < 4; ++k)
+      table[n] = static_cast<std::uint8_t>(table[n] | (((n >> k) & 1u) << (2 * k)));
+  }
+  return table;
+}();
 
 struct Avx2Ops {
   using V = __m256i;
@@ -63,6 +100,62 @@ struct Avx2Ops {
   }
   CV_DECODE_TARGET static V SubSat(V a, V b) { return _mm256_subs_epu8(a, b); }
   CV_DECODE_TARGET static bool AllZero(V v) { return _mm256_testz_si256(v, v) != 0; }
+
+  static constexpr bool kWideUtf16 = true;
+  template <LineEnds kMode>
+  CV_DECODE_TARGET static char* Utf16Block(const std::uint8_t* src, char* out) {
+    const V a = Load(src);
+    const V b = Load(src + kWidth);
+    const V surrogate = _mm256_set1_epi16(static_cast<short>(0xD800));
+    const V top5 = _mm256_set1_epi16(static_cast<short>(0xF800));
+    const V surrogates = _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_and_si256(a, top5), surrogate),
+                                         _mm256_cmpeq_epi16(_mm256_and_si256(b, top5), surrogate));
+    if (!AllZero(surrogates)) return nullptr;
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < 4; ++k)
+      out = EightUnits<kMode>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * k)), out);
+    return out;
+  }
+  // Eight units (no surrogate) as UTF-8 at out; writes up to 16 bytes past the end.
+  template <LineEnds kMode>
+  CV_DECODE_TARGET [[gnu::always_inline]] static char* EightUnits(__m128i units, char* out) {
+    const V u = _mm256_cvtepu16_epi32(units);
+    const V low6 =
+        _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi32(0x3F)), _mm256_set1_epi32(0x80));
+    const V mid6 =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0x3F)),
+                        _mm256_set1_epi32(0x80));
+    // Two bytes: 110xxxxx 10xxxxxx; three: 1110xxxx 10xxxxxx 10xxxxxx, first byte lowest.
+    const V two = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)),
+                                  _mm256_slli_epi32(low6, 8));
+    const V three =
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
+                        _mm256_or_si256(_mm256_slli_epi32(mid6, 8), _mm256_slli_epi32(low6, 16)));
+    V isTwo = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
+    const V isThree = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
+    V d = _mm256_blendv_epi8(u, two, isTwo);
+    const V isCr = _mm256_cmpeq_epi32(u, _mm256_set1_epi32('\r'));
+    if constexpr (kMode == LineEnds::kLf) {
+      d = _mm256_xor_si256(d, _mm256_and_si256(isCr, _mm256_set1_epi32('\r' ^ '\n')));
+    } else if constexpr (kMode == LineEnds::kCrLf) {
+      d = _mm256_blendv_epi8(d, _mm256_set1_epi32('\r' | '\n' << 8), isCr);
+      isTwo = _mm256_or_si256(isTwo, isCr);
+    }
+    d = _mm256_blendv_epi8(d, three, isThree);
+    const auto twos = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isTwo)));
+    const auto threes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(isThree)));
+    const unsigned first = twos & ~threes;  // exactly two bytes
+    const Gather& low = kUtf8Gather[kSpread[first & 0xF] | kSpread[threes & 0xF] << 1];
+    const Gather& high = kUtf8Gather[kSpread[first >> 4] | kSpread[threes >> 4] << 1];
+    const V order = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low.bytes))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(high.bytes)), 1);
+    const V bytes = _mm256_shuffle_epi8(d, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    out += low.length;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(bytes, 1));
+    return out + high.length;
+  }
 };
 
 }  // namespace

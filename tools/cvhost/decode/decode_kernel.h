@@ -20,6 +20,10 @@
 // A block with an error, and on kernels without the check every byte from 0x80, goes to the
 // steps, which replace what is ill-formed.
 //
+// UTF-16 with kWideUtf16: a block with units from 0x80 but no surrogate is converted whole in
+// registers, each unit to its one, two or three bytes (a CR to the line end), so mixed-script
+// text stays in the block loop; a block with a surrogate goes to the steps as without it.
+//
 // Operations required of Ops (Ops::kWidth bytes per V; bit masks are 64-bit):
 //   Load(p), Store(p, v)    unaligned
 //   Splat(byte)             every byte set to byte
@@ -29,6 +33,9 @@
 //   PackUnits(a, b)         the 16-bit units of a, then b, as bytes in order (exact below 0x100)
 //   NotAsciiUnits(a, b)     bit i set when unit i of a then b is 0x80 or above
 //   AnyNotAscii(a, b)       whether any unit of a or b is 0x80 or above
+//   kWideUtf16              whether the kernel has, besides:
+//     Utf16Block<kMode>(src, out)  the kWidth units at src as UTF-8 at out (writing up to 16
+//                                  bytes past the end), its end; null when there is a surrogate
 //   kChecksUtf8             whether the kernel has, besides:
 //     Table(p)                 the 16 bytes at p in every 16-byte lane
 //     Lookup(table, v)         byte i of the result: byte v[i] (0 to 15) of table's lane
@@ -177,6 +184,7 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V
 template <typename Ops, LineEnds kMode>
 struct Utf8Input {
   using V = typename Ops::V;
+  static constexpr bool kWide = false;
   const std::uint8_t* src;
   V before = Ops::Splat(0);      // the block before, as far as the check is concerned
   std::uint64_t beforeHigh = 0;  // its bytes from 0x80
@@ -217,6 +225,8 @@ struct Utf8Input {
 template <typename Ops, LineEnds kMode>
 struct Utf16Input {
   using V = typename Ops::V;
+  // Whether a block with units from 0x80 can be converted whole in registers.
+  static constexpr bool kWide = Ops::kWideUtf16;
   const std::uint8_t* src;
 
   void Start() {}
@@ -240,12 +250,22 @@ struct Utf16Input {
   [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
     return Utf16Steps<kMode>(src, i, count, out, Ops::kWidth);
   }
+  // The block at unit i converted whole, its end; null (nothing written) when it has a
+  // surrogate.
+  CV_DECODE_TARGET [[gnu::always_inline]] char* Wide(std::size_t i, char* out) const {
+    if constexpr (kWide) {
+      return Ops::template Utf16Block<kMode>(src + 2 * i, out);
+    } else {
+      return nullptr;
+    }
+  }
 };
 
 // A table whose bytes below 0x80 stand for themselves.
 template <typename Ops>
 struct TableInput {
   using V = typename Ops::V;
+  static constexpr bool kWide = false;
   const ByteTable* table;
   const std::uint8_t* src;
 
@@ -319,6 +339,15 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_
       i -= stop.back;
       out -= stop.back;
       return;
+    }
+    if constexpr (Input::kWide) {
+      if (stop.units != 0) {
+        if (char* end = in.Wide(i, out)) {
+          out = end;
+          i += kWidth;
+          continue;
+        }
+      }
     }
     const V isCr = Ops::Equal(bytes, cr);
     if constexpr (kMode == LineEnds::kCrLf) {

@@ -1,14 +1,32 @@
-// The sets of loops the text decoders can run, narrowest first, and the choice among them. The
-// output is the same with each: the scalar loops are the portable path and the reference the
-// others are tested against; SSE2 (the x86-64 baseline) takes runs of ASCII a block at a time,
-// AVX2 also checks UTF-8 a block at a time. Used by the decoders, their tests, fuzzer and
-// benchmarks.
+// The sets of loops the text decoders can run, in one list, narrowest first, from which the
+// decoders take the widest that runs and their tests, fuzzer and benchmarks every set there is.
+// The output is the same with each: the scalar loops are the portable path and the reference
+// the others are tested against; SSE2 (the x86-64 baseline) takes runs of ASCII a block at a
+// time, AVX2 also checks UTF-8 a block at a time.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 
+#include "base/code_paths.h"
+#include "tools/cvhost/command_line.h"
+
 namespace cvhost {
 
+namespace decode {
+struct Kernels;
+}  // namespace decode
+
 enum class DecoderLoops { kScalar, kSse2, kAvx2 };
+
+struct DecoderFunctions {
+  // The loops for one line-end mode (decode/decode_paths.h).
+  const decode::Kernels& (*kernels)(LineEnds mode);
+};
+
+using DecoderLoopList = plaintext::CodePaths<DecoderLoops, DecoderFunctions, 3>;
+
+// scalar, sse2 and avx2 (which also needs SSSE3's byte shuffle); the vector loops are built for
+// x86-64 only.
+extern const DecoderLoopList kDecoderLoops;
 
 // The widest loops that this build and processor have; the decoders use them unless told.
 DecoderLoops BestDecoderLoops();

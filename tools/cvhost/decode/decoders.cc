@@ -16,11 +16,29 @@
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
+
+#if defined(__x86_64__)
+constexpr bool kX86_64 = true;
+#else
+constexpr bool kX86_64 = false;
+#endif
+
+const DecoderLoopList kDecoderLoops = {{{
+    {DecoderLoops::kScalar, "scalar", 0, true, {decode::ScalarKernels}},
+    {DecoderLoops::kSse2, "sse2", plaintext::kCpuSse2, kX86_64, {decode::Sse2Kernels}},
+    {DecoderLoops::kAvx2,
+     "avx2",
+     plaintext::kCpuAvx2 | plaintext::kCpuSsse3,
+     kX86_64,
+     {decode::Avx2Kernels}},
+}}};
+
 namespace decode {
 namespace {
 
-DecoderLoops& LoopsSetting() {
-  static DecoderLoops loops = BestDecoderLoops();
+// The entry of the loops in use.
+const DecoderLoopList::Entry*& InUse() {
+  static const DecoderLoopList::Entry* loops = &kDecoderLoops.Best();
   return loops;
 }
 
@@ -39,15 +57,7 @@ char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out) {
 }
 
 const Kernels& KernelsInUse(LineEnds mode) {
-  switch (LoopsSetting()) {
-    case DecoderLoops::kAvx2:
-      return Avx2Kernels(mode);
-    case DecoderLoops::kSse2:
-      return Sse2Kernels(mode);
-    case DecoderLoops::kScalar:
-      break;
-  }
-  return ScalarKernels(mode);
+  return InUse()->functions.kernels(mode);
 }
 
 }  // namespace decode
@@ -57,23 +67,15 @@ using decode::kReplacement;
 using decode::kSlack;
 
 DecoderLoops BestDecoderLoops() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3")) {
-    return DecoderLoops::kAvx2;
-  }
-  return DecoderLoops::kSse2;
-#else
-  return DecoderLoops::kScalar;
-#endif
+  return kDecoderLoops.Best().path;
 }
 
 void UseDecoderLoops(DecoderLoops loops) {
-  decode::LoopsSetting() = std::min(loops, BestDecoderLoops());
+  decode::InUse() = &kDecoderLoops.OrBest(loops);
 }
 
 DecoderLoops DecoderLoopsInUse() {
-  return decode::LoopsSetting();
+  return decode::InUse()->path;
 }
 
 std::size_t Utf8Output::Checked(const std::uint8_t* data, std::size_t size) {
