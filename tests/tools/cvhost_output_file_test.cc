@@ -6,6 +6,7 @@
 // loaded with LD_PRELOAD; the tests that need another user run only as root.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -489,6 +490,45 @@ TEST(CvhostInput, AFileRewrittenWithItsModificationTimeSetBackIsNotImported) {
 }
 
 #endif  // !_WIN32
+
+#ifdef F_GETPIPE_SZ
+// Standard output that is a pipe of the default size is widened, so that cvhost need not wait
+// for the reader after every buffer; the text is the same.
+TEST(CvhostOutputFile, APipeAsStandardOutputIsWidened) {
+  const std::string limit = ReadFile("/proc/sys/fs/pipe-max-size");
+  if (geteuid() != 0 && std::strtol(limit.c_str(), nullptr, 10) < (1 << 20)) {
+    GTEST_SKIP() << "pipes may not grow to 1 MiB here";
+  }
+  TemporaryDirectory directory;
+  const std::string input = directory.File("in.txt");
+  WriteFile(input, "one\r\ntwo\r\n");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int before = fcntl(ends[0], F_GETPIPE_SZ);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+    const std::string program = CvhostPath();
+    execl(program.c_str(), program.c_str(), "import", input.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string text;
+  char block[256];
+  for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;)
+    text.append(block, static_cast<std::size_t>(got));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(text, "one\ntwo\n");
+  EXPECT_LT(before, 1 << 20);
+  EXPECT_EQ(fcntl(ends[0], F_GETPIPE_SZ), 1 << 20);
+  close(ends[0]);
+}
+#endif
 
 }  // namespace
 }  // namespace cvtest

@@ -177,12 +177,29 @@ bool WriteFully(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// A pipe of the default 64 KiB holds less than one buffer, so every write waits for the reader
+// to take the one before: with room for several buffers, cvhost goes on decoding while the
+// reader reads. Only ever widened, up to what an unprivileged process may ask for (1 MiB by
+// default); a refusal leaves the pipe as it was.
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  constexpr int kWidth = 1 << 20;
+  const int now = fcntl(fd, F_GETPIPE_SZ);
+  if (now >= 0 && now < kWidth) (void)fcntl(fd, F_SETPIPE_SZ, kWidth);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path) : buffer_(kDefaultBufferSize) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
     hasTarget_ = fstat(1, &target_) == 0 && S_ISREG(target_.st_mode);
+    WidenPipe(1);
     return;
   }
   shownName_ = "'" + path + "'";
