@@ -224,7 +224,15 @@ command_line() {
     text-pipe) argv=(bash -c '"$1" import --format text "$2" | cat' - "$cvhost" "$file") ;;
     dos2unix) argv=(dos2unix) ;;
     summary-before) argv=("$before/cvhost" import --format summary "$file") ;;
-    import-before) argv=("$import_file" --module "$before/plaintext.cvrd" "$file") ;;
+    import-before)
+      # An earlier module wants the framework it was built with: that build's own import host
+      # when it has one.
+      if [[ -x $before/bench/import_file ]]; then
+        argv=("$before/bench/import_file" "$file")
+      else
+        argv=("$import_file" --module "$before/plaintext.cvrd" "$file")
+      fi
+      ;;
     text-pipe-before)
       argv=(bash -c '"$1" import --format text "$2" | cat' - "$before/cvhost" "$file") ;;
   esac
@@ -298,7 +306,7 @@ table=$work/table.md
       echo "| ${label[$kind]} (1 MiB) | ${title[$c]} | | | | $(mib "${rss_of[$kind,$c-1M]}") |"
     done
   done
-  for path in scalar sse2 avx2; do
+  for path in scalar sse2 avx2 avx512; do
     [[ -n ${normalize_gbps[$path]:-} ]] || continue
     echo "| real CR LF prose, 512 KiB slices | normaliser, default options, $path | | ${normalize_gbps[$path]} | | |"
   done
