@@ -15,7 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# ctest runs the programs through cmake/wine-run, which runs a program once more when Wine's own
+# process died of SIGSEGV at its exit (README, "MinGW build").
 find_program(CV_WINE wine)
 if(CV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CV_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CV_WINE})
 endif()
