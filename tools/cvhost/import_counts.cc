@@ -12,6 +12,7 @@
 #include "tools/cvhost/code_pages.h"
 #include "tools/cvhost/decode/byte_table.h"
 #include "tools/cvhost/decode/system_converters.h"
+#include "tools/cvhost/decode/utf8_lookup.h"
 
 namespace cvhost {
 namespace {
@@ -59,65 +60,14 @@ CV_COUNTS_AVX2 inline __m256i Lookup(__m256i index, __m256i table) {
 // special cases (overlongs, surrogates, values above U+10FFFF, a continuation where none may
 // be, a lead without one), and the third and fourth bytes of longer sequences.
 CV_COUNTS_AVX2 inline __m256i Utf8Errors(__m256i input, __m256i previous) {
-  constexpr std::uint8_t kTooShort = 1 << 0;
-  constexpr std::uint8_t kTooLong = 1 << 1;
-  constexpr std::uint8_t kOverlong3 = 1 << 2;
-  constexpr std::uint8_t kTooLarge = 1 << 3;
-  constexpr std::uint8_t kSurrogate = 1 << 4;
-  constexpr std::uint8_t kOverlong2 = 1 << 5;
-  constexpr std::uint8_t kTooLarge1000 = 1 << 6;
-  constexpr std::uint8_t kOverlong4 = 1 << 6;
-  constexpr std::uint8_t kTwoContinuations = 1 << 7;
-  constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
-  constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
-  constexpr std::uint8_t k1000 =
-      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4;
-  constexpr std::uint8_t k1001 = kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge;
-  constexpr std::uint8_t k101 = kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge;
-  // By the high half of the byte before, its low half, and the high half of the byte itself.
-  static constexpr std::uint8_t kByte1High[16] = {
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTooLong,
-      kTwoContinuations,
-      kTwoContinuations,
-      kTwoContinuations,
-      kTwoContinuations,
-      kTooShort | kOverlong2,
-      kTooShort,
-      kTooShort | kOverlong3 | kSurrogate,
-      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
-  static constexpr std::uint8_t kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
-                                                 kCarry | kOverlong2,
-                                                 kCarry,
-                                                 kCarry,
-                                                 kCarry | kTooLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge,
-                                                 kLarge | kSurrogate,
-                                                 kLarge,
-                                                 kLarge};
-  static constexpr std::uint8_t kByte2High[16] = {
-      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-      k1000,     k1001,     k101,      k101,      kTooShort, kTooShort, kTooShort, kTooShort};
+  using namespace utf8_lookup;
   const __m256i low4 = _mm256_set1_epi8(0x0F);
   const __m256i prev1 = Earlier<1>(input, previous);
   const __m256i byte1High =
-      Lookup(_mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4), Table(kByte1High));
-  const __m256i byte1Low = Lookup(_mm256_and_si256(prev1, low4), Table(kByte1Low));
+      Lookup(_mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4), Table(kFirstHigh));
+  const __m256i byte1Low = Lookup(_mm256_and_si256(prev1, low4), Table(kFirstLow));
   const __m256i byte2High =
-      Lookup(_mm256_and_si256(_mm256_srli_epi16(input, 4), low4), Table(kByte2High));
+      Lookup(_mm256_and_si256(_mm256_srli_epi16(input, 4), low4), Table(kSecondHigh));
   const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
   // Third and fourth bytes of a sequence must be continuations, where `special` says
   // "two continuations".

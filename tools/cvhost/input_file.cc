@@ -183,23 +183,7 @@ long InputFile::Tell() {
 
 std::string InputFile::Head(unsigned count) const {
   std::string head(count, '\0');
-  std::size_t got = 0;
-  while (got < count) {
-#ifdef _WIN32
-    // No pread: read from the start, then put the position back.
-    if (lseek(fd_, static_cast<long>(got), SEEK_SET) < 0) break;
-    int n = read(fd_, head.data() + got, count - static_cast<unsigned>(got));
-#else
-    ssize_t n = pread(fd_, head.data() + got, count - got, static_cast<off_t>(got));
-#endif
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-#ifdef _WIN32
-  lseek(fd_, position_, SEEK_SET);
-#endif
-  head.resize(got);
+  head.resize(ReadAt(0, head.data(), count));
   return head;
 }
 
