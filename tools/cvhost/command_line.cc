@@ -388,16 +388,15 @@ struct Parser {
                                 "only; for code pages without a converter)."))
               ->group(outputGroup);
     output =
-        Once(
-            import->add_option(
-                "-o,--output", inv.outputPath,
-                "Write the output to FILE; - is standard output (the default). A regular file is "
-                "written only if you may write it, and replaced atomically at the end keeping its "
-                "permissions and owner (or, where it cannot be replaced, written in place at the "
-                "end); a failed or interrupted import leaves it as it was. A symbolic link is "
-                "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
-                "itself is written as it is. The input itself is refused. With several inputs "
-                "FILE gets all of them, and only when every one was imported."))
+        Once(import->add_option(
+                 "-o,--output", inv.outputPath,
+                 "Write the output to FILE; - is standard output (the default). A regular file is "
+                 "written only if you may write it, and replaced atomically at the end keeping its "
+                 "permissions and owner (or, where it cannot be replaced, written in place at the "
+                 "end); a failed or interrupted import leaves it as it was. A symbolic link is "
+                 "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
+                 "itself is written as it is. The input itself is refused. With several inputs "
+                 "FILE gets all of them, and only when every one was imported."))
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& text) {
