@@ -6,8 +6,10 @@
 // loaded with LD_PRELOAD; the tests that need another user run only as root.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
