@@ -20,6 +20,11 @@ constexpr UINT kGbk = 936;
 constexpr UINT kGb2312 = 20936;
 constexpr UINT kAscii = 20127;
 
+// GB18030's own encoding of U+FFFD, which is no replacement.
+bool IsGb18030Replacement(const std::uint8_t* bytes) {
+  return bytes[0] == 0x84 && bytes[1] == 0x31 && bytes[2] == 0xA4 && bytes[3] == 0x37;
+}
+
 bool IsEucByte(std::uint8_t byte) {
   return byte >= 0xA1 && byte <= 0xFE;
 }
@@ -81,10 +86,14 @@ class WindowsStreamDecoder : public TextDecoder {
     carry_.assign(data + whole, data + size);
   }
   void Finish(Utf8Output& out) override {
-    if (!carry_.empty()) out.CodePoint(decode::kReplacement);
+    if (!carry_.empty()) {
+      out.CodePoint(decode::kReplacement);
+      ++replacements_;
+    }
     carry_.clear();
     units_.Finish(out);
   }
+  std::optional<unsigned long long> Replacements() const override { return replacements_; }
 
  private:
   void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
@@ -99,6 +108,7 @@ class WindowsStreamDecoder : public TextDecoder {
         // A byte above 7F that begins no GB2312 pair; the byte after it is looked at anew.
         ConvertRun(data + start, at - start, out);
         units_.Unit(decode::kReplacement, out);
+        ++replacements_;
         start = ++at;
       }
       ConvertRun(data + start, size - start, out);
@@ -113,6 +123,7 @@ class WindowsStreamDecoder : public TextDecoder {
         if (length == 4 || (length == 1 && data[at] >= 0x80)) {
           ConvertRun(data + start, at - start, out);
           units_.Unit(decode::kReplacement, out);
+          if (length != 4 || !IsGb18030Replacement(data + at)) ++replacements_;
           start = at + length;
         }
         at += length;
@@ -138,6 +149,23 @@ class WindowsStreamDecoder : public TextDecoder {
     auto* bytes16 = reinterpret_cast<std::uint8_t*>(unitBuffer_.data());
     if (!c1Controls_) ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
     units_.Units(bytes16, static_cast<std::size_t>(units), out);
+    CountReplacements(data, size, static_cast<std::size_t>(units));
+  }
+
+  // The system's converter writes U+FFFD for what it cannot decode (and the C1 controls
+  // replaced above are such): each counts, but for GB18030's own U+FFFD. A run ends on
+  // character boundaries.
+  void CountReplacements(const std::uint8_t* data, std::size_t size, std::size_t units) {
+    for (std::size_t i = 0; i < units; ++i) {
+      if (unitBuffer_[i] == 0xFFFD) ++replacements_;
+    }
+    if (converter_ != kGb18030) return;
+    for (std::size_t at = 0; at < size;) {
+      const std::size_t length = CharacterLength(codePage_, data + at, size - at);
+      if (length == 0) break;
+      if (length == 4 && IsGb18030Replacement(data + at)) --replacements_;
+      at += length;
+    }
   }
 
   UINT codePage_;   // how the bytes form characters
@@ -146,6 +174,7 @@ class WindowsStreamDecoder : public TextDecoder {
   std::vector<std::uint8_t> carry_;
   std::vector<wchar_t> unitBuffer_;
   Utf16Units units_;
+  unsigned long long replacements_ = 0;
 };
 
 std::string WindowsName(const plaintext::TextConversion& conversion) {
