@@ -50,7 +50,8 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
   return available < 2 ? 0 : 2;
 }
 
-// A character split between two calls waits in `carry_` until its last byte comes. Systems
+// A character split between two calls waits in `carry_` until its last byte comes. A character
+// the system's converter cannot decode becomes U+FFFD, as with the other converters. Systems
 // without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
 // character then becomes U+FFFD. Systems without GB2312 (Wine) decode it with GBK held to
 // GB2312's pairs of bytes A1 to FE: any other byte above 7F is ill-formed.
@@ -137,35 +138,42 @@ class WindowsStreamDecoder : public TextDecoder {
   void ConvertRun(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
     if (size == 0) return;
     const char* bytes = reinterpret_cast<const char*>(data);
-    const int count = static_cast<int>(size);
     // A byte gives at most two units (a character outside the BMP takes four bytes).
     unitBuffer_.resize(2 * size);
-    const int units = MultiByteToWideChar(converter_, 0, bytes, count, unitBuffer_.data(),
-                                          static_cast<int>(unitBuffer_.size()));
-    if (units == 0) {
+    int units = MultiByteToWideChar(converter_, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size),
+                                    unitBuffer_.data(), static_cast<int>(unitBuffer_.size()));
+    if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+      units = static_cast<int>(ConvertEach(data, size));
+    } else if (units == 0) {
       throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
                                               std::to_string(GetLastError()));
     }
     auto* bytes16 = reinterpret_cast<std::uint8_t*>(unitBuffer_.data());
-    if (!c1Controls_) ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
+    if (!c1Controls_) replacements_ += ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
     units_.Units(bytes16, static_cast<std::size_t>(units), out);
-    CountReplacements(data, size, static_cast<std::size_t>(units));
   }
 
-  // The system's converter writes U+FFFD for what it cannot decode (and the C1 controls
-  // replaced above are such): each counts, but for GB18030's own U+FFFD. A run ends on
-  // character boundaries.
-  void CountReplacements(const std::uint8_t* data, std::size_t size, std::size_t units) {
-    for (std::size_t i = 0; i < units; ++i) {
-      if (unitBuffer_[i] == 0xFFFD) ++replacements_;
-    }
-    if (converter_ != kGb18030) return;
+  // A run (which ends on a character boundary) that holds characters the converter cannot
+  // decode, which it would write as its default character: one character at a time into
+  // `unitBuffer_`, each that fails as one U+FFFD. Returns the units.
+  std::size_t ConvertEach(const std::uint8_t* data, std::size_t size) {
+    std::size_t units = 0;
     for (std::size_t at = 0; at < size;) {
-      const std::size_t length = CharacterLength(codePage_, data + at, size - at);
-      if (length == 0) break;
-      if (length == 4 && IsGb18030Replacement(data + at)) --replacements_;
+      std::size_t length = CharacterLength(codePage_, data + at, size - at);
+      if (length == 0) length = size - at;
+      const int made = MultiByteToWideChar(converter_, MB_ERR_INVALID_CHARS,
+                                           reinterpret_cast<const char*>(data + at),
+                                           static_cast<int>(length), unitBuffer_.data() + units,
+                                           static_cast<int>(unitBuffer_.size() - units));
+      if (made > 0) {
+        units += static_cast<std::size_t>(made);
+      } else {
+        unitBuffer_[units++] = static_cast<wchar_t>(decode::kReplacement);
+        ++replacements_;
+      }
       at += length;
     }
+    return units;
   }
 
   UINT codePage_;   // how the bytes form characters
