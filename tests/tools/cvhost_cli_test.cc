@@ -880,24 +880,55 @@ TEST(CvhostStrict, IllFormedInputFailsWithItsOwnStatus) {
        "holds 1 ill-formed piece"},
       {"a pair in UTF-16 BE", std::string("\xfe\xff\xd8\x3d\xde\x00", 6), {}, 0, ""},
       {"ANSI", "caf\xe9\r\n", {}, 0, ""},
+      // Multi-byte code pages, counted by the text decoder: a lead byte with a space after it
+      // is no character.
+      {"well-formed Shift-JIS", "a\x93\xfa\x96\x7b\r\n", {"--charset", "ShiftJIS"}, 0, ""},
+      {"ill-formed Shift-JIS",
+       "a\x93\x20\x93\xfa\r\n",
+       {"--charset", "ShiftJIS"},
+       5,
+       "holds 1 ill-formed piece"},
+      {"well-formed GB2312", "a\xc4\xe3\r\n", {"--charset", "GB2312"}, 0, ""},
+      {"ill-formed GB2312", "a\xc4\x20\r\n", {"--charset", "GB2312"}, 5, "holds 1 ill-formed"},
+      {"GB18030's own U+FFFD", "a\x84\x31\xa4\x37\xc4\xe3\r\n", {"--charset", "GB18030"}, 0, ""},
+      {"ill-formed GB18030 beside its own U+FFFD",
+       "\x84\x31\xa4\x37\x81\x20\x84\x31\xa4\x37\xff\r\n",
+       {"--charset", "GB18030"},
+       5,
+       "holds 2 ill-formed pieces"},
+      {"GB18030 cut at the end", "a\x84\x31\xa4", {"--charset", "GB18030"}, 5, "holds 1 ill"},
+      {"well-formed Big 5", "a\xa4\xa4\r\n", {"--charset", "Chinese Big 5"}, 0, ""},
+      {"ill-formed Big 5", "a\xa4\x20\r\n", {"--charset", "Chinese Big 5"}, 5, "holds 1 ill"},
+      {"well-formed KSC5601", "a\xb0\xa1\r\n", {"--charset", "KSC5601"}, 0, ""},
+      {"ill-formed KSC5601", "a\xb0\x20\r\n", {"--charset", "KSC5601"}, 5, "holds 1 ill"},
   };
   TemporaryDirectory directory;
+  const std::string out = directory.File("out");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = directory.File("input.txt");
     WriteFile(path, c.bytes);
-    std::vector<std::string> arguments = {"import", path, "--strict", "-o", directory.File("out"),
-                                          "--force"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    RunResult result = RunCvhost(arguments);
-    EXPECT_EQ(result.exitStatus, c.status) << result.err;
-    EXPECT_THAT(result.err, HasSubstr(c.message));
-    EXPECT_EQ(FileExists(directory.File("out")), c.status == 0);
-    std::remove(directory.File("out").c_str());
-    // Without --strict the same input imports.
-    arguments.erase(arguments.begin() + 2);
-    EXPECT_EQ(RunCvhost(arguments).exitStatus, 0);
-    std::remove(directory.File("out").c_str());
+    // Every output format checks, and a file output is left only when the check passes.
+    for (const char* format : {"text", "summary", "trace"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> arguments = {"import", path,      "--strict", "--format",
+                                            format,   "--force", "-o",       out};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      RunResult result = RunCvhost(arguments);
+      EXPECT_EQ(result.exitStatus, c.status) << result.err;
+      EXPECT_THAT(result.err, HasSubstr(c.message));
+      EXPECT_THAT(result.err, Not(HasSubstr("cannot check")));
+      EXPECT_EQ(FileExists(out), c.status == 0);
+      std::remove(out.c_str());
+      // Without --strict the same input imports.
+      arguments.erase(arguments.begin() + 2);
+      EXPECT_EQ(RunCvhost(arguments).exitStatus, 0);
+      std::remove(out.c_str());
+    }
+    // To standard output too.
+    std::vector<std::string> toStandardOutput = {"import", path, "--strict", "--force"};
+    toStandardOutput.insert(toStandardOutput.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(RunCvhost(toStandardOutput).exitStatus, c.status);
   }
 }
 

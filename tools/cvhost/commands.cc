@@ -51,11 +51,12 @@ std::unique_ptr<CVPreferenceList> MakePreferenceList() {
 }
 
 // Hands what the import loop sees to the format, marks the session for its Reset and moves the
-// progress bar.
+// progress bar. A `checker` (--strict) sees the elements after the format.
 class FormatObserver : public cvhostside::ImportObserver {
  public:
-  FormatObserver(ImportFormat& format, ReaderSession& reader, ProgressBar& progress)
-      : format_(format), reader_(reader), progress_(progress) {}
+  FormatObserver(ImportFormat& format, ReaderSession& reader, ProgressBar& progress,
+                 ImportFormat* checker)
+      : format_(format), reader_(reader), progress_(progress), checker_(checker) {}
   void Initialised() override { reader_.MarkInitialised(); }
   void Publication(Element* publication) override { format_.Publication(publication); }
   void Chunk(cvstandin::ChunkCall call) override { format_.Chunk(call); }
@@ -67,6 +68,7 @@ class FormatObserver : public cvhostside::ImportObserver {
       }
     }
     format_.NextElement(element);
+    if (checker_ != nullptr) checker_->NextElement(element);
     progress_.Update();
   }
 
@@ -77,6 +79,7 @@ class FormatObserver : public cvhostside::ImportObserver {
   ImportFormat& format_;
   ReaderSession& reader_;
   ProgressBar& progress_;
+  ImportFormat* checker_;
 };
 
 constexpr unsigned kUtf8HintWindow = 64 * 1024;
@@ -199,10 +202,16 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
+  // What counts the replacements in multi-byte code-page text for --strict: the text output's
+  // decoders, or for the other outputs a decoder of their own that writes nowhere.
+  TextFormat* decoded = nullptr;
+  std::optional<OutputSink> discard;
+  std::unique_ptr<TextFormat> checker;
   switch (invocation.format) {
     case OutputFormat::kText: {
       auto text = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
       text->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+      if (!invocation.raw) decoded = text.get();
       format = std::move(text);
       break;
     }
@@ -217,6 +226,17 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     }
   }
   format->CanRead(canRead);
+  if (invocation.strict && decoded == nullptr) {
+#ifdef _WIN32
+    discard.emplace("NUL");
+#else
+    discard.emplace("/dev/null");
+#endif
+    checker = std::make_unique<TextFormat>(*discard, LineEnds::kLf, false);
+    checker->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+    checker->DecodeOnlyMultiByte();
+    decoded = checker.get();
+  }
 
   int errorCode = 0;
   InputCounts counted;
@@ -231,7 +251,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
                                                   : cvhostside::PositionUnit::kBytes;
     steps.publication = cvhostside::PublicationStep::kAskAndRequire;
-    FormatObserver observer(*format, reader, progress);
+    FormatObserver observer(*format, reader, progress, checker.get());
     const cvhostside::ImportEnd end =
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
     input.SetTap(nullptr);
@@ -243,8 +263,17 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     // A file that changed under the reader gives a document of no state it ever had.
     input.CheckSound();
     input.CheckUnchanged();
+    // Multi-byte code-page text, which the tap cannot count, as its decoders counted it (the
+    // checker's before the summary shows the counts, the text output's once it has ended).
+    if (checker) {
+      checker->End(0);
+      if (!counted.replacements) counted.replacements = checker->MultiByteReplacements();
+    }
     if (summary != nullptr) summary->SetCounts(counted.droppedControls, counted.replacements);
     format->End(errorCode < 0 ? 0 : errorCode);
+    if (!counted.replacements && decoded != nullptr) {
+      counted.replacements = decoded->MultiByteReplacements();
+    }
   }
   reader.Close();
   input.CheckSound();
@@ -257,8 +286,8 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   if (invocation.strict) {
     if (!counted.replacements) {
       std::fprintf(stderr,
-                   "cvhost: --strict cannot check %s: its code page has no byte table (a "
-                   "multi-byte code page); not checked\n",
+                   "cvhost: --strict cannot check %s: its text could not be counted; "
+                   "not checked\n",
                    input.ShownName().c_str());
     } else if (*counted.replacements > 0) {
       throw ToolError(kExitStrict,

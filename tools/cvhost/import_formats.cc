@@ -50,7 +50,15 @@ void TextFormat::NextElement(Element& element) {
   if (story == nullptr) return;
   ++stories_;
   std::string which = "child story " + std::to_string(stories_);
-  if (raw_) {
+  if (onlyMultiByte_) {
+    CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element);
+    if (attributes == nullptr) return;
+    std::optional<long long> encoding = cvhostside::TakeNumber(attributes->GetEncoding());
+    std::optional<long long> codePage = cvhostside::TakeNumber(attributes->GetCodePage());
+    if (encoding != 2 || !codePage) return;
+    std::optional<CodePage> page = FindCodePage(static_cast<int>(*codePage));
+    if (!page || !page->multiByte) return;
+  } else if (raw_) {
     cvhostside::ReadWholeStoryText(
         *story, [this](const std::uint8_t* data, std::size_t size) { sink_.Write(data, size); });
     return;
@@ -75,9 +83,14 @@ void TextFormat::NextElement(Element& element) {
   }
   long long page = *encoding == 2 ? *codePage : -1;
   if (!decoder_ || *encoding != decoderEncoding_ || page != decoderCodePage_) {
-    if (decoder_) decoder_->Finish(*out_);
-    decoder_ = MakeTextDecoder(static_cast<int>(*encoding), static_cast<int>(page),
-                               page == chosenCodePage_ ? chosenConversion_ : nullptr);
+    FinishDecoder();
+    try {
+      decoder_ = MakeTextDecoder(static_cast<int>(*encoding), static_cast<int>(page),
+                                 page == chosenCodePage_ ? chosenConversion_ : nullptr);
+    } catch (const ToolError&) {
+      if (!onlyMultiByte_) throw;
+      return;  // no converter: not counted
+    }
     decoderEncoding_ = *encoding;
     decoderCodePage_ = page;
   }
@@ -86,8 +99,17 @@ void TextFormat::NextElement(Element& element) {
   });
 }
 
+void TextFormat::FinishDecoder() {
+  if (!decoder_) return;
+  decoder_->Finish(*out_);
+  if (std::optional<unsigned long long> made = decoder_->Replacements()) {
+    replacements_ = replacements_.value_or(0) + *made;
+  }
+  decoder_.reset();
+}
+
 void TextFormat::End(int) {
-  if (decoder_) decoder_->Finish(*out_);
+  FinishDecoder();
 }
 
 SummaryFormat::SummaryFormat(OutputSink& sink, const InputFile& input, const Invocation& invocation,

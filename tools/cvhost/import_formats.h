@@ -61,12 +61,21 @@ class TextFormat : public ImportFormat {
     chosenCodePage_ = codePage;
     chosenConversion_ = conversion;
   }
+  // Decodes only the stories of multi-byte code pages, and those that cannot be decoded not
+  // at all: for counting their replacements (--strict), not for the text.
+  void DecodeOnlyMultiByte() { onlyMultiByte_ = true; }
   void NextElement(Element& element) override;
   void End(int errorCode) override;
+  // The U+FFFD that the decoders of multi-byte code pages wrote for bytes they could not
+  // decode (TextDecoder::Replacements), once End has run; none when no story was decoded so.
+  std::optional<unsigned long long> MultiByteReplacements() const { return replacements_; }
 
  private:
+  void FinishDecoder();
   OutputSink& sink_;
   bool raw_;
+  bool onlyMultiByte_ = false;
+  std::optional<unsigned long long> replacements_;
   std::unique_ptr<Utf8Output> out_;
   std::unique_ptr<TextDecoder> decoder_;
   long long decoderEncoding_ = -1;

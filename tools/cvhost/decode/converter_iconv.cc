@@ -44,9 +44,13 @@ class IconvStreamDecoder : public TextDecoder {
   }
   void Finish(Utf8Output& out) override {
     units_.Finish(out);
-    if (!carry_.empty()) out.CodePoint(decode::kReplacement);
+    if (!carry_.empty()) {
+      out.CodePoint(decode::kReplacement);
+      ++replacements_;
+    }
     carry_.clear();
   }
+  std::optional<unsigned long long> Replacements() const override { return replacements_; }
 
  private:
   // Converts what it can and returns how many bytes it used; the rest is an incomplete
@@ -61,12 +65,13 @@ class IconvStreamDecoder : public TextDecoder {
       const int error = errno;
       const std::size_t count = output_.size() - outLeft / 2;
       auto* units = reinterpret_cast<std::uint8_t*>(output_.data());
-      if (!c1Controls_) ReplaceC1Controls(units, count);
+      if (!c1Controls_) replacements_ += ReplaceC1Controls(units, count);
       units_.Units(units, count, out);
       if (status != static_cast<std::size_t>(-1)) break;
       if (error == E2BIG) continue;
       if (error == EINVAL) break;
       units_.Unit(decode::kReplacement, out);  // EILSEQ: skip one byte
+      ++replacements_;
       ++in;
       --inLeft;
     }
@@ -78,6 +83,7 @@ class IconvStreamDecoder : public TextDecoder {
   std::vector<std::uint16_t> output_;  // UTF-16 little-endian
   Utf16Units units_;
   std::vector<std::uint8_t> carry_;
+  unsigned long long replacements_ = 0;
 };
 
 std::string IconvName(const plaintext::TextConversion& conversion) {

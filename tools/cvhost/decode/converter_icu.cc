@@ -61,10 +61,12 @@ const IcuFunctions* Icu() {
   return functions;
 }
 
-// Every illegal or unassigned sequence becomes one U+FFFD.
-extern "C" void SubstituteReplacement(const void*, UConverterToUnicodeArgs* args, const char*,
-                                      int32_t, UConverterCallbackReason reason, UErrorCode* error) {
+// Every illegal or unassigned sequence becomes one U+FFFD, counted in the context's count.
+extern "C" void SubstituteReplacement(const void* context, UConverterToUnicodeArgs* args,
+                                      const char*, int32_t, UConverterCallbackReason reason,
+                                      UErrorCode* error) {
   if (reason > UCNV_IRREGULAR) return;
+  ++*static_cast<unsigned long long*>(const_cast<void*>(context));
   static const UChar kUnit = 0xFFFD;
   *error = U_ZERO_ERROR;
   Icu()->cbToUWriteUChars(args, &kUnit, 1, 0, error);
@@ -84,7 +86,8 @@ class IcuStreamDecoder : public TextDecoder {
   IcuStreamDecoder(UConverter* converter, bool c1Controls)
       : icu_(*Icu()), converter_(converter), c1Controls_(c1Controls) {
     UErrorCode error = U_ZERO_ERROR;
-    icu_.setToUCallBack(converter_, SubstituteReplacement, nullptr, nullptr, nullptr, &error);
+    icu_.setToUCallBack(converter_, SubstituteReplacement, &replacements_, nullptr, nullptr,
+                        &error);
   }
   ~IcuStreamDecoder() override { icu_.close(converter_); }
   IcuStreamDecoder(const IcuStreamDecoder&) = delete;
@@ -97,6 +100,7 @@ class IcuStreamDecoder : public TextDecoder {
     Convert("", 0, true, out);
     units_.Finish(out);
   }
+  std::optional<unsigned long long> Replacements() const override { return replacements_; }
 
  private:
   // Converts into a block of UTF-16 units at a time, and each block on to UTF-8.
@@ -112,7 +116,7 @@ class IcuStreamDecoder : public TextDecoder {
           buffer_[k] = static_cast<UChar>((buffer_[k] >> 8) | (buffer_[k] << 8));
       }
       auto* units = reinterpret_cast<std::uint8_t*>(buffer_);
-      if (!c1Controls_) ReplaceC1Controls(units, count);
+      if (!c1Controls_) replacements_ += ReplaceC1Controls(units, count);
       units_.Units(units, count, out);
       if (error == U_BUFFER_OVERFLOW_ERROR) continue;
       if (U_FAILURE(error)) {
@@ -129,6 +133,7 @@ class IcuStreamDecoder : public TextDecoder {
   bool c1Controls_;
   UChar buffer_[kUnits];
   Utf16Units units_;
+  unsigned long long replacements_ = 0;
 };
 
 std::string IcuName(const plaintext::TextConversion& conversion) {

@@ -20,6 +20,11 @@ constexpr UINT kGbk = 936;
 constexpr UINT kGb2312 = 20936;
 constexpr UINT kAscii = 20127;
 
+// GB18030's own encoding of U+FFFD, which is no replacement.
+bool IsGb18030Replacement(const std::uint8_t* bytes) {
+  return bytes[0] == 0x84 && bytes[1] == 0x31 && bytes[2] == 0xA4 && bytes[3] == 0x37;
+}
+
 bool IsEucByte(std::uint8_t byte) {
   return byte >= 0xA1 && byte <= 0xFE;
 }
@@ -45,7 +50,8 @@ std::size_t CharacterLength(UINT codePage, const std::uint8_t* bytes, std::size_
   return available < 2 ? 0 : 2;
 }
 
-// A character split between two calls waits in `carry_` until its last byte comes. Systems
+// A character split between two calls waits in `carry_` until its last byte comes. A character
+// the system's converter cannot decode becomes U+FFFD, as with the other converters. Systems
 // without GB18030 (Wine) decode it with GBK, its one- and two-byte part: each four-byte
 // character then becomes U+FFFD. Systems without GB2312 (Wine) decode it with GBK held to
 // GB2312's pairs of bytes A1 to FE: any other byte above 7F is ill-formed.
@@ -81,10 +87,14 @@ class WindowsStreamDecoder : public TextDecoder {
     carry_.assign(data + whole, data + size);
   }
   void Finish(Utf8Output& out) override {
-    if (!carry_.empty()) out.CodePoint(decode::kReplacement);
+    if (!carry_.empty()) {
+      out.CodePoint(decode::kReplacement);
+      ++replacements_;
+    }
     carry_.clear();
     units_.Finish(out);
   }
+  std::optional<unsigned long long> Replacements() const override { return replacements_; }
 
  private:
   void Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
@@ -99,6 +109,7 @@ class WindowsStreamDecoder : public TextDecoder {
         // A byte above 7F that begins no GB2312 pair; the byte after it is looked at anew.
         ConvertRun(data + start, at - start, out);
         units_.Unit(decode::kReplacement, out);
+        ++replacements_;
         start = ++at;
       }
       ConvertRun(data + start, size - start, out);
@@ -113,6 +124,7 @@ class WindowsStreamDecoder : public TextDecoder {
         if (length == 4 || (length == 1 && data[at] >= 0x80)) {
           ConvertRun(data + start, at - start, out);
           units_.Unit(decode::kReplacement, out);
+          if (length != 4 || !IsGb18030Replacement(data + at)) ++replacements_;
           start = at + length;
         }
         at += length;
@@ -126,18 +138,42 @@ class WindowsStreamDecoder : public TextDecoder {
   void ConvertRun(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
     if (size == 0) return;
     const char* bytes = reinterpret_cast<const char*>(data);
-    const int count = static_cast<int>(size);
     // A byte gives at most two units (a character outside the BMP takes four bytes).
     unitBuffer_.resize(2 * size);
-    const int units = MultiByteToWideChar(converter_, 0, bytes, count, unitBuffer_.data(),
-                                          static_cast<int>(unitBuffer_.size()));
-    if (units == 0) {
+    int units = MultiByteToWideChar(converter_, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size),
+                                    unitBuffer_.data(), static_cast<int>(unitBuffer_.size()));
+    if (units == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+      units = static_cast<int>(ConvertEach(data, size));
+    } else if (units == 0) {
       throw ToolError(kExitReaderFailure, "code-page conversion failed: system error " +
                                               std::to_string(GetLastError()));
     }
     auto* bytes16 = reinterpret_cast<std::uint8_t*>(unitBuffer_.data());
-    if (!c1Controls_) ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
+    if (!c1Controls_) replacements_ += ReplaceC1Controls(bytes16, static_cast<std::size_t>(units));
     units_.Units(bytes16, static_cast<std::size_t>(units), out);
+  }
+
+  // A run (which ends on a character boundary) that holds characters the converter cannot
+  // decode, which it would write as its default character: one character at a time into
+  // `unitBuffer_`, each that fails as one U+FFFD. Returns the units.
+  std::size_t ConvertEach(const std::uint8_t* data, std::size_t size) {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < size;) {
+      std::size_t length = CharacterLength(codePage_, data + at, size - at);
+      if (length == 0) length = size - at;
+      const int made = MultiByteToWideChar(converter_, MB_ERR_INVALID_CHARS,
+                                           reinterpret_cast<const char*>(data + at),
+                                           static_cast<int>(length), unitBuffer_.data() + units,
+                                           static_cast<int>(unitBuffer_.size() - units));
+      if (made > 0) {
+        units += static_cast<std::size_t>(made);
+      } else {
+        unitBuffer_[units++] = static_cast<wchar_t>(decode::kReplacement);
+        ++replacements_;
+      }
+      at += length;
+    }
+    return units;
   }
 
   UINT codePage_;   // how the bytes form characters
@@ -146,6 +182,7 @@ class WindowsStreamDecoder : public TextDecoder {
   std::vector<std::uint8_t> carry_;
   std::vector<wchar_t> unitBuffer_;
   Utf16Units units_;
+  unsigned long long replacements_ = 0;
 };
 
 std::string WindowsName(const plaintext::TextConversion& conversion) {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
+#include <optional>
 #include <string>
 
 #include "options/catalogue_names.h"
@@ -23,6 +23,11 @@ class TextDecoder {
   virtual void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) = 0;
   // The end of the text: an incomplete character left over becomes U+FFFD.
   virtual void Finish(Utf8Output& out) = 0;
+  // How many U+FFFD it has written for bytes it could not decode (an ill-formed or unassigned
+  // sequence, one the end cuts); a U+FFFD that the input encodes is none. Counted by the
+  // decoders of multi-byte code pages only: none for the others, whose input import counts
+  // itself (import_counts.h).
+  virtual std::optional<unsigned long long> Replacements() const { return std::nullopt; }
 };
 
 // How a run says its text is encoded.

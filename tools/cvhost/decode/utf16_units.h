@@ -12,14 +12,17 @@ namespace cvhost {
 
 // A multi-byte code page has no C1 control (but GB18030, which covers all of Unicode): a
 // converter that gives one gave it for a byte it does not know, ill-formed input, which becomes
-// U+FFFD. Applies that to `count` little-endian units at `bytes`.
-inline void ReplaceC1Controls(std::uint8_t* bytes, std::size_t count) {
+// U+FFFD. Applies that to `count` little-endian units at `bytes`; returns how many it replaced.
+inline std::size_t ReplaceC1Controls(std::uint8_t* bytes, std::size_t count) {
+  std::size_t replaced = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[2 * i + 1] == 0 && bytes[2 * i] >= 0x80 && bytes[2 * i] <= 0x9F) {
       bytes[2 * i] = 0xFD;
       bytes[2 * i + 1] = 0xFF;
+      ++replaced;
     }
   }
+  return replaced;
 }
 
 class Utf16Units {
