@@ -967,6 +967,20 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
        {"--charset", "utf-16be"},
        1},
       {"ANSI", "a\x01\xe9\x7f\r\n", {}, 1},
+      {"ANSI in blocks of 16 bytes and more",
+       [] {
+         std::string text;
+         for (int k = 0; k < 9; ++k)
+           text +=
+               "ab\x81"
+               "c\x01"
+               "d\xe9\x8f"
+               "e\x1b"
+               "fghijk\xfc\r\n";
+         return text;
+       }(),
+       {},
+       18},
   };
   TemporaryDirectory directory;
   for (const Case& c : cases) {
