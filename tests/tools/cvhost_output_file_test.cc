@@ -372,6 +372,11 @@ TEST(CvhostOutputFile, ASignalIgnoredAtTheStartStaysIgnored) {
 }
 
 TEST(CvhostOutputFile, TheFileSizeLimitIsReportedAndLeavesNothing) {
+  // A coverage build's cvhost writes its profile at exit, beyond any small limit, and the
+  // kernel ends it for that write; the limit is then not cvhost's to report.
+  if (std::getenv("LLVM_PROFILE_FILE") != nullptr) {
+    GTEST_SKIP() << "a coverage build writes its profile beyond the limit at exit";
+  }
   TemporaryDirectory directory;
   std::string input = directory.File("in.txt");
   std::string line = "a line of text, repeated\r\n";
