@@ -199,6 +199,22 @@ CV_COUNTS_AVX2 std::size_t Utf16Blocks(const std::uint8_t* data, std::size_t blo
 }
 #endif
 
+#if defined(__SSE2__)
+// 0xFF in each byte of `block` that is a control the reader drops (1 to 31 but tab, LF, CR and
+// 28; NUL is kept), 0 elsewhere.
+inline __m128i DroppedLanes(__m128i block) {
+  const __m128i max = _mm_set1_epi8(31);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, max), max);
+  const __m128i kept =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8(9))),
+                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(10)),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8(13))),
+                                _mm_cmpeq_epi8(block, _mm_set1_epi8(28))));
+  return _mm_andnot_si128(kept, control);
+}
+#endif
+
 }  // namespace
 
 void ImportCounts::UseBlocks(bool blocks) {
@@ -360,23 +376,12 @@ void ImportCounts::CountBytes(const std::uint8_t* data, std::size_t size) {
   if (!utf8) {
     // Code-page text: the controls of a block counted at once, and only its bytes from 0x80 on
     // one by one, which the code page's table judges at the end.
-    const __m128i kMax = _mm_set1_epi8(31);
-    const __m128i kZero = _mm_setzero_si128();
-    const __m128i kTab = _mm_set1_epi8(9);
-    const __m128i kLf = _mm_set1_epi8(10);
-    const __m128i kCr = _mm_set1_epi8(13);
-    const __m128i k28 = _mm_set1_epi8(28);
     // The dropped controls added up in two 64-bit lanes, a 1 for each.
     __m128i sums = _mm_setzero_si128();
     for (; size - i >= kBlock; i += kBlock) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, kMax), kMax);
-      const __m128i kept = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, kZero), _mm_cmpeq_epi8(block, kTab)),
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, kLf), _mm_cmpeq_epi8(block, kCr)),
-                       _mm_cmpeq_epi8(block, k28)));
-      const __m128i ones = _mm_and_si128(_mm_andnot_si128(kept, control), _mm_set1_epi8(1));
-      sums = _mm_add_epi64(sums, _mm_sad_epu8(ones, kZero));
+      const __m128i ones = _mm_and_si128(DroppedLanes(block), _mm_set1_epi8(1));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(ones, _mm_setzero_si128()));
       for (unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block)); high != 0;
            high &= high - 1) {
         ++upper_[data[i + static_cast<unsigned>(__builtin_ctz(high))] - 0x80];
@@ -391,22 +396,10 @@ void ImportCounts::CountBytes(const std::uint8_t* data, std::size_t size) {
 #if defined(__SSE2__)
     // Blocks of ASCII with no sequence open need only their controls counted.
     if (needs_ == 0) {
-      const __m128i kMax = _mm_set1_epi8(31);
-      const __m128i kZero = _mm_setzero_si128();
-      const __m128i kTab = _mm_set1_epi8(9);
-      const __m128i kLf = _mm_set1_epi8(10);
-      const __m128i kCr = _mm_set1_epi8(13);
-      const __m128i k28 = _mm_set1_epi8(28);
       while (size - i >= kBlock) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         if (_mm_movemask_epi8(block) != 0) break;
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, kMax), kMax);
-        const __m128i kept = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, kZero), _mm_cmpeq_epi8(block, kTab)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, kLf), _mm_cmpeq_epi8(block, kCr)),
-                         _mm_cmpeq_epi8(block, k28)));
-        const unsigned mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, control)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(DroppedLanes(block)));
         dropped_ += static_cast<unsigned>(__builtin_popcount(mask));
         i += kBlock;
       }
