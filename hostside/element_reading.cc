@@ -85,7 +85,10 @@ bool ReadWholeStoryText(CVDChildStory& story, const BytesConsumer& consume) {
 std::optional<unsigned long long> StoryTextSize(CVDChildStory& story) {
   OwnedValue value(story.GetTextStream());
   CVStream* stream = nullptr;
-  if (!value || !value->GetContent(stream) || stream == nullptr) return std::nullopt;
+  if (!value) return std::nullopt;
+  // Taken whatever GetContent returns (some frameworks' returns nothing): no stream leaves null.
+  value->GetContent(stream);
+  if (stream == nullptr) return std::nullopt;
   if (stream->Seek(0, kCVSeekFromEnd) != 0) {
     throw ReaderFault("a child story's text stream cannot be positioned");
   }
