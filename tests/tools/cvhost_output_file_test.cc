@@ -316,16 +316,6 @@ TEST(CvhostOutputFile, TheInputIsRefusedAsTheOutputBeforeAnythingIsWritten) {
   EXPECT_EQ(ReadFile(copy), "Some text\nto import\n");
 }
 
-// A text file of more than 8 MiB, large enough for the progress bar.
-std::string WriteLargeText(const std::string& path) {
-  std::string line = "a line of text that repeats until the file passes eight mebibytes\r\n";
-  std::string bytes;
-  while (bytes.size() <= (8u << 20))
-    bytes += line;
-  WriteFile(path, bytes);
-  return path;
-}
-
 TEST(CvhostOutputFile, ANamedTemporaryFileIsRemovedOnEverySignalThatEndsCvhost) {
   TemporaryDirectory inputs;
   std::string input = WriteLargeText(inputs.File("large.txt"));

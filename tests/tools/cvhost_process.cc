@@ -370,6 +370,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
+std::string WriteLargeText(const std::string& path) {
+  std::string line = "a line of text that repeats until the file passes eight mebibytes\r\n";
+  std::string bytes;
+  while (bytes.size() <= (8u << 20))
+    bytes += line;
+  WriteFile(path, bytes);
+  return path;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;

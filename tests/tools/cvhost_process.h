@@ -72,6 +72,8 @@ std::string SamplePath(const std::string& name);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Writes a text file of more than 8 MiB, large enough for the progress bar; returns `path`.
+std::string WriteLargeText(const std::string& path);
 bool FileExists(const std::string& path);
 
 // A fresh directory under the system's temporary directory, removed with its files at the end.

@@ -82,17 +82,6 @@ std::string FakeModule(const std::string& name) {
   return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
 }
 
-// A text file of more than 8 MiB, large enough for the progress bar.
-std::string WriteLargeText(const TemporaryDirectory& directory) {
-  std::string path = directory.File("large.txt");
-  std::string line = "a line of text that repeats until the file passes eight mebibytes\r\n";
-  std::string bytes;
-  while (bytes.size() <= (8u << 20))
-    bytes += line;
-  WriteFile(path, bytes);
-  return path;
-}
-
 TEST(CvhostInput, StandardInputAndPipesReadAsTheFile) {
   const std::string sample = SamplePath("utf16le-bom.txt");
   RunResult fromFile = RunCvhost({"import", sample, "--format", "trace"});
@@ -282,7 +271,7 @@ TEST(CvhostOutput, AFifoIsWrittenInPlace) {
 
 TEST(CvhostOutput, AKilledImportLeavesNothingBehind) {
   TemporaryDirectory directory;
-  std::string input = WriteLargeText(directory);
+  std::string input = WriteLargeText(directory.File("large.txt"));
   for (int signal : {SIGKILL, SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     RunOptions options;
@@ -303,7 +292,7 @@ TEST(CvhostOutput, AKilledImportLeavesNothingBehind) {
 
 TEST(CvhostProgress, FitsTheTerminalAndShowsRateAndTimeLeft) {
   TemporaryDirectory directory;
-  std::string input = WriteLargeText(directory);
+  std::string input = WriteLargeText(directory.File("large.txt"));
   for (int columns : {40, 80, 200}) {
     SCOPED_TRACE(columns);
     RunOptions options;
@@ -332,7 +321,7 @@ TEST(CvhostProgress, FitsTheTerminalAndShowsRateAndTimeLeft) {
 
 TEST(CvhostProgress, NotDrawnWhenTheTextGoesToTheSameTerminal) {
   TemporaryDirectory directory;
-  std::string input = WriteLargeText(directory);
+  std::string input = WriteLargeText(directory.File("large.txt"));
   RunOptions options;
   options.terminalStderr = true;
   options.terminalStdout = true;
