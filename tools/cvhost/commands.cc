@@ -24,6 +24,7 @@
 #include "hostside/json.h"
 #include "hostside/recognition_explainer.h"
 #include "tools/cvhost/charset_names.h"
+#include "tools/cvhost/detect/charset_detector.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/import_counts.h"
 #include "tools/cvhost/import_formats.h"
@@ -83,6 +84,45 @@ class FormatObserver : public cvhostside::ImportObserver {
 };
 
 constexpr unsigned kUtf8HintWindow = 64 * 1024;
+
+// Which catalogue set `input` is in, from its detection sample.
+CharsetDetection DetectInputCharset(const InputFile& input, PlatformHint hint) {
+  const DetectionSample sample = ReadDetectionSample(
+      input.Size(), [&input](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+        return input.ReadAt(at, buffer, count);
+      });
+  if (!sample.whole && sample.bytes.size() < std::min<unsigned long long>(
+                                                 input.Size(), kDetectionWindow)) {
+    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+  }
+  return DetectCharset(sample, hint);
+}
+
+// The detection as JSON members: "charset", "confidence", the set it looks like when the
+// catalogue lacks it, and those that came close.
+void AppendDetectionJson(const CharsetDetection& detection, std::string& out) {
+  out += ",\"charset\":";
+  cvhostside::AppendJsonString(out, CatalogueNameOf(detection.index));
+  char confidence[16];
+  std::snprintf(confidence, sizeof confidence, "%.2f", detection.confidence);
+  out += std::string(",\"confidence\":") + confidence + ",\"detection\":";
+  cvhostside::AppendJsonString(out, DescribeDetection(detection));
+  out += ",\"lacking\":";
+  if (detection.lacking.empty()) {
+    out += "null";
+  } else {
+    cvhostside::AppendJsonString(out, detection.lacking);
+  }
+  out += ",\"close\":[";
+  for (std::size_t i = 0; i < detection.close.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"charset\":";
+    cvhostside::AppendJsonString(out, CatalogueNameOf(detection.close[i].index));
+    std::snprintf(confidence, sizeof confidence, "%.2f", detection.close[i].confidence);
+    out += std::string(",\"confidence\":") + confidence + "}";
+  }
+  out += ']';
+}
 
 // Text without a byte-order mark read as ANSI that is well-formed UTF-8 with non-ASCII
 // characters was most likely meant as UTF-8: say so, with the flag that reads it that way.
@@ -536,6 +576,8 @@ int RunCheck(const Invocation& invocation) {
       // The module's answer stands; a reason is given only where the rules agree with it.
       const bool explained = !text && !recognition.text;
       const std::string reason = explained ? cvhostside::DescribeRecognition(recognition) : "";
+      std::optional<CharsetDetection> detection;
+      if (text) detection = DetectInputCharset(input, PlatformHint::kPc);
       if (invocation.json) {
         std::string line = "{\"file\":";
         cvhostside::AppendJsonString(line, path);
@@ -552,10 +594,11 @@ int RunCheck(const Invocation& invocation) {
         } else {
           line += "null";
         }
+        if (detection) AppendDetectionJson(*detection, line);
         line += "}\n";
         sink.Write(line);
       } else if (text) {
-        sink.Write(path + ": text\n");
+        sink.Write(path + ": text, " + DescribeDetection(*detection) + "\n");
       } else {
         sink.Write(path + ": not text" + (explained ? " (" + reason + ")" : "") + "\n");
       }

@@ -370,6 +370,9 @@ void OutputSink::OpenInPlace(const std::string& name) {
 OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferSize)
     : shownName_(shownName), fd_(fd), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
 
+OutputSink::OutputSink(std::string& memory)
+    : shownName_("memory"), fd_(-1), buffer_(kDefaultBufferSize), memory_(&memory) {}
+
 OutputSink::~OutputSink() {
   if (!fileOutput_) {
     // A stream has no partial file to take back: what was produced before a failure goes out.
@@ -416,6 +419,10 @@ void OutputSink::Drain() {
 }
 
 void OutputSink::WriteAll(const char* data, std::size_t size) {
+  if (memory_ != nullptr) {
+    memory_->append(data, size);
+    return;
+  }
   if (!WriteFully(fd_, data, size)) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
 }
 

@@ -37,6 +37,9 @@ class OutputSink {
   // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
   // a fuzzer's, that should not pay for a large buffer.
   OutputSink(int fd, const std::string& shownName, std::size_t bufferSize = kDefaultBufferSize);
+  // Appends what it is given to `memory`, which the caller keeps (the charset detector's
+  // decodes of a sample).
+  explicit OutputSink(std::string& memory);
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();
@@ -94,6 +97,7 @@ class OutputSink {
   struct stat target_ = {};
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::string* memory_ = nullptr;  // written here instead of a descriptor
 };
 
 }  // namespace cvhost
