@@ -92,7 +92,7 @@ struct Candidate {
   const char* lacking;    // its name then
   SetKind kind;
   const char* groups[3];  // the language groups its text is scored with
-  int prior;              // in bits, before the platform's part
+  int prior;              // in eighths of a bit, before the platform's part
   plaintext::TextConversion conversion = {};  // of a set the catalogue lacks
   bool multiByte = false;                     // of a set the catalogue lacks
 };
@@ -107,37 +107,37 @@ const std::vector<Candidate>& Candidates() {
   using plaintext::TextConversion;
   static const std::vector<Candidate> candidates = {
       {0, nullptr, SetKind::kWindows, {"western"}, 0},
-      {11, nullptr, SetKind::kWindows, {"central"}, 1},
+      {11, nullptr, SetKind::kWindows, {"central"}, 8},
       {16, nullptr, SetKind::kWindows, {"cyrillic"}, 0},
       {18, nullptr, SetKind::kWindows, {"greek"}, 0},
-      {12, nullptr, SetKind::kWindows, {"turkish"}, 1},
-      {19, nullptr, SetKind::kWindows, {"baltic"}, 1},
+      {12, nullptr, SetKind::kWindows, {"turkish"}, 8},
+      {19, nullptr, SetKind::kWindows, {"baltic"}, 8},
       {42, nullptr, SetKind::kWindows, {"arabic"}, 0},
       {43, nullptr, SetKind::kWindows, {"hebrew"}, 0},
-      {35, nullptr, SetKind::kIso, {"central"}, 2},
-      {36, nullptr, SetKind::kIso, {"cyrillic"}, 3},
-      {37, nullptr, SetKind::kIso, {"greek"}, 2},
-      {38, nullptr, SetKind::kIso, {"turkish"}, 2},
-      {44, nullptr, SetKind::kIso, {"arabic"}, 2},
-      {30, nullptr, SetKind::kOther, {"cyrillic"}, 1},
-      {31, nullptr, SetKind::kOther, {"cyrillic"}, 2},
+      {35, nullptr, SetKind::kIso, {"central"}, 16},
+      {36, nullptr, SetKind::kIso, {"cyrillic"}, 24},
+      {37, nullptr, SetKind::kIso, {"greek"}, 16},
+      {38, nullptr, SetKind::kIso, {"turkish"}, 16},
+      {44, nullptr, SetKind::kIso, {"arabic"}, 16},
+      {30, nullptr, SetKind::kOther, {"cyrillic"}, 8},
+      {31, nullptr, SetKind::kOther, {"cyrillic"}, 16},
       {23, nullptr, SetKind::kMacintosh, {"western"}, 0},
       {10, nullptr, SetKind::kMacintosh, {"central", "baltic"}, 0},
-      {13, nullptr, SetKind::kMacintosh, {"turkish"}, 1},
+      {13, nullptr, SetKind::kMacintosh, {"turkish"}, 8},
       {14, nullptr, SetKind::kMacintosh, {"cyrillic"}, 0},
       {15, nullptr, SetKind::kMacintosh, {"greek"}, 0},
-      {24, nullptr, SetKind::kMacintosh, {"central"}, 2},
-      {26, nullptr, SetKind::kMacintosh, {"western"}, 2},
-      {28, nullptr, SetKind::kMacintosh, {"central"}, 2},
-      {40, nullptr, SetKind::kMacintosh, {"arabic"}, 1},
-      {41, nullptr, SetKind::kMacintosh, {"hebrew"}, 1},
-      {22, nullptr, SetKind::kDos, {"central"}, 1},
-      {34, nullptr, SetKind::kDos, {"cyrillic"}, 1},
-      {45, nullptr, SetKind::kDos, {"arabic"}, 1},
+      {24, nullptr, SetKind::kMacintosh, {"central"}, 16},
+      {26, nullptr, SetKind::kMacintosh, {"western"}, 16},
+      {28, nullptr, SetKind::kMacintosh, {"central"}, 16},
+      {40, nullptr, SetKind::kMacintosh, {"arabic"}, 8},
+      {41, nullptr, SetKind::kMacintosh, {"hebrew"}, 8},
+      {22, nullptr, SetKind::kDos, {"central"}, 8},
+      {34, nullptr, SetKind::kDos, {"cyrillic"}, 8},
+      {45, nullptr, SetKind::kDos, {"arabic"}, 8},
       {3, nullptr, SetKind::kOther, {"japanese"}, 0},
-      {6, nullptr, SetKind::kOther, {"japanese"}, 1},
+      {6, nullptr, SetKind::kOther, {"japanese"}, 2},
       {7, nullptr, SetKind::kOther, {"chinese-simplified"}, 0},
-      {8, nullptr, SetKind::kOther, {"chinese-simplified", "chinese-traditional"}, 1},
+      {8, nullptr, SetKind::kOther, {"chinese-simplified", "chinese-traditional"}, 8},
       {9, nullptr, SetKind::kOther, {"chinese-traditional"}, 0},
       {21, nullptr, SetKind::kOther, {"korean"}, 0},
       {-1,
@@ -173,7 +173,7 @@ const std::vector<Candidate>& Candidates() {
 // is less likely on a PC and the other way round; a set the catalogue lacks is named only when
 // clearly ahead of every catalogue set).
 int PriorOf(const Candidate& candidate, PlatformHint hint) {
-  int bits = candidate.prior;
+  int bits = 0;
   switch (candidate.kind) {
     case SetKind::kMacintosh:
       if (hint == PlatformHint::kPc) bits += 4;
@@ -191,7 +191,7 @@ int PriorOf(const Candidate& candidate, PlatformHint hint) {
       bits += 6;
       break;
   }
-  return bits * kBit;
+  return candidate.prior + bits * kBit;
 }
 
 bool MultiByte(const Candidate& candidate) {
@@ -243,23 +243,23 @@ struct Scored {
   std::uint64_t text;   // a digest of its text, equal for candidates that give the same text
 };
 
-// Transitions into and out of non-ASCII characters, counted over the sample with ASCII
-// letters folded and every other ASCII byte a space: what every single-byte candidate's score
-// is made from.
+// Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
+// byte but a letter a space: what every single-byte candidate's score is made from.
 struct BytePairs {
   std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(65536);
   std::vector<std::uint16_t> used;  // the pairs counted, each once
   std::array<std::uint64_t, 256> bytes{};
   std::uint64_t nonAscii = 0;
+  std::uint64_t asciiLetters = 0;
 
   explicit BytePairs(const DetectionSample& sample) {
     std::array<std::uint8_t, 256> classOf{};
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned lower = b | 0x20;
-      classOf[b] = b >= 0x80 ? static_cast<std::uint8_t>(b)
-                   : (lower >= 'a' && lower <= 'z') ? static_cast<std::uint8_t>(lower)
-                                                    : ' ';
+      classOf[b] = b >= 0x80 || (lower >= 'a' && lower <= 'z') ? static_cast<std::uint8_t>(b) : ' ';
     }
+    for (std::uint8_t b : sample.bytes)
+      asciiLetters += static_cast<unsigned>((b | 0x20) - 'a') < 26u;
     for (std::size_t w = 0; w < sample.Windows(); ++w) {
       std::span<const std::uint8_t> window = sample.Window(w);
       unsigned previous = ' ';
@@ -304,6 +304,21 @@ double Share(std::uint64_t part, std::uint64_t whole) {
 constexpr double kUndefinedLimit = 0.02;
 // What an undefined sequence costs a candidate that keeps within the limit.
 constexpr int kUndefinedCost = 24 * kBit;
+// A capital after a small letter, next to a non-ASCII character: rare in text, common where
+// the wrong set turns a small letter into a capital.
+constexpr int kCapitalAfterSmall = 6 * kBit;
+// How much of an ASCII letter's cost in a group counts: the letters of a text are not
+// independent evidence of its language, but a text of mostly ASCII letters is seldom in a
+// group that has few.
+constexpr int kAsciiLetterShare = 16;
+
+// What `second` costs after `first` (code points as decoded) in `group`.
+int TransitionCost(const CharsetModel& model, const LanguageGroup& group, std::uint32_t first,
+                   std::uint32_t second) {
+  int cost = group.Cost(model.Symbol(first), model.Symbol(second));
+  if (model.Small(first) && model.Capital(second)) cost += kCapitalAfterSmall;
+  return cost;
+}
 
 std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
                                       const CharsetModel& model, PlatformHint hint) {
@@ -318,23 +333,24 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
     digest = (digest ^ (b << 24 | codes.codePoints[b])) * 1099511628211ull;
   }
   if (Share(undefined, pairs.nonAscii) > kUndefinedLimit) return std::nullopt;
-  std::array<std::uint32_t, 256> symbol;
+  std::array<std::uint32_t, 256> decoded;
   for (unsigned b = 0; b < 256; ++b)
-    symbol[b] = b < 0x80 ? b : codes.codePoints[b] == 0 ? 0 : model.Symbol(codes.codePoints[b]);
+    decoded[b] = b < 0x80 ? b : codes.codePoints[b];
   double best = -1;
   for (const char* name : candidate.groups) {
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
-    std::uint64_t cost = 0;
+    std::uint64_t cost = pairs.asciiLetters * static_cast<std::uint64_t>(group->asciiLetter) /
+                         kAsciiLetterShare;
     for (std::uint16_t key : pairs.used) {
-      const std::uint32_t first = symbol[key >> 8];
-      const std::uint32_t second = symbol[key & 0xFF];
-      const std::uint32_t count = pairs.counts[key];
+      const std::uint32_t first = decoded[key >> 8];
+      const std::uint32_t second = decoded[key & 0xFF];
+      const std::uint64_t count = pairs.counts[key];
       if (second == 0) {
-        cost += std::uint64_t{count} * kUndefinedCost;
+        cost += count * kUndefinedCost;
       } else {
-        cost += std::uint64_t{count} * static_cast<std::uint64_t>(group->Cost(first, second));
+        cost += count * static_cast<std::uint64_t>(TransitionCost(model, *group, first, second));
       }
     }
     if (best < 0 || static_cast<double>(cost) < best) best = static_cast<double>(cost);
@@ -424,16 +440,21 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
     std::uint64_t cost = 0;
+    std::uint64_t letters = 0;
     std::uint32_t previous = ' ';
     ForEachCodePoint(decoded, [&](std::uint32_t cp) {
-      const std::uint32_t symbol = model.Symbol(cp);
       if (cp == 0xFFFD) {
         cost += kUndefinedCost;
-      } else if (symbol >= 0x80 || previous >= 0x80) {
-        cost += static_cast<std::uint64_t>(group->Cost(previous, symbol));
+        previous = ' ';
+        return;
       }
-      previous = cp == 0xFFFD ? ' ' : symbol;
+      letters += ((cp | 0x20) - 'a') < 26u;
+      if (cp >= 0x80 || previous >= 0x80) {
+        cost += static_cast<std::uint64_t>(TransitionCost(model, *group, previous, cp));
+      }
+      previous = cp < 0x80 && ((cp | 0x20) - 'a') >= 26u ? ' ' : cp;
     });
+    cost += letters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
     if (best < 0 || static_cast<double>(cost) < best) best = static_cast<double>(cost);
   }
   if (best < 0) return std::nullopt;
@@ -474,10 +495,28 @@ WideForm WideFormOf(std::span<const std::uint8_t> bytes) {
     zeroEven += bytes[2 * i] == 0;
     zeroOdd += bytes[2 * i + 1] == 0;
   }
-  // ASCII characters, spaces and line ends have a zero high byte; the low byte is zero in
-  // hardly any character of text.
-  if (zeroOdd * 10 >= units && zeroEven * 100 <= units) return WideForm::kUtf16Le;
-  if (zeroEven * 10 >= units && zeroOdd * 100 <= units) return WideForm::kUtf16Be;
+  // Spaces, line ends and ASCII characters have a zero high byte, and hardly any character of
+  // text a zero low byte; text of one byte per character has no zero bytes at all. Zero bytes
+  // at one parity only, then, if what they give reads as UTF-16.
+  auto form = [&](bool big, std::size_t zeroHigh, std::size_t zeroLow) {
+    if (zeroHigh < 2 || zeroHigh * 200 < units || zeroLow * 20 > zeroHigh) return false;
+    std::size_t implausible = 0;
+    bool high = false;
+    for (std::size_t i = 0; i < units; ++i) {
+      const unsigned unit = big ? bytes[2 * i] << 8 | bytes[2 * i + 1]
+                                : bytes[2 * i + 1] << 8 | bytes[2 * i];
+      const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
+      if (high != lowSurrogate ||
+          (unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r') ||
+          (unit >= 0xE000 && unit <= 0xF8FF) || unit >= 0xFFFE) {
+        ++implausible;
+      }
+      high = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return implausible * 50 <= units;
+  };
+  if (form(false, zeroOdd, zeroEven)) return WideForm::kUtf16Le;
+  if (form(true, zeroEven, zeroOdd)) return WideForm::kUtf16Be;
   return WideForm::kNone;
 }
 
@@ -486,7 +525,7 @@ bool IsAscii(std::span<const std::uint8_t> bytes) {
 }
 
 // Whether every window is well-formed UTF-8 (a window after the first may begin inside a
-// sequence, and any but the input's end may end inside one).
+// sequence, and any may end inside one: a file cut short is still UTF-8).
 bool WellFormedUtf8(const DetectionSample& sample) {
   for (std::size_t w = 0; w < sample.Windows(); ++w) {
     std::span<const std::uint8_t> window = sample.Window(w);
@@ -497,10 +536,9 @@ bool WellFormedUtf8(const DetectionSample& sample) {
     }
     window = window.subspan(skip);
     if (IsAscii(window)) continue;
-    const bool last = w + 1 == sample.Windows() && sample.whole;
     if (!LooksLikeUtf8(std::string_view(reinterpret_cast<const char*>(window.data()),
                                         window.size()),
-                       last)) {
+                       false)) {
       return false;
     }
   }

@@ -69,16 +69,19 @@ CharsetModel::CharsetModel(std::string_view bytes) {
   }
   folds_.resize(0x3000);
   std::iota(folds_.begin(), folds_.end(), std::uint16_t{0});
+  small_.assign(folds_.size(), false);
   for (std::uint32_t count = in.Number(2); count > 0; --count) {
     const std::uint32_t from = in.Number(2);
     const std::uint32_t to = in.Number(2);
     if (from < folds_.size()) folds_[from] = static_cast<std::uint16_t>(to);
+    if (to < small_.size()) small_[to] = true;
   }
   for (std::uint32_t count = in.Number(2); count > 0; --count) {
     LanguageGroup& group = groups_.emplace_back();
     group.name = in.Text(in.Number(1));
     group.pairPenalty = static_cast<int>(in.Number(1));
     group.lacking = static_cast<int>(in.Number(1));
+    group.asciiLetter = static_cast<int>(in.Number(1));
     const std::uint32_t characters = in.Number(2);
     group.characters.Reserve(characters);
     for (std::uint32_t i = 0; i < characters; ++i) {

@@ -42,6 +42,7 @@ struct LanguageGroup {
   std::string name;
   int pairPenalty = 0;  // a pair the model lacks: the second character's cost and this
   int lacking = 0;      // a character the group lacks
+  int asciiLetter = 0;  // an ASCII letter, from their share of the group's text
   ByteMap characters;   // code point -> cost
   ByteMap pairs;        // first << 16 | second -> cost of the second after the first
 
@@ -73,12 +74,22 @@ class CharsetModel {
     return codePoint < 0x10000 ? codePoint : 0xFFFD;
   }
 
+  // Whether a code point is a capital letter, or a small letter that has a capital.
+  bool Capital(std::uint32_t codePoint) const {
+    return codePoint < 0x80 ? codePoint >= 'A' && codePoint <= 'Z' : Symbol(codePoint) != codePoint;
+  }
+  bool Small(std::uint32_t codePoint) const {
+    if (codePoint < 0x80) return codePoint >= 'a' && codePoint <= 'z';
+    return codePoint < small_.size() && small_[codePoint];
+  }
+
   // The group named `name`, or null.
   const LanguageGroup* Group(std::string_view name) const;
   const std::vector<LanguageGroup>& Groups() const { return groups_; }
 
  private:
   std::vector<std::uint16_t> folds_;
+  std::vector<bool> small_;  // what a capital folds to
   std::vector<LanguageGroup> groups_;
 };
 
