@@ -137,37 +137,74 @@ void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
                input.ShownName().c_str());
 }
 
-// --charset auto: UTF-8 when the whole text is well-formed UTF-8, else ANSI; the byte-order mark
-// decides where there is one. Says what it chose on standard error.
-std::optional<std::string> ChooseCharset(const InputFile& input) {
-  const ExpectedEncoding marked = ExpectEncoding(input.Head(3), nullptr);
-  if (marked.markLength > 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n",
-                 input.ShownName().c_str());
-    return std::nullopt;
+// What --charset auto chose for a file: the catalogue name to set (none: the byte-order mark
+// decides), the platform that gives UTF-16's byte order, and how the text output decodes it.
+struct AutoCharset {
+  std::optional<std::string> charset;
+  std::optional<std::string> platform;
+  const plaintext::TextConversion* conversion = nullptr;
+  int codePage = -1;
+  CharsetDetection detection;
+};
+
+PlatformHint HintOf(const PreferenceSettings& settings) {
+  return settings.platform && *settings.platform != "PC" ? PlatformHint::kMacintosh
+                                                         : PlatformHint::kPc;
+}
+
+// --charset auto: the byte-order mark decides where there is one; else the detected set
+// (charset_detector.h), and ANSI where none is clearly ahead. Says what it chose on standard
+// error.
+AutoCharset ChooseCharset(const InputFile& input, const PreferenceSettings& settings) {
+  AutoCharset chosen;
+  chosen.detection = DetectInputCharset(input, HintOf(settings));
+  const CharsetDetection& detection = chosen.detection;
+  const char* name = input.ShownName().c_str();
+  if (detection.rule == DetectionRule::kByteOrderMark) {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n", name);
+    return chosen;
   }
-  ImportCounts counts(ExpectedEncoding{InputEncoding::kUtf8, 0});
-  std::vector<std::uint8_t> buffer(1 << 20);
-  unsigned long long at = 0;
-  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
-    counts.Bytes(at, buffer.data(), got);
-    at += got;
+  int index = detection.index;
+  bool said = false;
+  if (detection.rule == DetectionRule::kUtf16) {
+    const bool macintosh = settings.platform && *settings.platform == "Macintosh";
+    if (settings.platform && macintosh != detection.bigEndian) {
+      std::fprintf(stderr,
+                   "cvhost: %s: --charset auto: %s, which --platform %s does not read; read as "
+                   "ANSI\n",
+                   name, DescribeDetection(detection).c_str(), settings.platform->c_str());
+      index = plaintext::kCharacterSetAnsi;
+      said = true;
+    } else {
+      chosen.platform = detection.bigEndian ? "Macintosh" : "PC";
+    }
   }
-  if (at != input.Size()) {
-    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+  if (said) {
+  } else if (detection.rule == DetectionRule::kLacking) {
+    std::fprintf(stderr,
+                 "cvhost: %s: --charset auto: looks like %s, which the reader cannot import; "
+                 "read as ANSI\n",
+                 name, detection.lacking.c_str());
+  } else {
+    std::fprintf(stderr, "cvhost: %s: --charset auto: %s\n", name,
+                 DescribeDetection(detection).c_str());
   }
-  counts.Finish();
-  const unsigned long long ill = counts.Replacements(nullptr).value_or(1);
-  if (ill == 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: well-formed UTF-8, read as UTF-8\n",
-                 input.ShownName().c_str());
-    return std::string("Unicode UTF8");
-  }
-  std::fprintf(stderr,
-               "cvhost: %s: --charset auto: not well-formed UTF-8 (%llu ill-formed piece%s), "
-               "read as ANSI\n",
-               input.ShownName().c_str(), ill, ill == 1 ? "" : "s");
-  return std::string("ANSI");
+  chosen.charset = CatalogueNameOf(index);
+  chosen.conversion = &plaintext::kCatalogue[index].conversion;
+  chosen.codePage = plaintext::kCatalogue[index].codePage;
+  return chosen;
+}
+
+// The detection for the summary and the trace: {"name":..., "detection":..., "confidence":...}.
+std::string DetectionJson(const AutoCharset& chosen) {
+  std::string out = "{\"name\":";
+  cvhostside::AppendJsonString(out, CatalogueNameOf(chosen.detection.index));
+  out += ",\"detection\":";
+  cvhostside::AppendJsonString(out, DescribeDetection(chosen.detection));
+  char confidence[16];
+  std::snprintf(confidence, sizeof confidence, "%.2f", chosen.detection.confidence);
+  out += std::string(",\"confidence\":") + confidence + "}";
+  return out;
 }
 
 // Why `input` is not text, from the recognition rules; empty when the rules do not say so, since
@@ -186,7 +223,7 @@ struct InputCounts {
 };
 
 InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
-                     const Invocation& invocation) {
+                     int charsetCodePage, const plaintext::TextConversion* charsetConversion) {
   InputCounts result;
   if (!counts.Whole()) return result;
   const bool utf16 =
@@ -206,7 +243,7 @@ InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
   } else if (observer.codePage) {
     const int codePage = static_cast<int>(*observer.codePage);
     std::optional<std::array<bool, 128>> undefined = UndefinedUpperBytes(
-        codePage, codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr);
+        codePage, codePage == charsetCodePage ? charsetConversion : nullptr);
     result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
   }
   return result;
@@ -229,12 +266,22 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
                                       (reason.empty() ? "" : " (" + reason + ")") +
                                       "; not imported (--force imports it anyway)");
   }
+  // How the text output decodes code-page text: as --charset named it, or as auto chose.
+  int charsetCodePage = invocation.charsetCodePage;
+  const plaintext::TextConversion* charsetConversion = invocation.charsetConversion;
+  std::optional<AutoCharset> chosen;
   if (!invocation.noOptions) {
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
     PreferenceSettings settings = invocation.preferences;
-    if (settings.charsetAuto) settings.charset = ChooseCharset(input);
+    if (settings.charsetAuto) {
+      chosen = ChooseCharset(input, settings);
+      settings.charset = chosen->charset;
+      if (chosen->platform) settings.platform = chosen->platform;
+      charsetCodePage = chosen->codePage;
+      charsetConversion = chosen->conversion;
+    }
     ApplyPreferenceSettings(list.get(), settings);
   }
 
@@ -250,16 +297,17 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   switch (invocation.format) {
     case OutputFormat::kText: {
       auto text = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
-      text->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+      text->DecodeCodePageAs(charsetCodePage, charsetConversion);
       if (!invocation.raw) decoded = text.get();
       format = std::move(text);
       break;
     }
     case OutputFormat::kTrace:
-      format = std::make_unique<TraceFormat>(sink);
+      format = std::make_unique<TraceFormat>(sink, chosen ? DetectionJson(*chosen) : "");
       break;
     case OutputFormat::kSummary: {
       auto made = std::make_unique<SummaryFormat>(sink, input, invocation, list.get());
+      if (chosen) made->ShowCharset(DescribeDetection(chosen->detection), DetectionJson(*chosen));
       summary = made.get();
       format = std::move(made);
       break;
@@ -273,7 +321,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     discard.emplace("/dev/null");
 #endif
     checker = std::make_unique<TextFormat>(*discard, LineEnds::kLf, false);
-    checker->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+    checker->DecodeCodePageAs(charsetCodePage, charsetConversion);
     checker->DecodeOnlyMultiByte();
     decoded = checker.get();
   }
@@ -296,7 +344,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
     input.SetTap(nullptr);
     counts.Finish();
-    counted = CountsOf(counts, observer, invocation);
+    counted = CountsOf(counts, observer, charsetCodePage, charsetConversion);
     errorCode = end.errorCode;
     if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();
