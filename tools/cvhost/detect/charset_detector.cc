@@ -241,6 +241,7 @@ struct Scored {
   std::size_t candidate;
   double cost;          // in eighths of a bit for the sample's non-ASCII bytes, prior included
   std::uint64_t text;   // a digest of its text, equal for candidates that give the same text
+  double letters = 0;   // the part of `cost` that its ASCII letters make
 };
 
 // Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
@@ -337,12 +338,14 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
   for (unsigned b = 0; b < 256; ++b)
     decoded[b] = b < 0x80 ? b : codes.codePoints[b];
   double best = -1;
+  double bestLetters = 0;
   for (const char* name : candidate.groups) {
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
-    std::uint64_t cost = pairs.asciiLetters * static_cast<std::uint64_t>(group->asciiLetter) /
-                         kAsciiLetterShare;
+    const std::uint64_t letters =
+        pairs.asciiLetters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
+    std::uint64_t cost = letters;
     for (std::uint16_t key : pairs.used) {
       const std::uint32_t first = decoded[key >> 8];
       const std::uint32_t second = decoded[key & 0xFF];
@@ -353,10 +356,13 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
         cost += count * static_cast<std::uint64_t>(TransitionCost(model, *group, first, second));
       }
     }
-    if (best < 0 || static_cast<double>(cost) < best) best = static_cast<double>(cost);
+    if (best < 0 || static_cast<double>(cost) < best) {
+      best = static_cast<double>(cost);
+      bestLetters = static_cast<double>(letters);
+    }
   }
   if (best < 0) return std::nullopt;
-  return Scored{index, best + PriorOf(candidate, hint), digest};
+  return Scored{index, best + PriorOf(candidate, hint), digest, bestLetters};
 }
 
 // Code points of UTF-8 that the decoders wrote (well formed).
@@ -435,6 +441,7 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
   for (unsigned char c : decoded)
     digest = (digest ^ c) * 1099511628211ull;
   double best = -1;
+  double bestLetters = 0;
   for (const char* name : candidate.groups) {
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
@@ -454,13 +461,18 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
       }
       previous = cp < 0x80 && ((cp | 0x20) - 'a') >= 26u ? ' ' : cp;
     });
-    cost += letters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
-    if (best < 0 || static_cast<double>(cost) < best) best = static_cast<double>(cost);
+    const std::uint64_t letterCost =
+        letters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
+    cost += letterCost;
+    if (best < 0 || static_cast<double>(cost) < best) {
+      best = static_cast<double>(cost);
+      bestLetters = static_cast<double>(letterCost);
+    }
   }
   if (best < 0) return std::nullopt;
   // As if the whole sample had been decoded.
   const double scale = static_cast<double>(sampleNonAscii) / static_cast<double>(nonAscii);
-  return Scored{index, best * scale + PriorOf(candidate, hint), digest};
+  return Scored{index, best * scale + PriorOf(candidate, hint), digest, bestLetters * scale};
 }
 
 // ISO-2022-JP: 7-bit text whose escapes switch to JIS X 0208.
@@ -625,17 +637,26 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
     total += weights.back();
   }
   result.confidence = weights.front() / total;
-  for (std::size_t i = 1; i < distinct.size(); ++i) {
+  // The others that came close (and the best itself when none is clearly ahead).
+  auto addClose = [&](std::size_t i) {
     const double confidence = weights[i] / total;
-    if (confidence < 0.01 || result.close.size() == 3) break;
-    if (Candidates()[distinct[i].candidate].index >= 0) {
+    if (Candidates()[distinct[i].candidate].index >= 0 && confidence >= 0.01 &&
+        result.close.size() < 3) {
       result.close.push_back({Candidates()[distinct[i].candidate].index, confidence});
     }
-  }
-  // Clearly ahead: more likely than all the others together.
+  };
+  // Clearly ahead: more likely than all the others together, and text at all: real text
+  // costs 3 to 15 bits a non-ASCII byte (ideographs the least, Latin letters among ASCII
+  // ones the most), random bytes about 20.
   constexpr double kClear = 0.5;
+  constexpr double kMostBitsPerByte = 17;
   const Candidate& best = Candidates()[distinct.front().candidate];
-  if (result.confidence < kClear) return result;
+  const double bitsPerByte = (distinct.front().cost - distinct.front().letters) / kBit /
+                             static_cast<double>(std::max<std::uint64_t>(pairs.nonAscii, 1));
+  const bool clear = result.confidence >= kClear && bitsPerByte <= kMostBitsPerByte;
+  for (std::size_t i = clear ? 1 : 0; i < distinct.size(); ++i)
+    addClose(i);
+  if (!clear) return result;
   if (best.index < 0) {
     const double confidence = result.confidence;
     lacking(best.lacking);
@@ -646,6 +667,23 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
   result.index = best.index;
   return result;
 }
+
+namespace {
+
+// "; close: Windows CE 0.08, Central European ISO-8859-2 0.05" when the detection is not
+// clear, else nothing.
+std::string CloseOnes(const CharsetDetection& detection, const char* lead) {
+  if (detection.rule == DetectionRule::kScored && detection.confidence >= 0.9) return {};
+  std::string out;
+  for (const CloseCandidate& close : detection.close) {
+    char confidence[16];
+    std::snprintf(confidence, sizeof confidence, " %.2f", close.confidence);
+    out += (out.empty() ? lead : ", ") + std::string(CatalogueNameOf(close.index)) + confidence;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string DescribeDetection(const CharsetDetection& detection) {
   const std::string name = CatalogueNameOf(detection.index);
@@ -667,11 +705,11 @@ std::string DescribeDetection(const CharsetDetection& detection) {
     case DetectionRule::kAscii:
       return name + (detection.whole ? " (only ASCII)" : " (only ASCII in the part read)");
     case DetectionRule::kScored:
-      return name + " (detected, " + confidence + ")";
+      return name + " (detected, " + confidence + CloseOnes(detection, "; close: ") + ")";
     case DetectionRule::kLacking:
       return name + " (looks like " + detection.lacking + ", which the reader cannot import)";
     case DetectionRule::kUndecided:
-      return name + " (no character set clearly ahead)";
+      return name + " (no character set clearly ahead" + CloseOnes(detection, ": ") + ")";
   }
   return name;
 }
