@@ -22,6 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 std::string FakeModule(const std::string& name) {
   return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
@@ -271,7 +272,7 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
 
 // --charset auto reads a file as UTF-8 when all of its text is well-formed UTF-8, else as ANSI,
 // and says which on standard error; a byte-order mark decides as always.
-TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
+TEST(CvhostCharsets, AutoReadsEachFileInTheSetItDetects) {
   TemporaryDirectory directory;
   const std::string longUtf8 = directory.File("long-utf8.txt");
   std::string bytes;
@@ -282,17 +283,35 @@ TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
   WriteFile(lateByte, bytes + "\xff\r\n");  // beyond the first 64 KiB
   const std::string ascii = directory.File("ascii.txt");
   WriteFile(ascii, "plain words\r\n");
+  const std::string koi8 = directory.File("koi8.txt");
+  // "Не удалось открыть файл для чтения." in KOI8-R.
+  WriteFile(koi8,
+            "\xee\xc5 \xd5\xc4\xc1\xcc\xcf\xd3\xd8 \xcf\xd4\xcb\xd2\xd9\xd4\xd8 "
+            "\xc6\xc1\xca\xcc \xc4\xcc\xd1 \xde\xd4\xc5\xce\xc9\xd1.\n");
+  const std::string asmo = directory.File("asmo.txt");
+  // "لا يمكن فتح الملف" in ISO 8859-6, whose runs say code page 54 as Unicode's do.
+  WriteFile(asmo, "\xe4\xc7 \xea\xe5\xe3\xe6 \xe1\xca\xcd \xc7\xe4\xe5\xe4\xe1\n");
+  const std::string eucJp = directory.File("euc-jp.txt");
+  // "ファイルを開けません。" in EUC-JP, which the catalogue lacks.
+  WriteFile(eucJp,
+            "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\xa4\xf2\xb3\xab\xa4\xb1\xa4\xde"
+            "\xa4\xbb\xa4\xf3\xa1\xa3\n");
   struct Case {
     std::string file;
-    const char* chosen;  // the charset it is read as, or null when the mark decides
+    const char* chosen;  // the charset it is read as, null when the mark decides, "" when
+                         // it is not UTF-8 and another set was detected
     const char* said;
   };
   const std::vector<Case> cases = {
-      {SamplePath("utf8.txt"), "Unicode UTF8", "well-formed UTF-8, read as UTF-8"},
-      {SamplePath("ansi.txt"), "ANSI", "not well-formed UTF-8 (5 ill-formed pieces), read as ANSI"},
-      {longUtf8, "Unicode UTF8", "read as UTF-8"},
-      {lateByte, "ANSI", "(1 ill-formed piece), read as ANSI"},
-      {ascii, "Unicode UTF8", "read as UTF-8"},
+      {SamplePath("utf8.txt"), "Unicode UTF8", "Unicode UTF8 (well-formed UTF-8)"},
+      {SamplePath("ansi.txt"), "ANSI", "ANSI (detected, "},
+      {longUtf8, "Unicode UTF8", "well-formed UTF-8"},
+      // A file of up to four detection windows is read whole.
+      {lateByte, "", "(detected, "},
+      {ascii, "ASCII", "ASCII (only ASCII)"},
+      {koi8, "Koi8 Russian", "Koi8 Russian (detected, "},
+      {asmo, "csASMOArabic", "csASMOArabic (detected, "},
+      {eucJp, "ANSI", "looks like EUC-JP, which the reader cannot import; read as ANSI"},
       {SamplePath("utf8-bom.txt"), nullptr, "the byte-order mark decides"},
   };
   for (const Case& c : cases) {
@@ -302,9 +321,6 @@ TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
     EXPECT_THAT(automatic.err, HasSubstr("--charset auto: "));
     EXPECT_THAT(automatic.err, HasSubstr(c.said));
     EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
-    std::vector<std::string> named = {"import", c.file};
-    if (c.chosen != nullptr) named.insert(named.end(), {"--charset", c.chosen});
-    EXPECT_EQ(automatic.out, RunCvhost(named).out);
     RunResult summary =
         RunCvhost({"import", c.file, "--charset", "Auto", "--format", "summary", "--json"});
     ASSERT_EQ(summary.exitStatus, 0) << summary.err;
@@ -313,8 +329,60 @@ TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
     for (const nlohmann::json& option : parsed["options"]) {
       if (option["id"] == 1000) set = option["value"];
     }
-    EXPECT_EQ(set, c.chosen != nullptr ? c.chosen : "ANSI");
+    if (c.chosen == nullptr) {
+      EXPECT_EQ(set, "ANSI");
+      EXPECT_THAT(parsed["charset"]["detection"].get<std::string>(),
+                  HasSubstr("(byte-order mark)"));
+    } else if (*c.chosen == '\0') {
+      EXPECT_NE(set, "Unicode UTF8");
+    } else {
+      EXPECT_EQ(set, c.chosen);
+      EXPECT_EQ(parsed["charset"]["name"], c.chosen);
+    }
+    // The text is the same as with that set named.
+    std::vector<std::string> named = {"import", c.file};
+    if (c.chosen != nullptr) named.insert(named.end(), {"--charset", set});
+    EXPECT_EQ(automatic.out, RunCvhost(named).out);
   }
+  // The text the detected set decodes is the text.
+  EXPECT_EQ(
+      RunCvhost({"import", koi8, "--charset", "auto"}).out,
+      "\xd0\x9d\xd0\xb5 \xd1\x83\xd0\xb4\xd0\xb0\xd0\xbb\xd0\xbe\xd1\x81\xd1\x8c "
+      "\xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9"
+      "\xd0\xbb \xd0\xb4\xd0\xbb\xd1\x8f \xd1\x87\xd1\x82\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f.\n");
+  EXPECT_THAT(RunCvhost({"import", asmo, "--charset", "auto"}).out,
+              StartsWith("\xd9\x84\xd8\xa7 "));
+  // The summary and the trace say what was chosen.
+  EXPECT_THAT(RunCvhost({"import", koi8, "--charset", "auto", "--format", "summary"}).out,
+              HasSubstr("charset:          Koi8 Russian (detected, "));
+  const std::vector<nlohmann::json> trace =
+      ParseJsonLines(RunCvhost({"import", koi8, "--charset", "auto", "--format", "trace"}).out);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace[0]["charset"]["name"], "Koi8 Russian");
+  EXPECT_GT(trace[0]["charset"]["confidence"].get<double>(), 0.5);
+  EXPECT_FALSE(
+      ParseJsonLines(RunCvhost({"import", koi8, "--format", "trace"}).out)[0].contains("charset"));
+}
+
+TEST(CvhostCheck, NamesTheCharacterSetAlsoInJson) {
+  TemporaryDirectory directory;
+  const std::string greek = directory.File("greek.txt");
+  // "Το αρχείο δεν βρέθηκε." in code page 1253.
+  WriteFile(greek,
+            "\xd4\xef \xe1\xf1\xf7\xe5\xdf\xef \xe4\xe5\xed \xe2\xf1\xdd\xe8\xe7\xea\xe5.\n");
+  RunResult line = RunCvhost({"check", greek});
+  EXPECT_EQ(line.exitStatus, 0) << line.err;
+  EXPECT_THAT(line.out, StartsWith(greek + ": text, Windows Greek (detected, "));
+  RunResult json = RunCvhost({"check", "--json", greek, SamplePath("figure.eps")});
+  const std::vector<nlohmann::json> answers = ParseJsonLines(json.out);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["charset"], "Windows Greek");
+  EXPECT_GT(answers[0]["confidence"].get<double>(), 0.5);
+  EXPECT_LE(answers[0]["confidence"].get<double>(), 1.0);
+  EXPECT_TRUE(answers[0]["lacking"].is_null());
+  EXPECT_TRUE(answers[0]["close"].is_array());
+  // A file that is not text has no character set.
+  EXPECT_FALSE(answers[1].contains("charset"));
 }
 
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name
@@ -372,7 +440,8 @@ TEST(CvhostFiles, CheckReportsTheOtherFilesAndExitsTwoForAnUnopenableOne) {
   RunResult result =
       RunCvhost({"check", SamplePath("crlf.txt"), "/nonexistent/a.txt", SamplePath("figure.eps")});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n" + SamplePath("figure.eps") +
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text, ASCII (only ASCII)\n" +
+                            SamplePath("figure.eps") +
                             ": not text (PostScript with a bounding box: '%!PS-Adobe-' at offset "
                             "0, '%%BoundingBox:' at offset 24)\n");
   EXPECT_THAT(result.err, HasSubstr("/nonexistent/a.txt"));
@@ -411,7 +480,7 @@ TEST(CvhostModule, ModuleOptionWinsOverTheEnvironment) {
   RunResult result =
       RunCvhost({"check", SamplePath("crlf.txt"), "--module", CV_MODULE_PATH}, options);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n");
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text, ASCII (only ASCII)\n");
 
   options.environment["CVHOST_MODULE"] = CV_MODULE_PATH;
   EXPECT_EQ(RunCvhost({"check", SamplePath("crlf.txt")}, options).exitStatus, 0);
@@ -537,15 +606,23 @@ TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
 }
 
 TEST(CvhostCheck, OneLinePerFileAndExitThreeWhenAnyIsNotText) {
-  std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",   "utf16le-bom.txt",
-                                   "utf16be-bom.txt", "ansi.txt",       "shift-jis.txt",
-                                   "crlf.txt",        "classic-cr.txt", "utf8-crlf.txt"};
+  // Each text file with the character set it is in.
+  const std::vector<std::pair<std::string, std::string>> text = {
+      {"utf8.txt", "Unicode UTF8 (well-formed UTF-8)"},
+      {"utf8-bom.txt", "Unicode UTF8 (byte-order mark)"},
+      {"utf16le-bom.txt", "Unicode UTF16 little-endian (byte-order mark)"},
+      {"utf16be-bom.txt", "Unicode UTF16 big-endian (byte-order mark)"},
+      {"ansi.txt", "ANSI (detected, 1.00)"},
+      {"shift-jis.txt", "ShiftJis (detected, 1.00)"},
+      {"crlf.txt", "ASCII (only ASCII)"},
+      {"classic-cr.txt", "ASCII (only ASCII)"},
+      {"utf8-crlf.txt", "Unicode UTF8 (byte-order mark)"}};
   std::vector<std::string> notText = {"drawing.dxf", "figure.eps", "binary.bin"};
   std::vector<std::string> arguments = {"check"};
   std::string expected;
-  for (const std::string& name : text) {
+  for (const auto& [name, charset] : text) {
     arguments.push_back(SamplePath(name));
-    expected += SamplePath(name) + ": text\n";
+    expected += SamplePath(name) + ": text, " + charset + "\n";
   }
   RunResult allText = RunCvhost(arguments);
   EXPECT_EQ(allText.exitStatus, 0) << allText.err;
@@ -636,7 +713,8 @@ TEST(CvhostCheck, SaysWhichRuleRefusedAFileAlsoInJson) {
     arguments.push_back(path);
     RunResult line = RunCvhost({"check", path});
     EXPECT_EQ(line.exitStatus, c.reason.empty() ? 0 : 3) << line.err;
-    EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text\n" : ": not text (" + c.reason + ")\n"));
+    EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text, ASCII (only ASCII)\n"
+                                                 : ": not text (" + c.reason + ")\n"));
     if (!c.reason.empty()) {
       // import refuses it with the same reason.
       RunResult refused = RunCvhost({"import", path});
@@ -675,7 +753,7 @@ TEST(CvhostCheck, NoReasonWhereTheModuleAndTheRulesDisagree) {
   RunResult result =
       RunCvhost({"check", SamplePath("binary.bin"), "--module", FakeModule("failing_reader")});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, SamplePath("binary.bin") + ": text\n");
+  EXPECT_THAT(result.out, StartsWith(SamplePath("binary.bin") + ": text, "));
 }
 
 TEST(CvhostCheck, TheProjectsOwnSampleScriptIsRefusedWithItsReason) {

@@ -91,8 +91,8 @@ CharsetDetection DetectInputCharset(const InputFile& input, PlatformHint hint) {
       input.Size(), [&input](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
         return input.ReadAt(at, buffer, count);
       });
-  if (!sample.whole && sample.bytes.size() < std::min<unsigned long long>(
-                                                 input.Size(), kDetectionWindow)) {
+  if (!sample.whole &&
+      sample.bytes.size() < std::min<unsigned long long>(input.Size(), kDetectionWindow)) {
     throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
   }
   return DetectCharset(sample, hint);
@@ -242,8 +242,8 @@ InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
     result.replacements = counts.Replacements(nullptr);
   } else if (observer.codePage) {
     const int codePage = static_cast<int>(*observer.codePage);
-    std::optional<std::array<bool, 128>> undefined = UndefinedUpperBytes(
-        codePage, codePage == charsetCodePage ? charsetConversion : nullptr);
+    std::optional<std::array<bool, 128>> undefined =
+        UndefinedUpperBytes(codePage, codePage == charsetCodePage ? charsetConversion : nullptr);
     result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
   }
   return result;

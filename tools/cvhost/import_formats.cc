@@ -37,7 +37,8 @@ void JsonNumberOrNull(std::string& out, const std::optional<long long>& number) 
 }  // namespace
 
 TraceFormat::TraceFormat(OutputSink& sink, std::string charset)
-    : trace_([&sink](const std::string& line) { sink.Write(line); }), charset_(std::move(charset)) {}
+    : trace_([&sink](const std::string& line) { sink.Write(line); }),
+      charset_(std::move(charset)) {}
 
 TextFormat::TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw)
     : sink_(sink), raw_(raw), out_(std::make_unique<Utf8Output>(sink, lineEnds)) {}

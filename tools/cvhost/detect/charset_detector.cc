@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "base/import_options.h"
 #include "options/catalogue_names.h"
@@ -31,21 +32,23 @@ DetectionSample ReadDetectionSample(
     const std::function<std::size_t(unsigned long long, std::uint8_t*, std::size_t)>& readAt) {
   DetectionSample sample;
   sample.inputSize = size;
-  std::vector<unsigned long long> offsets{0};
+  // The first window and three more spread evenly over the rest, the last ending at the
+  // input's end, each at an even offset (UTF-16 stays aligned) and none overlapping the one
+  // before it: an input of up to four windows is read whole.
   const unsigned long long window = kDetectionWindow;
+  std::vector<std::pair<unsigned long long, unsigned long long>> spans{{0, std::min(window, size)}};
   if (size > window) {
-    // The later windows spread evenly over the rest, at even offsets (UTF-16 stays aligned),
-    // none before the end of the one before it.
     for (int k = 1; k < kDetectionWindows; ++k) {
-      unsigned long long at = (size - window) * static_cast<unsigned long long>(k) /
-                              static_cast<unsigned long long>(kDetectionWindows - 1);
-      at &= ~1ull;
-      if (at >= offsets.back() + window) offsets.push_back(at);
+      const unsigned long long spread = (size - window) * static_cast<unsigned long long>(k) /
+                                        static_cast<unsigned long long>(kDetectionWindows - 1);
+      const unsigned long long at = std::max(spread & ~1ull, spans.back().second);
+      const unsigned long long end = std::min(at + window, size);
+      if (end > at) spans.emplace_back(at, end);
     }
   }
   unsigned long long read = 0;
-  for (unsigned long long at : offsets) {
-    const std::size_t want = static_cast<std::size_t>(std::min(window, size - at));
+  for (const auto& [at, end] : spans) {
+    const std::size_t want = static_cast<std::size_t>(end - at);
     const std::size_t start = sample.bytes.size();
     sample.bytes.resize(start + want);
     std::size_t got = 0;
@@ -58,6 +61,7 @@ DetectionSample ReadDetectionSample(
     if (got == 0) break;
     sample.starts.push_back(start);
     read += got;
+    if (got < want) break;
   }
   if (sample.starts.empty()) sample.starts.push_back(0);
   sample.whole = read == size;
@@ -88,11 +92,11 @@ constexpr int kBit = 8;
 enum class SetKind { kWindows, kIso, kMacintosh, kDos, kOther, kLacking };
 
 struct Candidate {
-  int index;              // catalogue index; -1 for a set the catalogue lacks
-  const char* lacking;    // its name then
+  int index;            // catalogue index; -1 for a set the catalogue lacks
+  const char* lacking;  // its name then
   SetKind kind;
-  const char* groups[3];  // the language groups its text is scored with
-  int prior;              // in eighths of a bit, before the platform's part
+  const char* groups[3];                      // the language groups its text is scored with
+  int prior;                                  // in eighths of a bit, before the platform's part
   plaintext::TextConversion conversion = {};  // of a set the catalogue lacks
   bool multiByte = false;                     // of a set the catalogue lacks
 };
@@ -239,9 +243,9 @@ constexpr std::size_t kMultiBytePiece = 4 * 1024;
 // One candidate's result.
 struct Scored {
   std::size_t candidate;
-  double cost;          // in eighths of a bit for the sample's non-ASCII bytes, prior included
-  std::uint64_t text;   // a digest of its text, equal for candidates that give the same text
-  double letters = 0;   // the part of `cost` that its ASCII letters make
+  double cost;         // in eighths of a bit for the sample's non-ASCII bytes, prior included
+  std::uint64_t text;  // a digest of its text, equal for candidates that give the same text
+  double letters = 0;  // the part of `cost` that its ASCII letters make
 };
 
 // Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
@@ -396,16 +400,14 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
                                      PlatformHint hint) {
   const Candidate& candidate = Candidates()[index];
   // A code page of the multi-byte form, whose decoders take the candidate's conversion.
-  const int codePage =
-      candidate.index >= 0 ? plaintext::kCatalogue[candidate.index].codePage : 31;
+  const int codePage = candidate.index >= 0 ? plaintext::kCatalogue[candidate.index].codePage : 31;
   std::string decoded;
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
   std::size_t budget = kMultiByteBudget;
   try {
     for (std::size_t w = 0; w < sample.Windows() && budget > 0; ++w) {
-      std::unique_ptr<TextDecoder> decoder =
-          MakeTextDecoder(2, codePage, &ConversionOf(candidate));
+      std::unique_ptr<TextDecoder> decoder = MakeTextDecoder(2, codePage, &ConversionOf(candidate));
       std::span<const std::uint8_t> window = sample.Window(w);
       window = window.first(std::min(window.size(), budget));
       budget -= window.size();
@@ -515,11 +517,10 @@ WideForm WideFormOf(std::span<const std::uint8_t> bytes) {
     std::size_t implausible = 0;
     bool high = false;
     for (std::size_t i = 0; i < units; ++i) {
-      const unsigned unit = big ? bytes[2 * i] << 8 | bytes[2 * i + 1]
-                                : bytes[2 * i + 1] << 8 | bytes[2 * i];
+      const unsigned unit =
+          big ? bytes[2 * i] << 8 | bytes[2 * i + 1] : bytes[2 * i + 1] << 8 | bytes[2 * i];
       const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
-      if (high != lowSurrogate ||
-          (unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r') ||
+      if (high != lowSurrogate || (unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r') ||
           (unit >= 0xE000 && unit <= 0xF8FF) || unit >= 0xFFFE) {
         ++implausible;
       }
@@ -548,9 +549,8 @@ bool WellFormedUtf8(const DetectionSample& sample) {
     }
     window = window.subspan(skip);
     if (IsAscii(window)) continue;
-    if (!LooksLikeUtf8(std::string_view(reinterpret_cast<const char*>(window.data()),
-                                        window.size()),
-                       false)) {
+    if (!LooksLikeUtf8(
+            std::string_view(reinterpret_cast<const char*>(window.data()), window.size()), false)) {
       return false;
     }
   }
@@ -693,10 +693,9 @@ std::string DescribeDetection(const CharsetDetection& detection) {
     case DetectionRule::kEmpty:
       return name + " (empty)";
     case DetectionRule::kByteOrderMark:
-      return name + (detection.index == plaintext::kCharacterSetUtf8
-                         ? " (byte-order mark)"
-                         : detection.bigEndian ? " big-endian (byte-order mark)"
-                                               : " little-endian (byte-order mark)");
+      return name + (detection.index == plaintext::kCharacterSetUtf8 ? " (byte-order mark)"
+                     : detection.bigEndian ? " big-endian (byte-order mark)"
+                                           : " little-endian (byte-order mark)");
     case DetectionRule::kUtf8:
       return name + " (well-formed UTF-8)";
     case DetectionRule::kUtf16:

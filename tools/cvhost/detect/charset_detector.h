@@ -42,14 +42,14 @@ DetectionSample ReadDetectionSample(
 DetectionSample SampleOf(std::span<const std::uint8_t> bytes);
 
 enum class DetectionRule {
-  kEmpty,           // nothing to go by: ANSI
-  kByteOrderMark,   // UTF-8 or UTF-16 with a mark; the module reads the mark itself
-  kUtf8,            // well-formed UTF-8 with non-ASCII characters
-  kUtf16,           // UTF-16 without a mark, by its zero bytes
-  kAscii,           // only ASCII
-  kScored,          // the best of the scored candidates, clearly ahead
-  kLacking,         // clearly a set the catalogue lacks: read as ANSI
-  kUndecided,       // no candidate clearly ahead: ANSI
+  kEmpty,          // nothing to go by: ANSI
+  kByteOrderMark,  // UTF-8 or UTF-16 with a mark; the module reads the mark itself
+  kUtf8,           // well-formed UTF-8 with non-ASCII characters
+  kUtf16,          // UTF-16 without a mark, by its zero bytes
+  kAscii,          // only ASCII
+  kScored,         // the best of the scored candidates, clearly ahead
+  kLacking,        // clearly a set the catalogue lacks: read as ANSI
+  kUndecided,      // no candidate clearly ahead: ANSI
 };
 
 enum class PlatformHint { kPc, kMacintosh };

@@ -102,8 +102,8 @@ CharsetModel::CharsetModel(std::string_view bytes) {
 }
 
 const CharsetModel& CharsetModel::BuiltIn() {
-  static const CharsetModel model(std::string_view(
-      reinterpret_cast<const char*>(kCharsetModelBytes), kCharsetModelBytesSize));
+  static const CharsetModel model(
+      std::string_view(reinterpret_cast<const char*>(kCharsetModelBytes), kCharsetModelBytesSize));
   return model;
 }
 

@@ -1,0 +1,286 @@
+// The charset detector: a table of samples per character set (detect_samples.tsv, made by
+// scripts/make-detect-model from translated messages the model was not made from), short ones
+// among them, each of which must be detected as a set that decodes it to the same text; the
+// sets that give the same text, where the prior names one; the rules before any scoring; and
+// the sample that a large input gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/import_options.h"
+#include "options/catalogue_names.h"
+#include "tools/cvhost/decode/text_decoder.h"
+#include "tools/cvhost/detect/charset_detector.h"
+#include "tools/cvhost/output_sink.h"
+
+namespace cvtest {
+namespace {
+
+using cvhost::CharsetDetection;
+using cvhost::DetectCharset;
+using cvhost::DetectionRule;
+using cvhost::PlatformHint;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+int IndexOf(const std::string& name) {
+  for (const plaintext::CatalogueName& entry : plaintext::kCatalogueNames) {
+    if (name == entry.name) return entry.index;
+  }
+  return -1;
+}
+
+// `bytes` as the text output decodes them when catalogue entry `index` is chosen.
+std::string DecodeAs(int index, const std::vector<std::uint8_t>& bytes) {
+  const plaintext::CatalogueRow& row = plaintext::kCatalogue[index];
+  const int encoding = index == plaintext::kCharacterSetUtf16  ? 1
+                       : index == plaintext::kCharacterSetUtf8 ? 0
+                                                               : 2;
+  std::unique_ptr<cvhost::TextDecoder> decoder =
+      cvhost::MakeTextDecoder(encoding, row.codePage, &row.conversion);
+  std::string text;
+  {
+    cvhost::OutputSink sink(text);
+    cvhost::Utf8Output out(sink, cvhost::LineEnds::kLf);
+    decoder->Decode(bytes.data(), bytes.size(), out);
+    decoder->Finish(out);
+    sink.Finish();
+  }
+  return text;
+}
+
+CharsetDetection Detect(const std::vector<std::uint8_t>& bytes,
+                        PlatformHint hint = PlatformHint::kPc) {
+  return DetectCharset(cvhost::SampleOf(bytes), hint);
+}
+
+struct Sample {
+  std::string set, language, package, kind;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<Sample> ReadSamples() {
+  std::ifstream file(CV_SOURCE_DIR "/tests/tools/detect_samples.tsv");
+  std::vector<Sample> samples;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Sample sample;
+    std::string hex;
+    std::getline(fields, sample.set, '\t');
+    std::getline(fields, sample.language, '\t');
+    std::getline(fields, sample.package, '\t');
+    std::getline(fields, sample.kind, '\t');
+    std::getline(fields, hex, '\t');
+    sample.bytes = FromHex(hex);
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+TEST(CharsetDetection, EverySampleReadsAsItsSetDoes) {
+  const std::vector<Sample> samples = ReadSamples();
+  ASSERT_GT(samples.size(), 100u);
+  int shortOnes = 0;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.set + " " + sample.language + " " + sample.kind + " (" + sample.package +
+                 ", " + std::to_string(sample.bytes.size()) + " bytes)");
+    shortOnes += sample.kind == "short";
+    const CharsetDetection detection = Detect(sample.bytes);
+    const int index = IndexOf(sample.set);
+    if (index < 0) {
+      // A set the catalogue lacks: named, and read as ANSI.
+      EXPECT_EQ(detection.rule, DetectionRule::kLacking);
+      EXPECT_EQ(detection.lacking, sample.set);
+      EXPECT_EQ(detection.index, plaintext::kCharacterSetAnsi);
+      continue;
+    }
+    EXPECT_NE(detection.rule, DetectionRule::kLacking) << detection.lacking;
+    EXPECT_EQ(DecodeAs(detection.index, sample.bytes), DecodeAs(index, sample.bytes))
+        << "detected " << cvhost::DescribeDetection(detection);
+  }
+  EXPECT_GT(shortOnes, 40);
+}
+
+// Where two sets give the same text the prior names one: the more usual kind, and on a PC a
+// Windows set before a Macintosh one (on a Macintosh the other way round).
+TEST(CharsetDetection, SetsThatGiveTheSameTextAreNamedByThePrior) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    PlatformHint hint;
+    int expected;
+  };
+  const std::string german =
+      "F\xfcr gr\xf6\xdf"
+      "ere Dateien m\xfcssen Sie \xe4ndern.\n";
+  const std::string russian =
+      "\xed\xe5 \xf3\xe4\xe0\xeb\xee\xf1\xfc \xee\xf2\xea\xf0\xfb\xf2\xfc \xf4\xe0\xe9\xeb, "
+      "\xef\xee\xe2\xf2\xee\xf0\xe8\xf2\xe5 \xef\xee\xef\xfb\xf2\xea\xf3 \xef\xee\xe7\xe6\xe5.\n";
+  const std::vector<Case> cases = {
+      // Code pages 1250 and 1252 and ISO 8859-2 agree on the German letters: ANSI.
+      {"German in code page 1250", Bytes(german), PlatformHint::kPc, 0},
+      // Windows EE, Croatian and Romanian are Windows CE's code page.
+      {"Polish in code page 1250",
+       Bytes("Wyb\xf3r \xbf\xf3\xb3tej \xb3\xf3"
+             "d\xbci nast\xb9pi\xb3 "
+             "pomy\x9clnie, a \x9cwiat si\xea cieszy.\n"),
+       PlatformHint::kPc, 11},
+      // Small Russian letters but ya are at the same bytes in code page 1251 and Macintosh
+      // Cyrillic: the platform names the set.
+      {"Russian that code page 1251 and Macintosh Cyrillic read alike", Bytes(russian),
+       PlatformHint::kPc, 16},
+      {"the same on a Macintosh", Bytes(russian), PlatformHint::kMacintosh, 14},
+      // GB2312 text is GB18030 text too.
+      {"Chinese in GB2312",
+       Bytes("\xce\xde\xb7\xa8\xb4\xf2\xbf\xaa\xce\xc4\xbc\xfe\xa3\xac\xc7\xeb"
+             "\xd6\xd8\xca\xd4\xa1\xa3\n"),
+       PlatformHint::kPc, 7},
+      // Shift-JIS text without the platform's extensions.
+      {"Japanese in Shift-JIS",
+       Bytes("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf"
+             "\x82\xdc\x82\xb9\x82\xf1\x81\x42\n"),
+       PlatformHint::kPc, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CharsetDetection detection = Detect(c.bytes, c.hint);
+    EXPECT_EQ(detection.rule, DetectionRule::kScored) << cvhost::DescribeDetection(detection);
+    EXPECT_EQ(detection.index, c.expected) << cvhost::DescribeDetection(detection);
+  }
+  // The platform tips text that only the platform tells apart: French in Macintosh Roman
+  // bytes that code page 1252 reads otherwise is Macintosh Roman on either.
+  const std::vector<std::uint8_t> mac = Bytes(
+      "Le fichier a \x8et\x8e supprim\x8e par l'\x8e"
+      "diteur, d\x8ej\x88 ferm\x8e.\n");
+  EXPECT_EQ(Detect(mac, PlatformHint::kPc).index, 23);
+  EXPECT_EQ(Detect(mac, PlatformHint::kMacintosh).index, 23);
+}
+
+TEST(CharsetDetection, RulesDecideBeforeAnyScore) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    DetectionRule rule;
+    int index;
+    bool bigEndian;
+    const char* lacking;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, DetectionRule::kEmpty, 0, false, ""},
+      {"UTF-8 mark",
+       Bytes("\xef\xbb\xbf"
+             "abc"),
+       DetectionRule::kByteOrderMark, 2, false, ""},
+      {"UTF-16 little-endian mark",
+       Bytes(std::string("\xff\xfe"
+                         "a\0",
+                         4)),
+       DetectionRule::kByteOrderMark, 1, false, ""},
+      {"UTF-16 big-endian mark", Bytes(std::string("\xfe\xff\0a", 4)),
+       DetectionRule::kByteOrderMark, 1, true, ""},
+      {"UTF-32 mark, not UTF-16's", Bytes(std::string("\xff\xfe\0\0a\0\0\0", 8)),
+       DetectionRule::kLacking, 0, false, "UTF-32"},
+      {"UTF-32 without a mark", Bytes(std::string("a\0\0\0b\0\0\0\xe9\0\0\0\n\0\0\0", 16)),
+       DetectionRule::kLacking, 0, false, "UTF-32"},
+      {"UTF-16 little-endian without a mark",
+       Bytes(std::string("H\0e\0l\0l\0\xe9\0 \0w\0o\0r\0l\0d\0\n\0", 24)), DetectionRule::kUtf16, 1,
+       false, ""},
+      {"UTF-16 big-endian Japanese without a mark (zeros only at line ends)",
+       Bytes(std::string("\x30\x42\x30\x44\x65\xe5\x67\x2c\x8a\x9e\0\n\x30\x46\x30\x48\0\n", 18)),
+       DetectionRule::kUtf16, 1, true, ""},
+      {"ASCII", Bytes("plain text\r\n"), DetectionRule::kAscii, 20, false, ""},
+      {"ISO-2022-JP, 7-bit with escapes", Bytes("\x1b$B$3$s$K$A$O\x1b(B\n"),
+       DetectionRule::kLacking, 0, false, "ISO-2022-JP"},
+      {"UTF-8", Bytes("caf\xc3\xa9 cr\xc3\xa8me\n"), DetectionRule::kUtf8, 2, false, ""},
+      {"UTF-8 cut short at the end", Bytes("caf\xc3\xa9 \xe2\x82"), DetectionRule::kUtf8, 2, false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CharsetDetection detection = Detect(c.bytes);
+    EXPECT_EQ(detection.rule, c.rule) << cvhost::DescribeDetection(detection);
+    EXPECT_EQ(detection.index, c.index);
+    EXPECT_EQ(detection.bigEndian, c.bigEndian);
+    EXPECT_EQ(detection.lacking, c.lacking);
+  }
+}
+
+TEST(CharsetDetection, NothingClearlyAheadReadsAsAnsiAndNamesTheCloseOnes) {
+  // Random bytes are no text of any set.
+  std::vector<std::uint8_t> noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 1103515245 + 12345;
+    noise.push_back(static_cast<std::uint8_t>(0x20 + (state >> 16) % 0xE0));
+  }
+  CharsetDetection detection = Detect(noise);
+  EXPECT_EQ(detection.rule, DetectionRule::kUndecided);
+  EXPECT_EQ(detection.index, plaintext::kCharacterSetAnsi);
+  EXPECT_FALSE(detection.close.empty());
+  // One letter that half a dozen sets read as some letter says too little.
+  detection = Detect(Bytes("Name: Jos\xe9\n"));
+  EXPECT_EQ(DecodeAs(detection.index, Bytes("Jos\xe9")), "Jos\xc3\xa9")
+      << cvhost::DescribeDetection(detection);
+}
+
+TEST(CharsetDetection, ALargeInputIsSampledInFourWindows) {
+  const unsigned long long size = 10'000'000;
+  std::vector<unsigned long long> reads;
+  // Reads come back short, a few bytes at a time.
+  const cvhost::DetectionSample sample = cvhost::ReadDetectionSample(
+      size, [&reads](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+        reads.push_back(at);
+        const std::size_t n = std::min<std::size_t>(count, 7000);
+        for (std::size_t i = 0; i < n; ++i)
+          buffer[i] = static_cast<std::uint8_t>('a' + (at + i) % 26);
+        return n;
+      });
+  ASSERT_EQ(sample.Windows(), 4u);
+  EXPECT_FALSE(sample.whole);
+  EXPECT_EQ(sample.bytes.size(), 4 * cvhost::kDetectionWindow);
+  EXPECT_EQ(reads.front(), 0u);
+  // The windows spread evenly, the last one ending at the input's end; each starts at an even
+  // offset, where UTF-16 text has a unit's first byte.
+  const unsigned long long starts[] = {0, 3311488, 6622976, size - cvhost::kDetectionWindow};
+  for (std::size_t w = 0; w < 4; ++w) {
+    EXPECT_EQ(starts[w] % 2, 0u);
+    EXPECT_NE(std::find(reads.begin(), reads.end(), starts[w]), reads.end()) << w;
+    EXPECT_EQ(sample.bytes[sample.starts[w]], 'a' + starts[w] % 26) << w;
+  }
+
+  // A small input is read whole, and an input that ends early is not taken for whole.
+  const cvhost::DetectionSample small = cvhost::ReadDetectionSample(
+      100, [](unsigned long long, std::uint8_t* buffer, std::size_t count) {
+        std::fill(buffer, buffer + count, 'x');
+        return count;
+      });
+  EXPECT_TRUE(small.whole);
+  EXPECT_EQ(small.bytes.size(), 100u);
+  const cvhost::DetectionSample cut = cvhost::ReadDetectionSample(
+      100, [](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+        const std::size_t n = at >= 60 ? 0 : std::min<std::size_t>(count, 60 - at);
+        std::fill(buffer, buffer + n, 'x');
+        return n;
+      });
+  EXPECT_FALSE(cut.whole);
+  EXPECT_EQ(cut.bytes.size(), 60u);
+}
+
+}  // namespace
+}  // namespace cvtest
