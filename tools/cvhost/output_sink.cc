@@ -371,7 +371,7 @@ OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferS
     : shownName_(shownName), fd_(fd), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
 
 OutputSink::OutputSink(std::string& memory)
-    : shownName_("memory"), fd_(-1), buffer_(kDefaultBufferSize), memory_(&memory) {}
+    : shownName_("memory"), fd_(-1), buffer_(kMemoryBufferSize), memory_(&memory) {}
 
 OutputSink::~OutputSink() {
   if (!fileOutput_) {

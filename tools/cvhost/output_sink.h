@@ -38,8 +38,9 @@ class OutputSink {
   // a fuzzer's, that should not pay for a large buffer.
   OutputSink(int fd, const std::string& shownName, std::size_t bufferSize = kDefaultBufferSize);
   // Appends what it is given to `memory`, which the caller keeps (the charset detector's
-  // decodes of a sample).
+  // decodes of a sample), through a buffer of kMemoryBufferSize.
   explicit OutputSink(std::string& memory);
+  static constexpr std::size_t kMemoryBufferSize = std::size_t{1} << 14;
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();

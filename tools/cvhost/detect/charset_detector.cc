@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -213,7 +214,10 @@ const plaintext::TextConversion& ConversionOf(const Candidate& candidate) {
 struct ByteCodes {
   bool known = false;  // a converter has the table
   std::array<std::uint32_t, 256> codePoints{};
+  std::array<std::uint32_t, 256> packed{};  // as scoring sees them (Packed)
 };
+
+std::uint32_t Packed(const CharsetModel& model, std::uint32_t codePoint);
 
 const ByteCodes& CodesOf(std::size_t candidate) {
   static std::mutex lock;
@@ -230,6 +234,7 @@ const ByteCodes& CodesOf(std::size_t candidate) {
       std::uint32_t cp = entry.count >= 1 ? entry.codePoints[0] : 0xFFFD;
       if (cp == 0xFFFD || (cp >= 0x80 && cp < 0xA0)) cp = 0;
       codes.codePoints[b] = cp;
+      codes.packed[b] = Packed(CharsetModel::BuiltIn(), b < 0x80 ? b : cp);
     }
   }
   return codes;
@@ -237,7 +242,7 @@ const ByteCodes& CodesOf(std::size_t candidate) {
 
 // The multi-byte candidates decode at most this much of the sample: plenty of characters for
 // ideographic text, and a bound on what the slower converters cost.
-constexpr std::size_t kMultiByteBudget = 48 * 1024;
+constexpr std::size_t kMultiByteBudget = 16 * 1024;
 constexpr std::size_t kMultiBytePiece = 4 * 1024;
 
 // One candidate's result.
@@ -251,11 +256,24 @@ struct Scored {
 // Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
 // byte but a letter a space: what every single-byte candidate's score is made from.
 struct BytePairs {
-  std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(65536);
+  // The counts of every pair of byte classes; kept between detections, and only the pairs
+  // counted cleared after each.
+  std::vector<std::uint32_t>& counts = Scratch();
   std::vector<std::uint16_t> used;  // the pairs counted, each once
   std::array<std::uint64_t, 256> bytes{};
   std::uint64_t nonAscii = 0;
   std::uint64_t asciiLetters = 0;
+
+  static std::vector<std::uint32_t>& Scratch() {
+    thread_local std::vector<std::uint32_t> scratch(65536);
+    return scratch;
+  }
+  ~BytePairs() {
+    for (std::uint16_t key : used)
+      counts[key] = 0;
+  }
+  BytePairs(const BytePairs&) = delete;
+  BytePairs& operator=(const BytePairs&) = delete;
 
   explicit BytePairs(const DetectionSample& sample) {
     std::array<std::uint8_t, 256> classOf{};
@@ -317,16 +335,29 @@ constexpr int kCapitalAfterSmall = 6 * kBit;
 // group that has few.
 constexpr int kAsciiLetterShare = 16;
 
-// What `second` costs after `first` (code points as decoded) in `group`.
-int TransitionCost(const CharsetModel& model, const LanguageGroup& group, std::uint32_t first,
-                   std::uint32_t second) {
-  int cost = group.Cost(model.Symbol(first), model.Symbol(second));
-  if (model.Small(first) && model.Capital(second)) cost += kCapitalAfterSmall;
+// A decoded character as scoring sees it: its symbol (charset_model.h) and what it is.
+constexpr std::uint32_t kSymbolBits = 0xFFFF;
+constexpr std::uint32_t kCapital = 1u << 16;
+constexpr std::uint32_t kSmall = 1u << 17;
+constexpr std::uint32_t kUndefined = 1u << 18;
+
+std::uint32_t Packed(const CharsetModel& model, std::uint32_t codePoint) {
+  if (codePoint == 0 || codePoint == 0xFFFD) return kUndefined | ' ';
+  return model.Symbol(codePoint) | (model.Capital(codePoint) ? kCapital : 0) |
+         (model.Small(codePoint) ? kSmall : 0);
+}
+
+// What `second` costs after `first` (packed) in `group`.
+int TransitionCost(const LanguageGroup& group, std::uint32_t first, std::uint32_t second) {
+  if (second & kUndefined) return kUndefinedCost;
+  int cost = group.Cost(first & kSymbolBits, second & kSymbolBits);
+  if ((first & kSmall) && (second & kCapital)) cost += kCapitalAfterSmall;
   return cost;
 }
 
+// A candidate whose cost passes `bound` is given up: it cannot come close to the best.
 std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
-                                      const CharsetModel& model, PlatformHint hint) {
+                                      const CharsetModel& model, PlatformHint hint, double bound) {
   const Candidate& candidate = Candidates()[index];
   const ByteCodes& codes = CodesOf(index);
   if (!codes.known) return std::nullopt;
@@ -338,9 +369,7 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
     digest = (digest ^ (b << 24 | codes.codePoints[b])) * 1099511628211ull;
   }
   if (Share(undefined, pairs.nonAscii) > kUndefinedLimit) return std::nullopt;
-  std::array<std::uint32_t, 256> decoded;
-  for (unsigned b = 0; b < 256; ++b)
-    decoded[b] = b < 0x80 ? b : codes.codePoints[b];
+  const std::array<std::uint32_t, 256>& packed = codes.packed;
   double best = -1;
   double bestLetters = 0;
   for (const char* name : candidate.groups) {
@@ -349,17 +378,16 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
     if (group == nullptr) continue;
     const std::uint64_t letters =
         pairs.asciiLetters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
+    const double limit = bound - PriorOf(candidate, hint);
     std::uint64_t cost = letters;
-    for (std::uint16_t key : pairs.used) {
-      const std::uint32_t first = decoded[key >> 8];
-      const std::uint32_t second = decoded[key & 0xFF];
-      const std::uint64_t count = pairs.counts[key];
-      if (second == 0) {
-        cost += count * kUndefinedCost;
-      } else {
-        cost += count * static_cast<std::uint64_t>(TransitionCost(model, *group, first, second));
-      }
+    bool given = false;
+    for (std::size_t i = 0; i < pairs.used.size() && !given; ++i) {
+      const std::uint16_t key = pairs.used[i];
+      cost += std::uint64_t{pairs.counts[key]} * static_cast<std::uint64_t>(TransitionCost(
+                                                     *group, packed[key >> 8], packed[key & 0xFF]));
+      given = i % 64 == 63 && static_cast<double>(cost) > limit;
     }
+    if (given || static_cast<double>(cost) > limit) continue;
     if (best < 0 || static_cast<double>(cost) < best) {
       best = static_cast<double>(cost);
       bestLetters = static_cast<double>(letters);
@@ -367,6 +395,48 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
   }
   if (best < 0) return std::nullopt;
   return Scored{index, best + PriorOf(candidate, hint), digest, bestLetters};
+}
+
+// What the non-ASCII characters of a single-byte candidate cost on their own, in the best of
+// its groups: an estimate of its score, for the order of scoring.
+double CharacterCost(std::size_t index, const BytePairs& pairs, const CharsetModel& model) {
+  const ByteCodes& codes = CodesOf(index);
+  if (!codes.known) return std::numeric_limits<double>::infinity();
+  double best = std::numeric_limits<double>::infinity();
+  for (const char* name : Candidates()[index].groups) {
+    if (name == nullptr) break;
+    const LanguageGroup* group = model.Group(name);
+    if (group == nullptr) continue;
+    double cost = 0;
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      if (pairs.bytes[b] == 0) continue;
+      const std::uint32_t packed = codes.packed[b];
+      const int own = (packed & kUndefined) ? -1 : group->characters.Find(packed & kSymbolBits);
+      cost += static_cast<double>(pairs.bytes[b]) * (own < 0 ? group->lacking : own);
+    }
+    best = std::min(best, cost);
+  }
+  return best;
+}
+
+// The decoder of a multi-byte candidate, made once per process and used again for each text
+// after its Finish (which ends a text and leaves it as new); null where no converter has it.
+TextDecoder* DecoderOf(std::size_t candidate) {
+  static std::mutex lock;
+  static std::map<std::size_t, std::unique_ptr<TextDecoder>> made;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = made.find(candidate);
+  if (found != made.end()) return found->second.get();
+  std::unique_ptr<TextDecoder>& decoder = made[candidate];
+  const Candidate& chosen = Candidates()[candidate];
+  // A code page of the multi-byte form, whose decoders take the candidate's conversion.
+  const int codePage = chosen.index >= 0 ? plaintext::kCatalogue[chosen.index].codePage : 31;
+  try {
+    decoder = MakeTextDecoder(2, codePage, &ConversionOf(chosen));
+  } catch (const std::exception&) {
+    decoder.reset();
+  }
+  return decoder.get();
 }
 
 // Code points of UTF-8 that the decoders wrote (well formed).
@@ -399,49 +469,54 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
                                      std::uint64_t sampleNonAscii, const CharsetModel& model,
                                      PlatformHint hint) {
   const Candidate& candidate = Candidates()[index];
-  // A code page of the multi-byte form, whose decoders take the candidate's conversion.
-  const int codePage = candidate.index >= 0 ? plaintext::kCatalogue[candidate.index].codePage : 31;
+  TextDecoder* decoder = DecoderOf(index);
+  if (decoder == nullptr) return std::nullopt;  // no converter here
   std::string decoded;
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
   std::size_t budget = kMultiByteBudget;
-  try {
+  {
     for (std::size_t w = 0; w < sample.Windows() && budget > 0; ++w) {
-      std::unique_ptr<TextDecoder> decoder = MakeTextDecoder(2, codePage, &ConversionOf(candidate));
       std::span<const std::uint8_t> window = sample.Window(w);
       window = window.first(std::min(window.size(), budget));
       budget -= window.size();
       std::string part;
-      {
-        OutputSink sink(part);
-        Utf8Output out(sink, LineEnds::kLf);
-        for (std::size_t at = 0; at < window.size(); at += kMultiBytePiece) {
-          const std::size_t piece = std::min(kMultiBytePiece, window.size() - at);
-          decoder->Decode(window.data() + at, piece, out);
-          for (std::size_t k = at; k < at + piece; ++k)
-            nonAscii += window[k] >> 7;
-          // Hopeless already: stop decoding.
-          if (decoder->Replacements().value_or(0) > 8 + nonAscii / 50) return std::nullopt;
-        }
-        // Any window but the input's last may end inside a character, and a later one may
-        // begin inside one: a replacement at each such edge is no fault of the text.
-        const bool last = w + 1 == sample.Windows() && sample.whole;
-        decoder->Finish(out);
-        const unsigned long long edges = (w > 0 ? 1 : 0) + (last ? 0 : 1);
-        const unsigned long long found = decoder->Replacements().value_or(0);
-        undefined += found > edges ? found - edges : 0;
-        sink.Finish();
+      OutputSink sink(part);
+      Utf8Output out(sink, LineEnds::kLf);
+      const unsigned long long before = decoder->Replacements().value_or(0);
+      bool hopeless = false;
+      for (std::size_t at = 0; at < window.size() && !hopeless; at += kMultiBytePiece) {
+        const std::size_t piece = std::min(kMultiBytePiece, window.size() - at);
+        decoder->Decode(window.data() + at, piece, out);
+        for (std::size_t k = at; k < at + piece; ++k)
+          nonAscii += window[k] >> 7;
+        hopeless = decoder->Replacements().value_or(0) - before > 8 + nonAscii / 50;
       }
+      // Any window but the input's last may end inside a character, and a later one may
+      // begin inside one: a replacement at each such edge is no fault of the text.
+      const bool last = w + 1 == sample.Windows() && sample.whole;
+      decoder->Finish(out);
+      if (hopeless) return std::nullopt;
+      const unsigned long long edges = (w > 0 ? 1 : 0) + (last ? 0 : 1);
+      const unsigned long long found = decoder->Replacements().value_or(0) - before;
+      undefined += found > edges ? found - edges : 0;
+      sink.Finish();
       decoded += part;
       decoded += '\n';
     }
-  } catch (const std::exception&) {
-    return std::nullopt;  // no converter here
   }
   if (nonAscii == 0 || Share(undefined, nonAscii) > kUndefinedLimit) return std::nullopt;
   std::uint64_t digest = 1469598103934665603ull;
   for (unsigned char c : decoded)
     digest = (digest ^ c) * 1099511628211ull;
+  // The characters once, then each group's cost of them.
+  std::vector<std::uint32_t> characters;
+  characters.reserve(decoded.size());
+  std::uint64_t letters = 0;
+  ForEachCodePoint(decoded, [&](std::uint32_t cp) {
+    letters += static_cast<unsigned>((cp | 0x20) - 'a') < 26u;
+    characters.push_back(Packed(model, cp));
+  });
   double best = -1;
   double bestLetters = 0;
   for (const char* name : candidate.groups) {
@@ -449,20 +524,14 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& s
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
     std::uint64_t cost = 0;
-    std::uint64_t letters = 0;
     std::uint32_t previous = ' ';
-    ForEachCodePoint(decoded, [&](std::uint32_t cp) {
-      if (cp == 0xFFFD) {
-        cost += kUndefinedCost;
-        previous = ' ';
-        return;
+    for (std::uint32_t character : characters) {
+      if ((character & kSymbolBits) >= 0x80 || (previous & kSymbolBits) >= 0x80 ||
+          (character & kUndefined)) {
+        cost += static_cast<std::uint64_t>(TransitionCost(*group, previous, character));
       }
-      letters += ((cp | 0x20) - 'a') < 26u;
-      if (cp >= 0x80 || previous >= 0x80) {
-        cost += static_cast<std::uint64_t>(TransitionCost(model, *group, previous, cp));
-      }
-      previous = cp < 0x80 && ((cp | 0x20) - 'a') >= 26u ? ' ' : cp;
-    });
+      previous = character;
+    }
     const std::uint64_t letterCost =
         letters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
     cost += letterCost;
@@ -607,11 +676,22 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
   const CharsetModel& model = CharsetModel::BuiltIn();
   const BytePairs pairs(sample);
   std::vector<Scored> scored;
-  for (std::size_t i = 0; i < Candidates().size(); ++i) {
+  // The multi-byte candidates first, then the single-byte ones by what their characters
+  // alone cost, so that the best is met early and the far worse are given up half scored.
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t i = 0; i < Candidates().size(); ++i)
+    order.emplace_back(MultiByte(Candidates()[i]) ? -1 : CharacterCost(i, pairs, model), i);
+  std::stable_sort(order.begin(), order.end());
+  // Beyond this many bits behind the best, a candidate's share is nil.
+  constexpr double kHopeless = 100 * kBit;
+  double bestCost = std::numeric_limits<double>::infinity();
+  for (const auto& [estimate, i] : order) {
     std::optional<Scored> one = MultiByte(Candidates()[i])
                                     ? ScoreMultiByte(i, sample, pairs.nonAscii, model, hint)
-                                    : ScoreSingleByte(i, pairs, model, hint);
-    if (one) scored.push_back(*one);
+                                    : ScoreSingleByte(i, pairs, model, hint, bestCost + kHopeless);
+    if (!one) continue;
+    scored.push_back(*one);
+    bestCost = std::min(bestCost, one->cost);
   }
   result.rule = DetectionRule::kUndecided;
   result.index = plaintext::kCharacterSetAnsi;
