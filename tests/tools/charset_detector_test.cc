@@ -146,11 +146,11 @@ TEST(CharsetDetection, SetsThatGiveTheSameTextAreNamedByThePrior) {
       {"Russian that code page 1251 and Macintosh Cyrillic read alike", Bytes(russian),
        PlatformHint::kPc, 16},
       {"the same on a Macintosh", Bytes(russian), PlatformHint::kMacintosh, 14},
-      // GB2312 text is GB18030 text too.
+      // GB2312 text is GB18030 text too, which reads more.
       {"Chinese in GB2312",
        Bytes("\xce\xde\xb7\xa8\xb4\xf2\xbf\xaa\xce\xc4\xbc\xfe\xa3\xac\xc7\xeb"
              "\xd6\xd8\xca\xd4\xa1\xa3\n"),
-       PlatformHint::kPc, 7},
+       PlatformHint::kPc, 8},
       // Shift-JIS text without the platform's extensions.
       {"Japanese in Shift-JIS",
        Bytes("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf"

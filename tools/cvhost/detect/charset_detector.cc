@@ -141,8 +141,10 @@ const std::vector<Candidate>& Candidates() {
       {45, nullptr, SetKind::kDos, {"arabic"}, 8},
       {3, nullptr, SetKind::kOther, {"japanese"}, 0},
       {6, nullptr, SetKind::kOther, {"japanese"}, 2},
-      {7, nullptr, SetKind::kOther, {"chinese-simplified"}, 0},
-      {8, nullptr, SetKind::kOther, {"chinese-simplified", "chinese-traditional"}, 8},
+      // GB18030 reads all GB2312 text as GB2312 does, and the GBK characters that the part
+      // scored may lack too: it wins the ties.
+      {7, nullptr, SetKind::kOther, {"chinese-simplified"}, 8},
+      {8, nullptr, SetKind::kOther, {"chinese-simplified", "chinese-traditional"}, 0},
       {9, nullptr, SetKind::kOther, {"chinese-traditional"}, 0},
       {21, nullptr, SetKind::kOther, {"korean"}, 0},
       {-1,
