@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every trace case (NAME.in with the options of NAME.args) through the cvhost.exe of the
 Microsoft C++ ABI build under Wine and through the Linux build's cvhost, and checks that both
-give the same trace, byte for byte apart from line ends, and the same exit status.
+give the same trace, byte for byte apart from line ends, and the same exit status. Cases with
+--charset auto are left out: the subset has no charset detection.
 
     compare_traces.py WINE CVHOST_EXE REFERENCE_CVHOST CASE_DIR...
 """
@@ -29,6 +30,11 @@ def main():
         for name in sorted(f[:-5] for f in os.listdir(directory) if f.endswith(".args")):
             base = os.path.join(directory, name)
             options = shlex.split(open(base + ".args").read())
+            if "auto" in options:
+                # --charset auto detects with cvhost's decoders, which the Microsoft-ABI
+                # subset does not have.
+                print("skipped (--charset auto): %s" % base)
+                continue
             arguments = ["import", base + ".in", "--format", "trace", "--force"] + options
             cases += 1
             status, trace, errors = run([wine, exe] + arguments)
