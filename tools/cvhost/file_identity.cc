@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
@@ -21,15 +23,25 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// Only files on a disk have an index; a console or a pipe has none to compare.
+// Only files on a disk have an index; a console or a pipe has none to compare. The 128-bit file
+// id (Windows 8 on) where the system gives it, which Wine also gives for a handle it made from a
+// descriptor of its own, else the older 64-bit index; the two never compare equal, their volume
+// serial numbers being of different widths.
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return std::nullopt;
   if (GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    unsigned long long halves[2];
+    static_assert(sizeof halves == sizeof id.FileId);
+    std::memcpy(halves, &id.FileId, sizeof halves);
+    return FileIdentity{id.VolumeSerialNumber, halves[0], halves[1]};
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
   return FileIdentity{
       info.dwVolumeSerialNumber,
-      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, ~0ull};
 }
 
 }  // namespace

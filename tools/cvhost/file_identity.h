@@ -13,13 +13,24 @@ namespace cvhost {
 struct FileIdentity {
   unsigned long long device = 0;
   unsigned long long index = 0;
+  unsigned long long more = 0;  // the upper half of a 128-bit Windows file id
   bool operator==(const FileIdentity& other) const {
-    return device == other.device && index == other.index;
+    return device == other.device && index == other.index && more == other.more;
   }
   bool operator<(const FileIdentity& other) const {
-    return device != other.device ? device < other.device : index < other.index;
+    if (device != other.device) return device < other.device;
+    return index != other.index ? index < other.index : more < other.more;
   }
 };
+
+// Whether `a` and `b` are one file. On Windows a volume serial number of 0 is one the system did
+// not give (Wine's handles of the descriptors it was started with), and the file ids decide.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+#ifdef _WIN32
+  if (a.device == 0 || b.device == 0) return a.index == b.index && a.more == b.more;
+#endif
+  return a == b;
+}
 
 // The file open on `fd`, or nullopt when the system cannot say (a pipe on Windows, a closed
 // descriptor).

@@ -49,7 +49,7 @@ class InputFile : public CVStream {
   const std::string& ShownName() const { return shownName_; }
   // Size when opened (of the copy, for a copied input).
   unsigned long long Size() const { return size_; }
-  // The file read, for a file that is not a copy.
+  // The file read; none for a copied input.
   const std::optional<FileIdentity>& Identity() const { return identity_; }
   // Bytes delivered to the reader in all (a byte read twice counts twice).
   unsigned long long BytesRead() const { return bytesRead_; }
@@ -72,14 +72,20 @@ class InputFile : public CVStream {
   // Throws ToolError (kExitFile) when `sink` writes to this very file (by -o, by another name
   // or through standard output, as in `cvhost import F >> F`), which would read its own output.
   void CheckNotOutput(const OutputSink& sink) const {
-    if (copied_ || !identity_ || !sink.Writes(*identity_)) return;
-    throw ToolError(kExitFile, shownName_ +
-                                   " is also the output: cvhost would read what it writes; not "
-                                   "imported (write the output to another file)");
+    if (identity_ && sink.Writes(*identity_)) RefuseAsOutput();
+  }
+  // The same for an output known by its identity (none: not a file that can be told).
+  void CheckNotOutput(const std::optional<FileIdentity>& output) const {
+    if (identity_ && output && SameFile(*output, *identity_)) RefuseAsOutput();
   }
 
  private:
   void CopyToTemporary(int source);
+  [[noreturn]] void RefuseAsOutput() const {
+    throw ToolError(kExitFile, shownName_ +
+                                   " is also the output: cvhost would read what it writes; not "
+                                   "imported (write the output to another file)");
+  }
 
   std::string path_;
   std::string shownName_;

@@ -67,7 +67,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
+bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -91,6 +91,18 @@ std::string CannotWrite(const std::string& shownName, int error) {
 }
 
 #ifndef _WIN32
+// The permission bits a replaced file gets: the old ones, without the set-user-ID bit (and the
+// set-group-ID bit of an executable), which a write by the shell's `>` takes away too, unless
+// root writes it.
+unsigned KeptMode(const struct stat& old) {
+  unsigned mode = static_cast<unsigned>(old.st_mode) & 07777;
+  if (geteuid() != 0) {
+    mode &= ~static_cast<unsigned>(S_ISUID);
+    if ((mode & S_IXGRP) != 0) mode &= ~static_cast<unsigned>(S_ISGID);
+  }
+  return mode;
+}
+
 // The descriptor a name stands for: /dev/fd/N and /proc/self/fd/N are descriptor N, /dev/stdout
 // and /dev/stderr 1 and 2; -1 for other names. Such a name is written through the descriptor,
 // as the shell does, at its offset and with its flags (a `>>` stays appending), and whatever
@@ -213,20 +225,6 @@ unsigned CreationMode() {
 #endif
 }
 
-// The permission bits a replaced file gets: the old ones, without the set-user-ID bit (and the
-// set-group-ID bit of an executable), which a write by the shell's `>` takes away too, unless
-// root writes it.
-unsigned KeptMode(const struct stat& old) {
-  unsigned mode = static_cast<unsigned>(old.st_mode) & 07777;
-#ifndef _WIN32
-  if (geteuid() != 0) {
-    mode &= ~static_cast<unsigned>(S_ISUID);
-    if ((mode & S_IXGRP) != 0) mode &= ~static_cast<unsigned>(S_ISGID);
-  }
-#endif
-  return mode;
-}
-
 // Writes all of `size` bytes to `fd`; errno set when it cannot.
 bool WriteFully(int fd, const char* data, std::size_t size) {
   FileWriteScope scope;
@@ -319,7 +317,7 @@ OutputSink::OutputSink(const std::string& path, Purpose purpose)
   struct stat info;
   struct stat standardOutput;
   if (purpose_ == Purpose::kOutput && !StandardStreamClosed(1) && stat(path.c_str(), &info) == 0 &&
-      fstat(1, &standardOutput) == 0 && SameFile(info, standardOutput)) {
+      fstat(1, &standardOutput) == 0 && SameInode(info, standardOutput)) {
     // Standard output under another name (say a link to it): written as it is.
     if (S_ISREG(standardOutput.st_mode)) target_ = IdentityFrom(standardOutput);
     return;
@@ -379,7 +377,7 @@ void OutputSink::OpenRegular(const std::string& path) {
   }
 #ifndef _WIN32
   struct stat info;
-  if (stat(path_.c_str(), &info) != 0 || !SameFile(info, direct)) {
+  if (stat(path_.c_str(), &info) != 0 || !SameInode(info, direct)) {
     // The name reaches a file the links do not lead to by path (a deleted file's /proc
     // entry): it can only be written through the name itself.
     OpenInPlace(path);

@@ -78,7 +78,7 @@ class OutputSink {
 
   // Whether the sink writes to `file`: a regular file that is there now, standard output or a
   // descriptor included.
-  bool Writes(const FileIdentity& file) const { return target_ && *target_ == file; }
+  bool Writes(const FileIdentity& file) const { return target_ && SameFile(*target_, file); }
 
  private:
   void Drain();
