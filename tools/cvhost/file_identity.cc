@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
@@ -30,12 +28,13 @@ std::wstring Wide(const std::string& text) {
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return std::nullopt;
   if (GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
-  FILE_ID_INFO id;
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-    unsigned long long halves[2];
-    static_assert(sizeof halves == sizeof id.FileId);
-    std::memcpy(halves, &id.FileId, sizeof halves);
-    return FileIdentity{id.VolumeSerialNumber, halves[0], halves[1]};
+  // FILE_ID_INFO, which not every set of headers declares.
+  struct {
+    unsigned long long volume;
+    unsigned long long id[2];
+  } record;
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &record, sizeof record) != 0) {
+    return FileIdentity{record.volume, record.id[0], record.id[1]};
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
