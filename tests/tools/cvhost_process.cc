@@ -375,6 +375,17 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
 
 #endif
 
+RunOptions Faults(std::map<std::string, std::optional<std::string>> variables) {
+  RunOptions options;
+  options.environment = std::move(variables);
+  options.environment["LD_PRELOAD"] = std::string(CV_FAKE_MODULE_DIR) + "/fault_injection.so";
+  // A sanitised cvhost wants its runtime first; the library goes first here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  return options;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;

@@ -71,6 +71,10 @@ struct RunResult {
 // cvhost with `arguments` (the program name is added).
 RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// Options that load the fault-injection library (tests/tools/fault_injection.cc, Linux only)
+// into cvhost, with `variables` set to say which faults it gives.
+RunOptions Faults(std::map<std::string, std::optional<std::string>> variables);
+
 std::string CvhostPath();
 std::string SamplePath(const std::string& name);
 
