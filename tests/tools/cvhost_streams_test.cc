@@ -205,6 +205,10 @@ TEST(CvhostInput, AnEmptyInputImportsAsEmptyText) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front()["result"], false);
   EXPECT_EQ(events.back()["errorCode"], 0);
+  // A file of the system's that says it is empty holds what it holds.
+  RunResult version = RunCvhost({"import", "/proc/version"});
+  EXPECT_EQ(version.exitStatus, 0) << version.err;
+  EXPECT_EQ(version.out, ReadFile("/proc/version"));
   // check still says why it is not text.
   RunResult check = RunCvhost({"check", empty});
   EXPECT_EQ(check.exitStatus, 3);

@@ -86,14 +86,17 @@ InputFile::InputFile(const std::string& path)
     throw ToolError(kExitFile, "cannot read " + shownName_ +
                                    ": a device is no document (it may never end); not read");
   }
-  if (S_ISREG(info.st_mode)) {
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
     fd_ = source == 0 ? dup(0) : source;
     opened_ = info;
     identity_ = IdentityOf(fd_);
     size_ = static_cast<unsigned long long>(info.st_size);
     return;
   }
-  // A pipe, a FIFO, a socket or a terminal: the reader seeks, so it reads a copy.
+  // A pipe, a FIFO, a socket or a terminal: the reader seeks, so it reads a copy. So does a
+  // regular file that says it is empty, as the system's own files (/proc, /sys) say whatever
+  // they hold: the copy has the size of what it held.
+  if (S_ISREG(info.st_mode)) identity_ = IdentityOf(source);
   try {
     CopyToTemporary(source);
   } catch (...) {

@@ -49,7 +49,7 @@ class InputFile : public CVStream {
   const std::string& ShownName() const { return shownName_; }
   // Size when opened (of the copy, for a copied input).
   unsigned long long Size() const { return size_; }
-  // The file read; none for a copied input.
+  // The file read; none for a copied input but a regular file that said it was empty.
   const std::optional<FileIdentity>& Identity() const { return identity_; }
   // Bytes delivered to the reader in all (a byte read twice counts twice).
   unsigned long long BytesRead() const { return bytesRead_; }
