@@ -53,9 +53,9 @@ void Detect(benchmark::State& state, const char* set, const char* language) {
     benchmark::DoNotOptimize(detection);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.bytes.size()));
-  state.counters["input_per_second"] = benchmark::Counter(
-      static_cast<double>(size) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["input_per_second"] =
+      benchmark::Counter(static_cast<double>(size) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   state.SetLabel(cvhost::DescribeDetection(detection));
 }
 
