@@ -100,9 +100,10 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   }
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
   if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
-      options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
-      !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
-      !options.appendingDescriptors.empty() || options.interruptOnStderr) {
+      options.signalOnStderr != 0 || options.fileSizeLimit != 0 || options.openFileLimit != 0 ||
+      options.processLimit != 0 || options.watch || !options.ignoredSignals.empty() ||
+      options.pipeDescriptor != 0 || !options.appendingDescriptors.empty() ||
+      options.interruptOnStderr) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
 
@@ -282,8 +283,19 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     signal(SIGPIPE, SIG_DFL);
     for (int ignored : options.ignoredSignals)
       signal(ignored, SIG_IGN);
+    if (options.openFileLimit != 0) {
+      rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
+                      static_cast<rlim_t>(options.openFileLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     if (options.unprivileged && geteuid() == 0) {
       if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    }
+    // After the user is set: a limit on its processes is checked when it forks.
+    if (options.processLimit != 0) {
+      rlimit limit = {static_cast<rlim_t>(options.processLimit),
+                      static_cast<rlim_t>(options.processLimit)};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
     }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);
@@ -311,16 +323,31 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   bool errOpen = true;
   bool extraOpen = extraPipe[0] >= 0;
   bool signalled = false;
+  bool watched = !options.watch;
+  bool reaped = false;
+  int status = 0;
   while (outOpen || errOpen || extraOpen) {
     pollfd fds[3];
     int count = 0;
     if (outOpen) fds[count++] = {outPipe[0], POLLIN, 0};
     if (errOpen) fds[count++] = {errPipe[0], POLLIN, 0};
     if (extraOpen) fds[count++] = {extraPipe[0], POLLIN, 0};
-    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    const int ready = poll(fds, static_cast<nfds_t>(count), watched ? -1 : 5);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (!watched && options.watch(result.err)) {
+      watched = true;
+      if (options.signalWhenWatched != 0) kill(child, options.signalWhenWatched);
+      if (options.afterSignalledEnd) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped = true;
+        options.afterSignalledEnd();
+      }
+    }
+    if (ready == 0) continue;
     for (int i = 0; i < count; ++i) {
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       if (fds[i].fd == outPipe[0]) {
@@ -347,8 +374,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   close(errPipe[0]);
   if (extraPipe[0] >= 0) close(extraPipe[0]);
   if (feeder.joinable()) feeder.join();
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -10,7 +10,8 @@
 // to an unnamed scratch file first and is copied into the file in place at the end. Symbolic
 // links are followed, except one in a sticky world-writable directory that belongs to neither
 // the user nor the directory's owner. Buffered: callers append pieces of any size and the sink
-// writes in large blocks. Used by the commands, the import formats and the input copy.
+// writes in large blocks; a sink can also hand its blocks to a `BlockWriter` of the caller's.
+// Used by the commands, the import formats, the input copy and the -j runner.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
@@ -22,6 +23,15 @@
 #include <vector>
 
 namespace cvhost {
+
+// Where a sink made over it hands each block it writes, in place of a descriptor: the -j
+// runner holds a file's output back until that file's turn.
+class BlockWriter {
+ public:
+  virtual ~BlockWriter() = default;
+  // Writes all of `size` bytes, or throws ToolError.
+  virtual void WriteBlock(const char* data, std::size_t size) = 0;
+};
 
 class OutputSink {
  public:
@@ -37,6 +47,8 @@ class OutputSink {
   // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
   // a fuzzer's, that should not pay for a large buffer.
   OutputSink(int fd, const std::string& shownName, std::size_t bufferSize = kDefaultBufferSize);
+  // Hands its blocks to `writer`, which the caller keeps; otherwise as a descriptor's sink.
+  OutputSink(BlockWriter& writer, const std::string& shownName);
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();
@@ -56,6 +68,9 @@ class OutputSink {
     return buffer_.data() + used_;
   }
   void Commit(std::size_t size) { used_ += size; }
+
+  // Writes everything buffered now (Finish does it at the end). Throws ToolError (kExitFile).
+  void Flush() { Drain(); }
 
   // Writes everything buffered, then puts the file under its name (or copies it into the file
   // in place). Throws ToolError (kExitFile) when a write, the flush to disk, the close or the
@@ -92,6 +107,7 @@ class OutputSink {
   bool finished_ = false;
   bool hasTarget_ = false;  // target_ is the regular file written
   struct stat target_ = {};
+  BlockWriter* writer_ = nullptr;  // takes the blocks in place of fd_
   std::vector<char> buffer_;
   std::size_t used_ = 0;
 };
