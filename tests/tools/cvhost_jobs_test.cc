@@ -237,6 +237,26 @@ TEST(CvhostJobs, OutputHeldBeyondMemoryGoesToTmpdir) {
   }
 }
 
+// A reader of the output that goes away ends cvhost with SIGPIPE, as it ends one process, rather
+// than failing each file in turn.
+TEST(CvhostJobs, AnOutputPipeClosedByItsReaderEndsCvhostAsOneProcess) {
+  TemporaryDirectory directory;
+  const std::string input = WriteLargeText(directory.File("large.txt"));
+  const std::string err = directory.File("err.txt");
+  std::string command =
+      "bash -c '\"$0\" import -j 2 \"$1\" \"$1\" \"$1\" \"$1\" 2>\"$2\" | "
+      "head -c 1 >/dev/null; echo ${PIPESTATUS[0]}' '" +
+      CvhostPath() + "' '" + input + "' '" + err + "'";
+  std::FILE* shell = popen(command.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  char status[16] = {};
+  const bool read = std::fgets(status, sizeof status, shell) != nullptr;
+  pclose(shell);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::atoi(status), 128 + SIGPIPE);
+  EXPECT_EQ(ReadFile(err), "");
+}
+
 TEST(CvhostJobs, LimitsOnProcessesAndOpenFilesLeaveFewerImportsAtOnce) {
   std::vector<std::string> files;
   for (int round = 0; round < 3; ++round) {
