@@ -472,14 +472,16 @@ int RunImport(const Invocation& invocation) {
   if (invocation.jobs > 1 && invocation.files.size() > 1) {
     // Each file in a process by the same path as here: into its share of the one output, or on
     // its own as the import of that one file.
-    return ImportInProcesses(invocation, [&invocation](const std::string& path, OutputSink* part,
-                                                       const OutputSink* output) {
-      if (part != nullptr) {
-        ImportGuarded(invocation, path, *part, false, output);
-      } else {
-        ImportInTurn(invocation, {path}, false);
-      }
-    });
+    const bool oneOutput = invocation.outputDir.empty();
+    return ImportInProcesses(
+        invocation, oneOutput,
+        [&invocation](const std::string& path, OutputSink* part, const OutputSink* output) {
+          if (part != nullptr) {
+            ImportGuarded(invocation, path, *part, false, output);
+          } else {
+            ImportInTurn(invocation, {path}, false);
+          }
+        });
   }
 #endif
   // Windows has no fork: there the imports run one after the other.

@@ -319,11 +319,11 @@ class TurnWriter : public BlockWriter {
 
 class Runner {
  public:
-  Runner(const Invocation& invocation, const FileImport& importFile)
+  Runner(const Invocation& invocation, bool oneOutput, const FileImport& importFile)
       : invocation_(invocation),
         importFile_(importFile),
         files_(invocation.files),
-        shared_(invocation.outputDir.empty()),
+        shared_(oneOutput),
         limit_(std::min<std::size_t>(static_cast<std::size_t>(std::max(invocation.jobs, 1)),
                                      invocation.files.size())),
         processes_(limit_),
@@ -552,8 +552,9 @@ class Runner {
       return;
     }
     const int exited = WIFEXITED(wait) ? WEXITSTATUS(wait) : kExitReaderFailure;
-    std::fprintf(stderr, "cvhost: the process importing '%s' ended (status %d) before the import\n",
-                 path.c_str(), exited);
+    std::fprintf(
+        stderr, "cvhost: the process importing '%s' ended (status %d) before the import was done\n",
+        path.c_str(), exited);
     FileDone(static_cast<std::size_t>(process.file),
              exited != kExitSuccess ? exited : kExitReaderFailure);
   }
@@ -618,8 +619,8 @@ class Runner {
 
 }  // namespace
 
-int ImportInProcesses(const Invocation& invocation, const FileImport& importFile) {
-  Runner runner(invocation, importFile);
+int ImportInProcesses(const Invocation& invocation, bool oneOutput, const FileImport& importFile) {
+  Runner runner(invocation, oneOutput, importFile);
   return runner.Run();
 }
 

@@ -22,14 +22,16 @@ namespace cvhost {
 inline constexpr std::size_t kHeldInMemory = std::size_t{32} << 20;
 
 // The import of the file `path`: into `part`, its share of the one output `output` (which the
-// input may not be), or with both null on its own (--output-dir). Throws ToolError.
+// input may not be), or with both null on its own (--output-dir, or written in place). Throws
+// ToolError.
 using FileImport =
     std::function<void(const std::string& path, OutputSink* part, const OutputSink* output)>;
 
-// Imports invocation.files, invocation.jobs at once, each with `importFile`. Every failure is
-// reported; a process that a signal ends fails its file. The status is that of the first file,
-// in the order given, that failed; the one output is finished only when none did.
-int ImportInProcesses(const Invocation& invocation, const FileImport& importFile);
+// Imports invocation.files, invocation.jobs at once, each with `importFile`: into the one output
+// of invocation.outputPath when `oneOutput`, else each on its own. Every failure is reported; a
+// process that a signal ends fails its file. The status is that of the first file, in the order
+// given, that failed; the one output is finished only when none did.
+int ImportInProcesses(const Invocation& invocation, bool oneOutput, const FileImport& importFile);
 
 }  // namespace cvhost
 
