@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sched.h>
 #include <sys/prctl.h>
 #endif
 
@@ -40,10 +41,19 @@ constexpr rlim_t kDescriptorsForAnImport = 16;
 
 // The messages between the runner and each of its processes, over a socket pair of their own.
 enum class Kind : std::uint32_t {
-  kImport = 1,  // to a process: import file `index`; `value` is 1 when its turn has come
-  kTurn = 2,    // to a process: the files before `index` are written
-  kDone = 3,    // from a process: file `index` is imported and written, with status `value`
+  kImport = 1,    // to a process: import file `index`; `value` holds kTurnNow and kGoOnNow
+  kTurn = 2,      // to a process: the files before `index` are written
+  kGoOn = 3,      // to a process: file `index` is near its turn; it may hold all it can
+  kImported = 4,  // from a process: file `index` is imported and waits for its turn
+  kDone = 5,      // from a process: file `index` is imported and written, with status `value`
 };
+constexpr std::int32_t kTurnNow = 1;
+constexpr std::int32_t kGoOnNow = 2;
+
+// What a file that is not yet near its turn may hold before it waits. Near their turn are the
+// first files still being imported, one for each CPU: the CPUs go to the files whose outputs
+// come first, and the rest do not fill memory that they would only have to copy out again.
+constexpr std::size_t kHeadStart = std::size_t{1} << 20;
 
 struct Message {
   Kind kind;
@@ -106,40 +116,52 @@ std::string DescribeSignal(int signal) {
 
 // The output of a process's current file, held until the file's turn (in memory, then in an
 // unnamed file in TMPDIR) and from then on written to the one output as it comes. Where no more
-// can be held, the import waits for its turn. Its memory is kept for the process's next file.
+// can be held, the import waits for its turn; until the file is near its turn, it waits once it
+// holds kHeadStart. Its memory is kept for the process's next file.
 class TurnWriter : public BlockWriter {
  public:
   TurnWriter(int channel, OutputSink& output) : channel_(channel), output_(output) {}
 
-  // Begins file `index` (`path`), whose turn has come when `turn`.
-  void Start(std::uint32_t index, const std::string& path, bool turn) {
+  // Begins file `index` (`path`) as the runner says (kTurnNow, kGoOnNow).
+  void Start(std::uint32_t index, const std::string& path, std::int32_t now) {
     index_ = index;
     path_ = path;
-    turn_ = turn;
+    turn_ = (now & kTurnNow) != 0;
+    goOn_ = (now & kGoOnNow) != 0;
     held_ = 0;
   }
 
   void WriteBlock(const char* data, std::size_t size) override {
-    if (!turn_) AwaitTurn(false);
+    if (!turn_) Listen(false);
+    while (!turn_ && !goOn_ && held_ + size > kHeadStart)
+      Listen(true);
     while (!turn_ && size > 0) {
       const std::size_t taken = Hold(data, size);
       data += taken;
       size -= taken;
-      if (size > 0) AwaitTurn(true);
+      if (size > 0) AwaitTurn();
     }
     if (size > 0) output_.Write(data, size);
   }
 
   // Waits for the file's turn, writes what is held and then everything still buffered.
   void Finish() {
-    AwaitTurn(true);
+    if (!turn_) Listen(false);
+    // Its CPU can go to a file after it.
+    if (!turn_) Send(channel_, Message{Kind::kImported, index_, 0});
+    AwaitTurn();
     output_.Flush();
   }
 
  private:
-  // Takes its turn when it has come (waiting for it with `wait`) and writes what is held.
-  void AwaitTurn(bool wait) {
-    if (turn_) return;
+  void AwaitTurn() {
+    while (!turn_)
+      Listen(true);
+  }
+
+  // Takes what the runner says (waiting for a word with `wait`): at the file's turn, what is
+  // held is written.
+  void Listen(bool wait) {
     Message message;
     switch (Receive(channel_, message, wait)) {
       case Received::kNone:
@@ -150,9 +172,15 @@ class TurnWriter : public BlockWriter {
       case Received::kMessage:
         break;
     }
-    if (message.kind != Kind::kTurn || message.index != index_) _exit(kExitReaderFailure);
-    turn_ = true;
-    WriteHeld();
+    if (message.index != index_) _exit(kExitReaderFailure);
+    if (message.kind == Kind::kGoOn) {
+      goOn_ = true;
+    } else if (message.kind == Kind::kTurn) {
+      turn_ = true;
+      WriteHeld();
+    } else {
+      _exit(kExitReaderFailure);
+    }
   }
 
   // Holds what it can of `size` bytes: in memory, then in the scratch file. Returns how many.
@@ -262,6 +290,7 @@ class TurnWriter : public BlockWriter {
   std::uint32_t index_ = 0;
   std::string path_;
   bool turn_ = false;
+  bool goOn_ = false;
   char* memory_ = nullptr;  // kHeldInMemory bytes
   bool memoryFailed_ = false;
   std::size_t held_ = 0;
@@ -269,6 +298,18 @@ class TurnWriter : public BlockWriter {
   unsigned long long spilled_ = 0;
   bool spillFailed_ = false;
 };
+
+// The CPUs this process may run on (taskset, cpusets), at least 1.
+std::size_t CpusToRunOn() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
 
 // One process's part: the files the runner hands it, one at a time, until it has no more.
 [[noreturn]] void RunProcess(int channel, const Invocation& invocation,
@@ -289,7 +330,7 @@ class TurnWriter : public BlockWriter {
     };
     try {
       if (writer) {
-        writer->Start(command.index, path, command.value != 0);
+        writer->Start(command.index, path, command.value);
         try {
           // What the import wrote before a failure goes out too, as in one process.
           OutputSink part(*writer, "the output of '" + path + "'");
@@ -330,7 +371,9 @@ class Runner {
         pids_(new std::atomic<long>[limit_]),
         status_(files_.size(), kExitSuccess),
         done_(files_.size(), false),
-        processOf_(files_.size(), -1) {
+        processOf_(files_.size(), -1),
+        goOn_(files_.size(), false),
+        imported_(files_.size(), false) {
     for (std::size_t i = 0; i < limit_; ++i)
       pids_[i].store(0);
   }
@@ -389,9 +432,14 @@ class Runner {
       Process& process = processes_[static_cast<std::size_t>(slot)];
       process.file = static_cast<long>(next_);
       processOf_[next_] = slot;
+      std::int32_t now = 0;
+      if (shared_ && turn_ == next_) now |= kTurnNow;
+      if (NearItsTurn(next_)) {
+        now |= kGoOnNow;
+        goOn_[next_] = true;
+      }
       // A process that has gone fails the file when its end is seen.
-      Send(process.channel, Message{Kind::kImport, static_cast<std::uint32_t>(next_),
-                                    shared_ && turn_ == next_ ? 1 : 0});
+      Send(process.channel, Message{Kind::kImport, static_cast<std::uint32_t>(next_), now});
       ++next_;
     }
   }
@@ -499,9 +547,15 @@ class Runner {
         continue;
       }
       Process& process = processes_[slots[i]];
-      if (message.kind != Kind::kDone || static_cast<long>(message.index) != process.file) {
+      if ((message.kind != Kind::kDone && message.kind != Kind::kImported) ||
+          static_cast<long>(message.index) != process.file) {
         kill(process.pid, SIGKILL);
         ProcessEnded(slots[i]);
+        continue;
+      }
+      if (message.kind == Kind::kImported) {
+        imported_[message.index] = true;
+        LetGoOn();
         continue;
       }
       process.file = -1;
@@ -517,9 +571,41 @@ class Runner {
     const std::size_t before = turn_;
     while (turn_ < files_.size() && done_[turn_])
       ++turn_;
-    if (turn_ == before || turn_ == files_.size() || processOf_[turn_] < 0) return;
-    const Process& process = processes_[static_cast<std::size_t>(processOf_[turn_])];
-    Send(process.channel, Message{Kind::kTurn, static_cast<std::uint32_t>(turn_), 0});
+    if (turn_ != before && turn_ < files_.size() && processOf_[turn_] >= 0) {
+      // Its turn lets it go on too. A file not yet handed out is told with the file.
+      goOn_[turn_] = true;
+      Tell(turn_, Kind::kTurn);
+    }
+    LetGoOn();
+  }
+
+  // The files that have come near their turn go on.
+  void LetGoOn() {
+    if (!shared_) return;
+    std::size_t importing = 0;
+    for (std::size_t file = turn_; file < next_ && importing < cpus_; ++file) {
+      if (done_[file] || imported_[file]) continue;
+      ++importing;
+      if (!goOn_[file]) {
+        goOn_[file] = true;
+        Tell(file, Kind::kGoOn);
+      }
+    }
+  }
+
+  void Tell(std::size_t file, Kind kind) {
+    const Process& process = processes_[static_cast<std::size_t>(processOf_[file])];
+    Send(process.channel, Message{kind, static_cast<std::uint32_t>(file), 0});
+  }
+
+  // Whether `file`, about to be handed out, is near its turn: among the first files still being
+  // imported, one for each CPU. Each file on its own never waits.
+  bool NearItsTurn(std::size_t file) const {
+    if (!shared_) return true;
+    std::size_t importing = 0;
+    for (std::size_t before = turn_; before < file; ++before)
+      importing += done_[before] || imported_[before] ? 0 : 1;
+    return importing < cpus_;
   }
 
   // The process in `slot` has closed its end: it has ended. Its file, if it had one, failed.
@@ -612,8 +698,11 @@ class Runner {
   std::vector<int> status_;
   std::vector<bool> done_;
   std::vector<long> processOf_;  // the slot of the process that imports each file; -1: none
+  std::vector<bool> goOn_;       // told that it is near its turn
+  std::vector<bool> imported_;   // imported, its output waiting for its turn
   std::size_t next_ = 0;         // the next file to hand out
   std::size_t turn_ = 0;         // the first file whose output is not yet written
+  const std::size_t cpus_ = CpusToRunOn();
   std::size_t finished_ = 0;
 };
 
