@@ -4,6 +4,9 @@
 // imports at once. The processes are held and ended one file at a time by the scripted reader
 // (tests/tools/failing_reader_module.cc).
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,15 +46,20 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
       SamplePath("utf8-bom.txt"),  directory.File("large.txt"), SamplePath("ansi.txt")};
   struct Case {
     std::vector<std::string> options;  // -j N and the options of both
+    int cpus;  // the CPUs -j may use (0: all); with fewer than N, files wait for theirs
   };
   const std::vector<Case> cases = {
-      {{"-j", "2", "--format", "text"}},
-      {{"-j", "3", "--format", "trace"}},
-      {{"-j", "4", "--format", "summary", "--json"}},
-      {{"-j", "20", "--format", "text", "--line-ends", "crlf"}},
+      {{"-j", "2", "--format", "text"}, 0},
+      {{"-j", "3", "--format", "trace"}, 0},
+      {{"-j", "4", "--format", "summary", "--json"}, 0},
+      {{"-j", "20", "--format", "text", "--line-ends", "crlf"}, 0},
+#ifdef __linux__
+      {{"-j", "4", "--format", "text"}, 1},
+      {{"-j", "5", "--format", "trace"}, 2},
+#endif
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.options));
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " on " + std::to_string(c.cpus));
     std::vector<std::string> oneProcess = {"import"};
     for (std::size_t i = 2; i < c.options.size(); ++i)
       oneProcess.push_back(c.options[i]);
@@ -60,7 +68,9 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
     processes.insert(processes.begin() + 1, c.options.begin(), c.options.begin() + 2);
     const RunResult expected = RunCvhost(oneProcess);
     ASSERT_EQ(expected.exitStatus, 3) << expected.err;
-    const RunResult result = RunCvhost(processes);
+    RunOptions options;
+    options.cpuCount = c.cpus;
+    const RunResult result = RunCvhost(processes, options);
     EXPECT_EQ(result.exitStatus, expected.exitStatus) << result.err;
     if (c.options[3] == "summary") {
       // The same summaries but for the time each import took.
@@ -81,6 +91,14 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
 }
 
 #ifndef _WIN32
+
+long CpusToRunOn() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return sysconf(_SC_NPROCESSORS_ONLN);
+}
 
 // The lines of the scripted reader's log that begin with `what`.
 int LoggedLines(const std::string& log, const std::string& what) {
@@ -186,6 +204,8 @@ TEST(CvhostJobs, AProcessEndedByASignalFailsItsFile) {
 // A file's output that does not fit in a process's memory before its turn goes to a temporary
 // file in TMPDIR; where none can be made there, the import waits for its turn instead.
 TEST(CvhostJobs, OutputHeldBeyondMemoryGoesToTmpdir) {
+  // The file held back and the one that fills memory both need a CPU.
+  if (CpusToRunOn() < 2) GTEST_SKIP() << "needs two CPUs";
   TemporaryDirectory inputs;
   TemporaryDirectory temporary;
   WriteFile(inputs.File("text.txt"), "text\n");
@@ -247,7 +267,10 @@ TEST(CvhostJobs, AnOutputPipeClosedByItsReaderEndsCvhostAsOneProcess) {
       "bash -c '\"$0\" import -j 2 \"$1\" \"$1\" \"$1\" \"$1\" 2>\"$2\" | "
       "head -c 1 >/dev/null; echo ${PIPESTATUS[0]}' '" +
       CvhostPath() + "' '" + input + "' '" + err + "'";
+  // As a shell starts it: with SIGPIPE not ignored (RunCvhost ignores it in this process).
+  void (*before)(int) = std::signal(SIGPIPE, SIG_DFL);
   std::FILE* shell = popen(command.c_str(), "r");
+  std::signal(SIGPIPE, before);
   ASSERT_NE(shell, nullptr);
   char status[16] = {};
   const bool read = std::fgets(status, sizeof status, shell) != nullptr;

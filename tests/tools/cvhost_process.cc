@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -101,9 +102,9 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
   if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
       options.signalOnStderr != 0 || options.fileSizeLimit != 0 || options.openFileLimit != 0 ||
-      options.processLimit != 0 || options.watch || !options.ignoredSignals.empty() ||
-      options.pipeDescriptor != 0 || !options.appendingDescriptors.empty() ||
-      options.interruptOnStderr) {
+      options.processLimit != 0 || options.watch || options.cpuCount != 0 ||
+      !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
+      !options.appendingDescriptors.empty() || options.interruptOnStderr) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
 
@@ -283,6 +284,20 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     signal(SIGPIPE, SIG_DFL);
     for (int ignored : options.ignoredSignals)
       signal(ignored, SIG_IGN);
+#ifdef __linux__
+    if (options.cpuCount != 0) {
+      cpu_set_t all;
+      cpu_set_t chosen;
+      CPU_ZERO(&chosen);
+      if (sched_getaffinity(0, sizeof all, &all) != 0) _exit(125);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < options.cpuCount; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &chosen);
+        ++taken;
+      }
+      if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(125);
+    }
+#endif
     if (options.openFileLimit != 0) {
       rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
                       static_cast<rlim_t>(options.openFileLimit)};

@@ -49,6 +49,8 @@ struct RunOptions {
   // user (as `ulimit -u` sets, after privileges are dropped; 0: none);
   long long openFileLimit = 0;
   long long processLimit = 0;
+  // the CPUs it may run on: the first this many of the test's (Linux; 0: all of them);
+  int cpuCount = 0;
   // a check made while it runs (each time it writes to standard error and every few
   // milliseconds, with what it has written there) until the check returns true; then
   // `signalWhenWatched` is sent to it (0: none) and, once that signal has ended it,

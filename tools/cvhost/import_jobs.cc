@@ -128,6 +128,7 @@ class TurnWriter : public BlockWriter {
     path_ = path;
     turn_ = (now & kTurnNow) != 0;
     goOn_ = (now & kGoOnNow) != 0;
+    failed_ = false;
     held_ = 0;
   }
 
@@ -141,7 +142,7 @@ class TurnWriter : public BlockWriter {
       size -= taken;
       if (size > 0) AwaitTurn();
     }
-    if (size > 0) output_.Write(data, size);
+    if (size > 0) Output(data, size);
   }
 
   // Waits for the file's turn, writes what is held and then everything still buffered.
@@ -150,13 +151,23 @@ class TurnWriter : public BlockWriter {
     // Its CPU can go to a file after it.
     if (!turn_) Send(channel_, Message{Kind::kImported, index_, 0});
     AwaitTurn();
-    output_.Flush();
+    // After a failed write the file has failed: what is still buffered is not written.
+    if (!failed_) output_.Flush();
   }
 
  private:
   void AwaitTurn() {
     while (!turn_)
       Listen(true);
+  }
+
+  void Output(const char* data, std::size_t size) {
+    try {
+      output_.Write(data, size);
+    } catch (const ToolError&) {
+      failed_ = true;
+      throw;
+    }
   }
 
   // Takes what the runner says (waiting for a word with `wait`): at the file's turn, what is
@@ -251,7 +262,7 @@ class TurnWriter : public BlockWriter {
 
   // What is held, in the order it came: the memory, then the scratch file.
   void WriteHeld() {
-    if (held_ > 0) output_.Write(memory_, held_);
+    if (held_ > 0) Output(memory_, held_);
     held_ = 0;
     if (scratch_ < 0) return;
     // The memory, free again, carries the bytes back (a smaller block where there is none).
@@ -271,7 +282,7 @@ class TurnWriter : public BlockWriter {
         sound = false;
         break;
       }
-      output_.Write(block, static_cast<std::size_t>(got));
+      Output(block, static_cast<std::size_t>(got));
       at += static_cast<unsigned long long>(got);
     }
     const int error = errno;
@@ -291,6 +302,7 @@ class TurnWriter : public BlockWriter {
   std::string path_;
   bool turn_ = false;
   bool goOn_ = false;
+  bool failed_ = false;     // a write to the output failed
   char* memory_ = nullptr;  // kHeldInMemory bytes
   bool memoryFailed_ = false;
   std::size_t held_ = 0;
