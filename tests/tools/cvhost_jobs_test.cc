@@ -168,8 +168,9 @@ TEST(CvhostJobs, AProcessEndedByASignalFailsItsFile) {
     int signal;
     const char* name;
   };
+  // (Not SIGSEGV, which a sanitised build takes for its own and reports.)
   const std::vector<Case> cases = {
-      {SIGKILL, "SIGKILL"}, {SIGSEGV, "SIGSEGV"}, {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"}};
+      {SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"}, {SIGUSR1, "SIGUSR1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TemporaryDirectory inputs;
@@ -309,6 +310,12 @@ TEST(CvhostJobs, LimitsOnProcessesAndOpenFilesLeaveFewerImportsAtOnce) {
     // The limit on processes binds no one but an ordinary user.
     options.unprivileged = c.processes != 0;
     options.processLimit = c.processes;
+    if (c.processes != 0) {
+      // A sanitised build's leak check at the end needs a thread, which the limit refuses.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      options.environment["ASAN_OPTIONS"] =
+          std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    }
     options.openFileLimit = c.openFiles;
     const RunResult result = RunCvhost(arguments, options);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
