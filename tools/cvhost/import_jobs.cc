@@ -330,10 +330,10 @@ std::size_t CpusToRunOn() {
   if (output != nullptr) writer.emplace(channel, *output);
   for (;;) {
     Message command;
-    if (Receive(channel, command, true) != Received::kMessage || command.kind != Kind::kImport ||
-        command.index >= invocation.files.size()) {
-      break;
-    }
+    if (Receive(channel, command, true) != Received::kMessage) break;
+    // Word that a file went near its turn may come after it has had its turn.
+    if (command.kind == Kind::kGoOn) continue;
+    if (command.kind != Kind::kImport || command.index >= invocation.files.size()) break;
     const std::string& path = invocation.files[command.index];
     int status = kExitSuccess;
     auto failed = [&status](const std::string& message, int error) {
