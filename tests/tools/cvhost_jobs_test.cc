@@ -29,10 +29,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string FakeModule(const std::string& name) {
-  return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
-}
-
 // Outputs and statuses, with -j and without, for formats, outputs and files that fail.
 TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
   TemporaryDirectory directory;
@@ -91,6 +87,10 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
 }
 
 #ifndef _WIN32
+
+std::string FakeModule(const std::string& name) {
+  return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
+}
 
 long CpusToRunOn() {
 #ifdef __linux__
