@@ -2,10 +2,11 @@
 // file by the same per-file path as an import in one process, the outputs in the order given.
 // To one output (standard output or -o), a process holds its file's output (in memory, beyond
 // kHeldInMemory in an unnamed file in TMPDIR) until the files before it have been written, and
-// then writes it to the output itself; its turn then lets it write the rest as it goes. A
-// process that cannot be started (ulimit -u, ulimit -n) leaves fewer imports at once; a signal
-// that ends cvhost ends the processes with it. POSIX only: on Windows the files are imported one
-// after the other. Used by the import command.
+// then writes it to the output itself; its turn then lets it write the rest as it goes. Of the
+// files still being imported, those nearest their turn, one for each CPU, go on; the others
+// wait after a head start. A process that cannot be started (ulimit -u, ulimit -n) leaves fewer
+// imports at once; a signal that ends cvhost ends the processes with it. POSIX only: on Windows the
+// files are imported one after the other. Used by the import command.
 #ifndef CORVANE_TOOLS_CVHOST_IMPORT_JOBS_H_
 #define CORVANE_TOOLS_CVHOST_IMPORT_JOBS_H_
 
