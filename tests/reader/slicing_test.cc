@@ -530,6 +530,11 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        {false, false, 2},
        "\xB1" + pairs("\x88\xA0", kSlice + kPiece - 4) + "\x81\x40\x81\x40" +
            pairs("\x88\xA0", kSlice)},
+      // The same with a dropped control between the two.
+      {"Shift-JIS full-width spaces and a dropped control across extension pieces",
+       "ShiftJIS",
+       {false, false, 2},
+       pairs("\x88\xA0", kSlice + kPiece - 4) + "\x81\x40\x01\x81\x40" + pairs("\x88\xA0", kSlice)},
       // A return that the removal turns into a space, before a full-width space so parted.
       {"Shift-JIS return and full-width space across extension pieces",
        "ShiftJIS",
@@ -842,7 +847,7 @@ TEST_F(SlicingFixture, AReturnWaitsForItsLineFeedAcrossSlicesOfDroppedControls) 
 TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
   struct Row {
     const char* name;
-    Kind kind;          // kCrLf: code-page text (ANSI)
+    Kind kind;          // kCrLf: code-page text (ANSI); kShiftJis: Shift-JIS
     std::string slice;  // the first slice, after the mark
     std::string after;  // what follows it
     Options options;
@@ -883,6 +888,20 @@ TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
        "  b",
        {false, false, 3},
        {}},
+      {"Shift-JIS full-width spaces across the end, spaces to tab",
+       Kind::kShiftJis,
+       last(a, "\x81\x40"),
+       "\x81\x40"
+       "b",
+       {false, false, 2},
+       {}},
+      {"Shift-JIS full-width spaces at the end, spaces to tab off",
+       Kind::kShiftJis,
+       last(a, "\x81\x40"),
+       "\x81\x40"
+       "b",
+       {},
+       {kSlice, 3}},
       {"a UTF-8 sequence across the end",
        Kind::kUtf8,
        last(a, "\xE4\xB8"),
@@ -906,7 +925,8 @@ TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
     ASSERT_EQ(row.slice.size(), kSlice);
     const std::string input = mark + row.slice + row.after;
     const bool whole = !row.sizes.empty();
-    const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ANSI", row.options, whole);
+    const char* charset = row.kind == Kind::kShiftJis ? "ShiftJIS" : "ANSI";
+    const cvtest::ImportOutcome outcome = ImportWith(reader, input, charset, row.options, whole);
     ASSERT_EQ(outcome.errorCode, 0) << "a seek after Init";
     EXPECT_TRUE(outcome.text == Expected(row.kind, input, row.options))
         << "sliced text differs from the whole";
@@ -973,6 +993,22 @@ TEST_F(SlicingFixture, AStoryOfExtensionPiecesEndsAtTheLastSafeCutOfItsLastPiece
        "\rx",
        {true, false, 0},
        {kSlice + kPiece - 4, 6}},
+      // A last piece with no safe cut that ends in a CR whose LF follows: the LF is joined to
+      // it; under a removal option the CR goes to the next slice with its LF.
+      {"a piece ending in a CR, its LF after it",
+       "ANSI",
+       high,
+       std::string(kPiece - 1, '\xE9') + "\r",
+       "\nx",
+       {},
+       {kSlice + kPiece, 1}},
+      {"a piece ending in a CR, its LF after it, returns removed",
+       "ANSI",
+       high,
+       std::string(kPiece - 1, '\xE9') + "\r",
+       "\nx",
+       {true, false, 0},
+       {kSlice + kPiece - 1, 2}},
       // The extension follows the last byte the control filter keeps, not the last one read.
       {"a high byte and trailing dropped controls",
        "ANSI",
