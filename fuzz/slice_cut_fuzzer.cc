@@ -27,10 +27,6 @@ void CheckSafeCut(const std::vector<Unit>& units, std::size_t k,
   if (joined != cvhostside::reference::ReferenceNormalize(units, options)) std::abort();
 }
 
-bool Dropped(unsigned unit, const plaintext::NormalizeOptions& options) {
-  return unit >= 1 && unit <= 31 && unit != 28 && (options.textControlMask >> unit & 1) == 0;
-}
-
 // The whole cleaned equals the two sides cleaned as two slices, and no character of the whole
 // text is split between them.
 template <typename Unit>
@@ -92,13 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const plaintext::SliceEnd end = plaintext::ClassifySliceEnd(input.bytes.data(), slice, rule);
     if (end != plaintext::SliceEnd::kWholeAtLineEnd && end != plaintext::SliceEnd::kWholeNoLineEnd)
       continue;
-    if (rule.encoding == plaintext::Encoding::kCodePage) {
-      // Code-page text that ends in a kept byte above 0x80 goes on in pieces instead.
-      std::size_t last = slice;
-      while (last > 0 && Dropped(input.bytes[last - 1], options))
-        --last;
-      if (last > 0 && input.bytes[last - 1] > 0x80) continue;
-    }
     if (rule.encoding == plaintext::Encoding::kUtf16) {
       CheckJoinedCut(input.Units(rule.swapBytes), slice / 2, options, rule.encoding);
     } else {

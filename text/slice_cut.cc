@@ -263,7 +263,8 @@ std::uint32_t DroppedControlValue(const SliceRules& rules) {
   }
   return 0;
 }
-static_assert(plaintext::IsDroppedControl(1, kTextControlMask), "the reader's mask drops control 1");
+static_assert(plaintext::IsDroppedControl(1, kTextControlMask),
+              "the reader's mask drops control 1");
 
 }  // namespace
 
@@ -282,6 +283,16 @@ SliceEnd ClassifySliceEnd(const std::uint8_t* data, std::size_t size, const Slic
   if (HoldsLineEnd(units, data, rules)) return SliceEnd::kCut;
   if (rules.cleanUp.spacesToTab && MayGoOnWithSpaces(units, last, rules)) return SliceEnd::kCut;
   if (rules.encoding == Encoding::kUtf16 && IsHighSurrogate(units[last])) return SliceEnd::kCut;
+  if (rules.encoding == Encoding::kCodePage) {
+    // Only after a byte that ends a character in every code page: a slice that may end inside
+    // one, or in a byte above 0x80, is cut at a safe place, and extended only without one.
+    const std::uint32_t unit = units[last];
+    if (unit >= 0x80) return SliceEnd::kCut;
+    if (unit >= '0' && unit <= '9') {
+      const std::size_t lead = LastKeptBefore(units, last, rules);
+      if (lead != last && units[lead] >= 0x81) return SliceEnd::kCut;
+    }
+  }
   if (rules.encoding == Encoding::kUtf8) {
     std::size_t missing = 0;
     if (KeepCharacterWhole(units, count, rules, missing) != count || missing > 0) {

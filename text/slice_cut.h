@@ -21,9 +21,9 @@
 // kept unit is a line end and neither removal option is set (no unit after it can change it), or
 // when it holds no line end at all and its end parts no run or character whatever follows: its
 // last kept unit is no space under spaces-to-tab (with the Shift-JIS character set, no 0x81 and
-// no second half of a full-width space either) and ends its UTF-8 sequence or is no high
-// surrogate (code-page text that ends inside a character or in a byte above 0x80 is extended by
-// the slice reader). A slice whose last unit is a line end under a removal option is taken whole
+// no second half of a full-width space either) and ends its UTF-8 sequence, is no high
+// surrogate, or in code-page text is below 0x80 and no digit after a byte of 0x81 or more (a
+// code-page slice taken whole so never needs extending). A slice whose last unit is a line end under a removal option is taken whole
 // when the input ends after it or goes on with a unit before which a cut is safe (the slice reader
 // looks at that unit). Otherwise the cut is the last safe cut right after a line end (CR, LF, and
 // in UTF-16 U+2028, U+2029); failing that, the last safe cut; failing that, right after the last

@@ -840,10 +840,10 @@ TEST_F(SlicingFixture, AReturnWaitsForItsLineFeedAcrossSlicesOfDroppedControls) 
 }
 
 // A full slice with no line end at all is taken whole, with no seek after Init, in every
-// encoding, unless its end would part something that goes on after it: a UTF-8 sequence or a
-// surrogate pair (the slice then ends before the character), or, under spaces to tab, a run of
-// spaces (the slice ends before the run). Code-page text that ends in a byte above 0x80 goes on
-// with the next piece.
+// encoding, unless its end could part something that goes on after it: a UTF-8 sequence, a
+// surrogate pair or a code-page character (the slice then ends before the character, also in
+// code-page text that ends in a byte above 0x80), or, under spaces to tab, a run of spaces (the
+// slice ends before the run).
 TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
   struct Row {
     const char* name;
@@ -876,12 +876,7 @@ TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
        "b",
        {},
        {kSlice, 1}},
-      {"a high byte at the end, code page: extended",
-       Kind::kCrLf,
-       last(a, "\xE9"),
-       "bcd",
-       {},
-       {kSlice + 3}},
+      {"a high byte at the end, code page", Kind::kCrLf, last(a, "\xE9"), "bcd", {}, {}},
       {"spaces across the end, spaces to tab",
        Kind::kCrLf,
        last(Words(kSlice), "  "),

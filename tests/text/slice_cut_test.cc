@@ -190,7 +190,8 @@ TEST(SliceCut, SliceEndingAtASafeLineEnd) {
 
 // How a full slice ends before anything after it is read: a last kept unit that is a line end
 // takes it whole unless a removal option is set; a slice with no line end is taken whole unless
-// its end may go on with spaces under spaces to tab or inside a UTF-8 sequence or surrogate pair.
+// its end may go on with spaces under spaces to tab, inside a UTF-8 sequence or surrogate pair,
+// or, in code-page text, inside a character or after a byte above 0x80.
 TEST(SliceCut, ClassifiedBeforeAnythingAfterItIsRead) {
   using plaintext::SliceEnd;
   plaintext::NormalizeOptions none;
@@ -221,7 +222,13 @@ TEST(SliceCut, ClassifiedBeforeAnythingAfterItIsRead) {
       {"a tab at the end, spaces to tab", "ab\t", 2, spaces, SliceEnd::kWholeNoLineEnd},
       {"0x81 0x40 at the end, Shift-JIS spaces", "ab\x81\x40", 2, wide, SliceEnd::kCut},
       {"0x40 alone at the end, Shift-JIS spaces", "ab\x40", 2, wide, SliceEnd::kWholeNoLineEnd},
-      {"a high byte, code page", "ab\xE9", 2, none, SliceEnd::kWholeNoLineEnd},
+      {"a high byte, code page", "ab\xE9", 2, none, SliceEnd::kCut},
+      {"0x80, code page", "ab\x80", 2, none, SliceEnd::kCut},
+      {"a digit after a lead, code page",
+       "a\x81"
+       "5",
+       2, none, SliceEnd::kCut},
+      {"a digit after ASCII, code page", "ab5", 2, none, SliceEnd::kWholeNoLineEnd},
       {"UTF-8: a whole sequence", "a\xC3\xA9", 0, none, SliceEnd::kWholeNoLineEnd},
       {"UTF-8: a lead", "ab\xC3", 0, none, SliceEnd::kCut},
       {"UTF-8: two of three", "a\xE4\xB8", 0, none, SliceEnd::kCut},
@@ -345,11 +352,6 @@ void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector
       if (end != plaintext::SliceEnd::kWholeAtLineEnd &&
           end != plaintext::SliceEnd::kWholeNoLineEnd)
         continue;
-      // Code-page text that ends in a kept byte above 0x80 goes on in pieces instead.
-      std::size_t last = k;
-      while (last > 0 && plaintext::IsDroppedControl(units[last - 1], options.textControlMask))
-        --last;
-      if (encoding == 2 && last > 0 && units[last - 1] > 0x80) continue;
       const std::vector<Unit> whole = plaintext::testing::ReferenceNormalize(units, options);
       ASSERT_EQ(plaintext::testing::ReferenceNormalizeParted(units, k, options), whole)
           << "round " << round << " taken whole at " << k;

@@ -116,10 +116,10 @@ TEST(SliceReader, FullSliceIsCutAfterItsLastLineEnd) {
   EXPECT_EQ(outcome.position, static_cast<long>(line));
 }
 
-// Shift-JIS text: a full slice that ends in a lead byte after a line end is cut after the line
-// end, and the next slice starts there; one with no line end is taken whole and, as it ends in a
-// byte above 0x80, goes on with the next piece until the text reaches a whole character below
-// 0x80 (one with no place to cut at all, every byte above 0x80, likewise).
+// Shift-JIS text: a full slice that ends in a lead byte is cut before it (after its last line
+// end when it has one), and the next slice starts there; one with no place to cut at all (every
+// byte above 0x80) goes on with the next piece until the text reaches a whole character below
+// 0x80.
 TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
   const SliceRules settings = With(Encoding::kCodePage, plaintext::CodePageForm::kShiftJis);
   const std::size_t slice = plaintext::kSliceBytes;
@@ -131,12 +131,12 @@ TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
   EXPECT_EQ(outcome.pieces, std::vector<std::string>{"ab\r"});
   EXPECT_EQ(outcome.position, 3);
 
-  std::string noLineEnd(slice - 1, 'a');
-  noLineEnd += "\x82\x40";
-  outcome = ReadOne(noLineEnd, settings);
+  std::string leadAtEnd(slice - 1, 'a');
+  leadAtEnd += "\x82\x40";
+  outcome = ReadOne(leadAtEnd, settings);
   ASSERT_TRUE(outcome.read);
-  EXPECT_EQ(outcome.pieces, (std::vector<std::string>{noLineEnd.substr(0, slice), "\x40"}));
-  EXPECT_EQ(outcome.position, static_cast<long>(slice + 1));
+  EXPECT_EQ(outcome.pieces, std::vector<std::string>{leadAtEnd.substr(0, slice - 1)});
+  EXPECT_EQ(outcome.position, static_cast<long>(slice - 1));
 
   std::string noCut(slice, '\x82');
   std::string rest(11, 'b');
