@@ -23,16 +23,17 @@
 // last kept unit is no space under spaces-to-tab (with the Shift-JIS character set, no 0x81 and
 // no second half of a full-width space either) and ends its UTF-8 sequence, is no high
 // surrogate, or in code-page text is below 0x80 and no digit after a byte of 0x81 or more (a
-// code-page slice taken whole so never needs extending). A slice whose last unit is a line end under a removal option is taken whole
-// when the input ends after it or goes on with a unit before which a cut is safe (the slice reader
-// looks at that unit). Otherwise the cut is the last safe cut right after a line end (CR, LF, and
-// in UTF-16 U+2028, U+2029); failing that, the last safe cut; failing that, right after the last
-// line feed, or after the last carriage return whose next unit that the control filter keeps lies
-// in the slice and is no line feed, so that no CR LF pair is split (in UTF-16 U+2028 counts as LF
-// and U+2029 as CR, as the filter makes them); when that line end is followed only by units the
-// filter drops, the whole slice (before its last CR instead, when the input after the slice goes
-// on with an LF); failing that, the whole slice, shortened so that it does not end inside a UTF-8
-// sequence or between the two halves of a surrogate pair.
+// code-page slice taken whole so never needs extending). A slice whose last unit is a line end
+// under a removal option is taken whole when the input ends after it or goes on with a unit before
+// which a cut is safe (the slice reader looks at that unit). Otherwise the cut is the last safe cut
+// right after a line end (CR, LF, and in UTF-16 U+2028, U+2029); failing that, the last safe cut;
+// failing that, right after the last line feed, or after the last carriage return whose next unit
+// that the control filter keeps lies in the slice and is no line feed, so that no CR LF pair is
+// split (in UTF-16 U+2028 counts as LF and U+2029 as CR, as the filter makes them); when that line
+// end is followed only by units the filter drops, the whole slice (under a removal option before
+// its last CR instead, when the input after the slice goes on with an LF); failing that, the whole
+// slice, shortened so that it does not end inside a UTF-8 sequence or between the two halves of a
+// surrogate pair.
 #ifndef CORVANE_TEXT_SLICE_CUT_H_
 #define CORVANE_TEXT_SLICE_CUT_H_
 
