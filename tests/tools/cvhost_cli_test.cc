@@ -296,6 +296,8 @@ TEST(CvhostCharsets, TheDefaultNeverGarblesAndSaysOnlyWhatIsNotObvious) {
   WriteFile(directory.File("long-utf8.txt"), longUtf8);
   WriteFile(directory.File("late-byte.txt"), longUtf8 + "\xff\r\n");  // beyond 64 KiB
   WriteFile(directory.File("cut.txt"), "caf\xc3\xa9 and a cut \xe2\x82");
+  // The reader drops the form feed before the text is decoded: what is left is UTF-8.
+  WriteFile(directory.File("control-inside.txt"), "caf\xc3\x0c\xa9 na\xc3\xafve\n");
   // "пр\r\n": the high bytes 04 are control bytes that recognition refuses.
   WriteFile(directory.File("utf16le-no-mark.txt"), std::string("\x3f\x04\x40\x04\r\0\n\0", 8));
   auto file = [&directory](const char* name) {
@@ -312,9 +314,18 @@ TEST(CvhostCharsets, TheDefaultNeverGarblesAndSaysOnlyWhatIsNotObvious) {
       {"utf8.txt", {}, "Unicode UTF8", {}},
       {"utf8.txt", {"--charset", "auto"}, "Unicode UTF8", {}},
       {"long-utf8.txt", {}, "Unicode UTF8", {}},
-      {"late-byte.txt", {}, "ANSI", {"read as ANSI", "(1 ill-formed piece)", "--charset"}},
-      {"ansi.txt", {"--charset", "AUTO"}, "ANSI", {"read as ANSI", "5 ill-formed pieces"}},
-      {"cut.txt", {}, "ANSI", {"read as ANSI", "not well-formed UTF-8 (1 ill-formed piece)"}},
+      {"late-byte.txt",
+       {},
+       "ANSI",
+       {"read as ANSI", "ill-formed sequence at byte 100002", "--charset"}},
+      {"ansi.txt",
+       {"--charset", "AUTO"},
+       "ANSI",
+       {"read as ANSI", "ill-formed sequence at byte 3"}},
+      {"cut.txt",
+       {},
+       "ANSI",
+       {"read as ANSI", "not well-formed UTF-8 (an ill-formed sequence at byte 16)"}},
       {"crlf.txt", {}, "ANSI", {}},      // ASCII reads alike either way
       {"utf8-bom.txt", {}, "ANSI", {}},  // the mark decides
       {"utf16be-bom.txt", {}, "ANSI", {}},
