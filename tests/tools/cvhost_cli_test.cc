@@ -11,12 +11,15 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/tools/cvhost_process.h"
+#include "tools/cvhost/charset_names.h"
+#include "tools/cvhost/option_table.h"
 
 namespace cvtest {
 namespace {
@@ -1111,6 +1114,48 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
   EXPECT_THAT(shown.out, HasSubstr("\ndropped controls: 0\n"));
   EXPECT_THAT(shown.out,
               HasSubstr("\nreplacements:     0 (ill-formed input, written as U+FFFD)\n"));
+}
+
+// Each preference that the option table sets is where the module offers it, with that id and
+// kind, and a word option that sets an enumeration takes exactly the texts the module offers.
+TEST(CvhostOptions, TheOptionTableSetsWhatTheModuleOffersWhereItOffersIt) {
+  RunResult result = RunCvhost({"options", SamplePath("crlf.txt"), "--json"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::map<std::string, nlohmann::json> byPlace;
+  std::vector<nlohmann::json> pending = nlohmann::json::parse(result.out)["preferences"];
+  while (!pending.empty()) {
+    nlohmann::json preference = pending.back();
+    pending.pop_back();
+    for (const nlohmann::json& member : preference.value("members", nlohmann::json::array()))
+      pending.push_back(member);
+    byPlace[preference["place"]] = preference;
+  }
+  const std::map<cvhostside::PreferenceKind, std::string> kinds = {
+      {cvhostside::PreferenceKind::kBoolean, "boolean"},
+      {cvhostside::PreferenceKind::kInteger, "integer"},
+      {cvhostside::PreferenceKind::kEnumeration, "enumeration"}};
+  int targets = 0;
+  for (const cvhost::OptionRow& row : cvhost::kOptionTable) {
+    for (const cvhost::PreferenceTarget& target : row.sets) {
+      if (target.value == cvhost::PreferenceValue::kNone) continue;
+      ++targets;
+      SCOPED_TRACE(std::string(row.flag) + " " + std::to_string(target.id));
+      const std::string place = std::to_string(target.entry) +
+                                (target.member < 0 ? "" : "." + std::to_string(target.member));
+      ASSERT_EQ(byPlace.count(place), 1u) << place;
+      const nlohmann::json& offered = byPlace[place];
+      EXPECT_EQ(offered["id"], target.id);
+      EXPECT_EQ(offered["kind"], kinds.at(target.kind));
+      EXPECT_EQ(offered["flag"], row.flag);
+      if (row.kind == cvhost::OptionKind::kWord) {
+        std::vector<std::string> choices;
+        for (const nlohmann::json& choice : offered["choices"])
+          choices.push_back(choice["text"]);
+        EXPECT_EQ(choices, cvhost::SpaceSeparated(row.words));
+      }
+    }
+  }
+  EXPECT_EQ(targets, 8);
 }
 
 TEST(CvhostOptions, GroupsShowTheirPositionAndMembersAndIdThreeThousandIsTwo) {
