@@ -286,6 +286,8 @@ struct Parser {
 constexpr OutputFormat kFormats[] = {OutputFormat::kText, OutputFormat::kTrace,
                                      OutputFormat::kSummary};
 constexpr LineEnds kLineEnds[] = {LineEnds::kLf, LineEnds::kCr, LineEnds::kCrLf};
+static_assert(WordCount(Row(OptionId::kFormat).words) == std::size(kFormats));
+static_assert(WordCount(Row(OptionId::kLineEnds).words) == std::size(kLineEnds));
 
 // What the options given say, into `inv`.
 void TakeOptions(const Parser& parser, Invocation& inv) {

@@ -370,6 +370,17 @@ constexpr const OptionRow& Row(OptionId id) {
   return kOptionTable[static_cast<std::size_t>(id)];
 }
 
+// The number of words in a list separated by spaces.
+constexpr std::size_t WordCount(std::string_view words) {
+  std::size_t count = 0;
+  bool inWord = false;
+  for (char c : words) {
+    if (c != ' ' && !inWord) ++count;
+    inWord = c != ' ';
+  }
+  return count;
+}
+
 // Whether the row sets a preference.
 constexpr bool SetsPreference(const OptionRow& row) {
   return row.sets[0].value != PreferenceValue::kNone;
