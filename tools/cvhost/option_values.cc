@@ -35,7 +35,10 @@ std::string WordList(const OptionRow& row) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace
