@@ -50,7 +50,7 @@ TEST(CvhostOutput, TheLongestNameAFileCanHaveWorks) {
 }
 
 TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
-  RunResult hinted = RunCvhost({"import", SamplePath("utf8.txt")});
+  RunResult hinted = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI"});
   EXPECT_EQ(hinted.exitStatus, 0);
   EXPECT_THAT(hinted.err, HasSubstr("looks like UTF-8"));
   EXPECT_THAT(hinted.err, HasSubstr("--charset utf-8"));
@@ -62,11 +62,13 @@ TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
     std::vector<std::string> options;
   };
   const std::vector<Case> quiet = {
-      {"utf8.txt", {"--charset", "utf-8"}},     // read as UTF-8
-      {"utf8.txt", {"--charset", "ShiftJIS"}},  // the user chose a code page
-      {"utf8-bom.txt", {}},                     // a mark settles it
-      {"ansi.txt", {}},                         // not UTF-8
-      {"crlf.txt", {}},                         // ASCII only
+      {"utf8.txt", {"--charset", "utf-8"}},       // read as UTF-8
+      {"utf8.txt", {}},                           // read as UTF-8 by default
+      {"utf8.txt", {"--charset", "ShiftJIS"}},    // the user chose a code page
+      {"utf8-bom.txt", {}},                       // a mark settles it
+      {"ansi.txt", {"--charset", "ANSI"}},        // not UTF-8
+      {"crlf.txt", {"--charset", "ANSI"}},        // ASCII only
+      {"utf8.txt", {"--charset", "ANSI", "-q"}},  // silenced
   };
   for (const Case& c : quiet) {
     SCOPED_TRACE(c.sample);
@@ -79,7 +81,7 @@ TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
   // A valid sequence cut off at the end of the file is no UTF-8 text.
   TemporaryDirectory directory;
   WriteFile(directory.File("cut.txt"), "caf\xc3\xa9 and a cut \xe2\x82");
-  EXPECT_EQ(RunCvhost({"import", directory.File("cut.txt")}).err, "");
+  EXPECT_EQ(RunCvhost({"import", directory.File("cut.txt"), "--charset", "ANSI"}).err, "");
 }
 
 // The rest needs POSIX pipes, links, FIFOs, devices, terminals and signals.

@@ -23,7 +23,8 @@
 #include "hostside/import_loop.h"
 #include "hostside/json.h"
 #include "hostside/recognition_explainer.h"
-#include "tools/cvhost/charset_names.h"
+#include "tools/cvhost/charset_choice.h"
+#include "tools/cvhost/charset_listing.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/import_counts.h"
@@ -87,50 +88,16 @@ class FormatObserver : public cvhostside::ImportObserver {
 
 constexpr unsigned kUtf8HintWindow = 64 * 1024;
 
-// Text without a byte-order mark read as ANSI that is well-formed UTF-8 with non-ASCII
-// characters was most likely meant as UTF-8: say so, with the flag that reads it that way.
+// Text without a byte-order mark read as ANSI because --charset said so that is well-formed
+// UTF-8 with non-ASCII characters was most likely meant as UTF-8: say so, with the flag that
+// reads it that way.
 void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
-  const std::optional<std::string>& charset = invocation.preferences.charset;
-  if (charset && *charset != "ANSI") return;
+  if (invocation.preferences.Charset() != "ANSI") return;
   std::string head = input.Head(kUtf8HintWindow);
   if (!LooksLikeUtf8(head, head.size() == input.Size())) return;
-  std::fprintf(stderr,
-               "cvhost: %s has no byte-order mark and was read as ANSI, but it looks like UTF-8; "
-               "--charset utf-8 reads it as UTF-8\n",
-               input.ShownName().c_str());
-}
-
-// --charset auto: UTF-8 when the whole text is well-formed UTF-8, else ANSI; the byte-order mark
-// decides where there is one. Says what it chose on standard error.
-std::optional<std::string> ChooseCharset(const InputFile& input) {
-  const ExpectedEncoding marked = ExpectEncoding(input.Head(3), nullptr);
-  if (marked.markLength > 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n",
-                 input.ShownName().c_str());
-    return std::nullopt;
-  }
-  ImportCounts counts(ExpectedEncoding{InputEncoding::kUtf8, 0});
-  std::vector<std::uint8_t> buffer(1 << 20);
-  unsigned long long at = 0;
-  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
-    counts.Bytes(at, buffer.data(), got);
-    at += got;
-  }
-  if (at != input.Size()) {
-    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
-  }
-  counts.Finish();
-  const unsigned long long ill = counts.Replacements(nullptr).value_or(1);
-  if (ill == 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: well-formed UTF-8, read as UTF-8\n",
-                 input.ShownName().c_str());
-    return std::string("Unicode UTF8");
-  }
-  std::fprintf(stderr,
-               "cvhost: %s: --charset auto: not well-formed UTF-8 (%llu ill-formed piece%s), "
-               "read as ANSI\n",
-               input.ShownName().c_str(), ill, ill == 1 ? "" : "s");
-  return std::string("ANSI");
+  Note(input.ShownName() +
+       " has no byte-order mark and was read as ANSI, but it looks like UTF-8; --charset utf-8 "
+       "reads it as UTF-8");
 }
 
 // Why `input` is not text, from the recognition rules; empty when the rules do not say so, since
@@ -189,18 +156,15 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   // Recognition refuses an empty input, but there is nothing in it to mistake for text: it
   // imports as empty text, as cat and iconv copy an empty file.
   if (!canRead && !invocation.force && input.Size() != 0) {
-    std::string reason = NotTextReason(input);
-    throw ToolError(kExitNotText, input.ShownName() + " is not text" +
-                                      (reason.empty() ? "" : " (" + reason + ")") +
-                                      "; not imported (--force imports it anyway)");
+    throw ToolError(kExitNotText,
+                    NotTextMessage(invocation.preferences, input, NotTextReason(input)));
   }
   if (!invocation.noOptions) {
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    PreferenceSettings settings = invocation.preferences;
-    if (settings.charsetAuto) settings.charset = ChooseCharset(input);
-    ApplyPreferenceSettings(list.get(), settings);
+    ApplyPreferenceSettings(list.get(), invocation.preferences,
+                            CharsetForFile(invocation.preferences, input));
   }
 
   // Refused before anything is written: the output that the text finally reaches. Converted
@@ -308,7 +272,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
                           " of text, which the text output writes as U+FFFD (--strict)");
     }
   }
-  if (!invocation.noOptions && !invocation.preferences.charsetAuto) HintAtUtf8(invocation, input);
+  if (!invocation.noOptions) HintAtUtf8(invocation, input);
 }
 
 // A file that gave no result of its own in a JSON output, as a JSON line: its name, the message
@@ -592,6 +556,8 @@ void CheckOutputsApart(const Invocation& invocation) {
 }  // namespace
 
 int RunImport(const Invocation& invocation) {
+  SilenceNotes(invocation.quiet);
+  NoteCharsetName(invocation.preferences);
   if (!invocation.outputDir.empty()) MakeOutputDirectory(invocation.outputDir);
   CheckOutputsApart(invocation);
 #ifndef _WIN32
@@ -611,7 +577,7 @@ int RunImport(const Invocation& invocation) {
   }
 #endif
   // Windows has no fork: there the imports run one after the other.
-  return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1);
+  return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1 && !invocation.quiet);
 }
 
 }  // namespace cvhost
