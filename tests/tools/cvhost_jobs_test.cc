@@ -77,7 +77,7 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
           summary.erase("seconds");
       }
       EXPECT_EQ(summaries, expectedSummaries);
-      EXPECT_EQ(summaries.size(), 7u);
+      EXPECT_EQ(summaries.size(), files.size());  // the files that failed as their errors
     } else {
       EXPECT_TRUE(result.out == expected.out) << "the outputs differ";
     }
