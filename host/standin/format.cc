@@ -1,5 +1,6 @@
 // The format record, and the host's release of a format array that a reader handed over.
 #include "host/format.h"
+#include "corvane_sdk.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,8 +9,8 @@
 #include "host/standin/control.h"
 #include "host/standin/framework_state.h"
 
-Format::Format() : fileType(0), fileCreator(0) {
-  std::memset(extension, 0, sizeof extension);
+Format::Format() : CV_FORMAT_FILE_TYPE(0), CV_FORMAT_SECOND_FIELD(0) {
+  std::memset(CV_FORMAT_EXTENSION, 0, sizeof CV_FORMAT_EXTENSION);
 }
 
 Format::~Format() = default;

@@ -47,9 +47,6 @@ class CV_API CVReader {
   // The framework's protocol level that the reader speaks.
   int GetInterfaceVersion() const { return protocolLevel; }
 
-  // The name of the integer member that a reader's constructor sets to 9; the name is the
-  // framework's, so a module reaches the member through this macro.
-#define CV_READER_VERSION_MEMBER protocolLevel
   // For the stand-in's sources (see host/value.h): GetFileVersion's parameters.
 #define CV_FILE_VERSION_PARAMETERS
 
