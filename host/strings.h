@@ -94,9 +94,12 @@ class CV_STRINGPTR_CLASS ICVStringPtr {
 // Returns the length of `source`.
 CV_API unsigned long CVStrlcpy(char* destination, const char* source, unsigned long size);
 
-// For the stand-in's sources (see host/value.h): CVStrlcpy's size type, and whether CCVString is
-// an ICVString.
+// For the stand-in's sources (see host/value.h): CVStrlcpy's size type, whether CCVString is an
+// ICVString, and what SetCString and the equality return (and whether the equality is const).
 #define CV_STRLCPY_SIZE unsigned long
 #define CV_STRING_IS_INTERFACE 1
+#define CV_SET_CSTRING_RESULT void
+#define CV_STRING_EQUALS_RESULT bool
+#define CV_STRING_EQUALS_CONST const
 
 #endif  // CORVANE_HOST_STRINGS_H_

@@ -1,6 +1,8 @@
 // The reader base class: the stream of the current import and the warning list. The member a
 // reader sets to 9 is named as the adapter header names it.
 #include "host/reader.h"
+
+// After the declarations: the adapter names the members the framework names its own way.
 #include "corvane_sdk.h"
 
 CVReader::CVReader()

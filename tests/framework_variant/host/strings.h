@@ -8,6 +8,9 @@
 
 #define CV_STRLCPY_SIZE unsigned
 #define CV_STRING_IS_INTERFACE 0
+#define CV_SET_CSTRING_RESULT void
+#define CV_STRING_EQUALS_RESULT bool
+#define CV_STRING_EQUALS_CONST const
 
 class CV_API ICVString {
  public:
