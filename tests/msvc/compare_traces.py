@@ -3,7 +3,9 @@
 Microsoft C++ ABI build under Wine and through the Linux build's cvhost, and checks that both
 give the same trace, byte for byte apart from line ends, and the same exit status.
 
-    compare_traces.py WINE CVHOST_EXE REFERENCE_CVHOST CASE_DIR...
+    compare_traces.py [--module MODULE] WINE CVHOST_EXE REFERENCE_CVHOST CASE_DIR...
+
+With --module, cvhost.exe imports with that module instead of the one beside it.
 """
 import os
 import shlex
@@ -17,7 +19,11 @@ def run(command):
 
 
 def main():
-    wine, exe, reference, directories = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    arguments = sys.argv[1:]
+    module = []
+    if arguments[:1] == ["--module"]:
+        module, arguments = ["--module", arguments[1]], arguments[2:]
+    wine, exe, reference, directories = arguments[0], arguments[1], arguments[2], arguments[3:]
     if not os.access(reference, os.X_OK):
         print("no reference cvhost at %s: build the release preset first" % reference)
         return 1
@@ -31,7 +37,7 @@ def main():
             options = shlex.split(open(base + ".args").read())
             arguments = ["import", base + ".in", "--format", "trace", "--force"] + options
             cases += 1
-            status, trace, errors = run([wine, exe] + arguments)
+            status, trace, errors = run([wine, exe] + arguments + module)
             want_status, want_trace, _ = run([reference] + arguments)
             if (status, trace) != (want_status, want_trace) or not trace:
                 failures += 1
