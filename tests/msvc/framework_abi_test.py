@@ -9,7 +9,9 @@ Corvane.dll and a copy of it that exports one name the module imports with anoth
 - --given passes the module against the annex and names an import that the annex's lists do
   not hold (exit 1);
 - cvhost.exe with the module runs a trace case through tests/msvc/wine_no_stubs.py with the
-  stand-in (exit 0) and fails with the copy, where Wine binds the lost name to a stub (exit 97).
+  stand-in (exit 0) and fails with the copy, where Wine binds the lost name to a stub (exit 97);
+- a host that releases the format array with delete[] fails the run too: Wine's heap sees a
+  memory-service block (exit 98).
 
     framework_abi_test.py CHECKER WRAPPER BUILD_DIR CASE_FILE ANNEX
 """
@@ -44,6 +46,7 @@ def main():
     dll = os.path.join(build, "Corvane.dll")
     module = os.path.join(build, "plaintext.cvrd")
     program = os.path.join(build, "cvhost.exe")
+    release_test = os.path.join(build, "msvc_release_test.exe")
 
     status, out = run([sys.executable, checker, dll, module])
     check(status == 0 and ", 0 missing" in out, "the stand-in resolves every import:\n" + out)
@@ -103,6 +106,12 @@ def main():
                           arguments + ["--module", os.path.join(lacking, "plaintext.cvrd")])
         check(status == 97 and "bound to a stub" in out and RENAMED.decode()[1:11] in out,
               "a stub under Wine fails the run (exit %d):\n%s" % (status, out[-2000:]))
+
+    status, out = run([sys.executable, wrapper, release_test, "--plain-delete", module])
+    check(status == 98 and "the heap saw a block it did not make" in out,
+          "delete[] of the format array is seen (exit %d):\n%s" % (status, out[-2000:]))
+    status, out = run([sys.executable, wrapper, release_test, module])
+    check(status == 0, "the host's release is sound (exit %d):\n%s" % (status, out[-2000:]))
 
     print("%d failures" % len(failures))
     return 1 if failures else 0
