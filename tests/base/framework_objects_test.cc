@@ -37,6 +37,7 @@ struct Own {
   }
   ~Own() { ++destroyed; }
   static void* operator new[](std::size_t size) {
+    if (refuseArray) throw std::bad_alloc();
     arrayBlock = ::operator new(size);
     arraySize = size;
     return arrayBlock;
@@ -55,6 +56,7 @@ struct Own {
   }
   unsigned fields[5] = {};
 
+  static inline bool refuseArray = false;
   static inline void* arrayBlock = nullptr;
   static inline std::size_t arraySize = 0;
   static inline int arrayReleases = 0;
@@ -67,6 +69,7 @@ class FrameworkObjects : public testing::Test {
   void SetUp() override {
     cvstandin::ResetFramework();
     constructed = destroyed = throwAt = 0;
+    Own::refuseArray = false;
     Own::arrayBlock = nullptr;
     Own::arraySize = 0;
     Own::arrayReleases = Own::objectAllocations = Own::objectReleases = 0;
@@ -97,10 +100,12 @@ TEST_F(FrameworkObjects, AnArrayOfATypeWithItsOwnOperatorsIsItsNewExpression) {
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(Own::arrayReleases, 1);
 
-  // An array that cannot be had (the new-expression throws std::bad_alloc): none.
+  // Its operator new[] finds no memory and throws std::bad_alloc: no array.
+  Own::refuseArray = true;
   Own* none = nullptr;
-  EXPECT_NO_THROW(none = plaintext::NewFrameworkArray<Own>(static_cast<std::size_t>(-1) / 64));
+  EXPECT_NO_THROW(none = plaintext::NewFrameworkArray<Own>(2));
   EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(constructed, 3);
 }
 
 TEST_F(FrameworkObjects, AnArrayOfAPlainTypeIsOneMemoryServiceBlockWithItsCount) {
