@@ -10,7 +10,7 @@
 
 namespace plaintext {
 
-bool PlainTextReader::CanRead(CVStream* stream) {
+CanReadResult PlainTextReader::CanRead(CVStream* stream) {
   return IsPlainTextStream(stream, textBuffer, textControlMask, toleratedControlMask);
 }
 

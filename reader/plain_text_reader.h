@@ -7,12 +7,13 @@
 #define CORVANE_READER_PLAIN_TEXT_READER_H_
 
 #include <cstdint>
+#include <utility>
 
 #include "base/control_masks.h"
 #include "base/encoding.h"
+#include "base/framework.h"
 #include "base/import_options.h"
 #include "base/module_memory.h"
-#include "host/reader.h"
 #include "model/story_builder.h"
 #include "reader/element_queue.h"
 #include "text/slice_reader.h"
@@ -30,6 +31,9 @@ class PlainTextReader;
 // The one reader, made by GetReader and forgotten by its destructor.
 extern PlainTextReader* moduleReader;
 
+// CanRead's result as the framework declares it (a bool, or an integer that is nonzero for yes).
+using CanReadResult = decltype(std::declval<CVReader&>().CanRead(nullptr));
+
 class PlainTextReader : public CVReader, public ModuleObject {
  public:
   // Fields as the host's first import finds them; throws std::bad_alloc when the queue's
@@ -37,7 +41,7 @@ class PlainTextReader : public CVReader, public ModuleObject {
   PlainTextReader();
   ~PlainTextReader() override;
 
-  bool CanRead(CVStream* stream) override;
+  CanReadResult CanRead(CVStream* stream) override;
   void GetImportPrefs(CVStream* stream, CVPreferenceList* list) override;
   void Init(CVStream* stream, CVPreferenceList* list) override;
   void Reset() override;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/control_masks.h"
+#include "base/framework.h"
 #include "base/slice_size.h"
-#include "host/stream.h"
 #include "text/slice_cut.h"
 #include "text/slice_reader.h"
 #include "text/stream_reading.h"
@@ -23,7 +23,7 @@ constexpr unsigned kSliceSize = kSliceBytes;
 void StepBack(CVStream* stream, long back) {
   const long after = stream->Tell();
   if (after < 0) throw InputFailure();
-  if (stream->Seek(after - back, kCVSeekFromStart) != 0) throw InputFailure();
+  if (stream->Seek(after - back, kSeekFromStart) != 0) throw InputFailure();
 }
 
 // Cleans a piece of the story and hands it on, noting first for the next slice whether the text

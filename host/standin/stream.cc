@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "host/standin/framework_state.h"
 
@@ -86,9 +88,11 @@ CV_XFER_READ_RESULT CVMemXferBytes::Read(void* buffer, unsigned count) {
   return n;
 }
 
-unsigned CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
+CV_XFER_WRITE_RESULT CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
   if (count == 0) return 0;
-  if (data == nullptr || position_ > kMaxCapacity - count) {
+  // A signed count can tell no more than its largest value.
+  if (data == nullptr || position_ > kMaxCapacity - count ||
+      std::cmp_greater(count, std::numeric_limits<CV_XFER_WRITE_RESULT>::max())) {
     state_ = 1;
     return 0;
   }
@@ -114,7 +118,7 @@ unsigned CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
   std::memmove(data_ + position_, data, count);
   position_ = end;
   if (end > size_) size_ = end;
-  return count;
+  return static_cast<CV_XFER_WRITE_RESULT>(count);
 }
 
 int CVMemXferBytes::Seek(long offset, CVSeekFromWhere origin) {

@@ -10,6 +10,8 @@ from line ends, and the same exit status.
         a file in SAMPLES and the options), then --charset with every name, usual name and
         variant that the reference's `charsets --json` lists, as written and in upper case;
         the reference must give the status the line names
+
+With --module MODULE first, cvhost.exe imports with that module instead of the one beside it.
 """
 import concurrent.futures
 import json
@@ -58,10 +60,10 @@ def command_lines(table, samples, reference):
     return cases
 
 
-def compare(wine, exe, reference, case):
+def compare(wine, exe, reference, module, case):
     name, source, options, status_wanted = case
     arguments = ["import", source, "--format", "trace", "--force"] + options
-    status, trace, errors = run([wine, exe] + arguments)
+    status, trace, errors = run([wine, exe] + arguments + module)
     want_status, want_trace, _ = run([reference] + arguments)
     problems = []
     if (status, trace) != (want_status, want_trace):
@@ -80,6 +82,9 @@ def compare(wine, exe, reference, case):
 
 def main():
     arguments = sys.argv[1:]
+    module = []
+    if arguments[:1] == ["--module"]:
+        module, arguments = ["--module", arguments[1]], arguments[2:]
     table = None
     if arguments[:1] == ["--command-lines"]:
         table, samples, arguments = arguments[1], arguments[2], arguments[3:]
@@ -91,7 +96,7 @@ def main():
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         for name, options, size, problems in pool.map(
-                lambda case: compare(wine, exe, reference, case), cases):
+                lambda case: compare(wine, exe, reference, module, case), cases):
             if problems:
                 failures += 1
                 print("DIFFERS: %s %s\n%s" % (name, shlex.join(options), "\n".join(problems)))

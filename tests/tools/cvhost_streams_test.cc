@@ -222,7 +222,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
   const std::string output = directory.File("out.txt");
   const std::string utf8 = ReadFile(SamplePath("utf8.txt"));
   RunResult asUtf8 = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "utf-8"});
-  RunResult asAnsi = RunCvhost({"import", SamplePath("utf8.txt")});
+  RunResult asAnsi = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI"});
   ASSERT_EQ(asUtf8.exitStatus, 0);
   ASSERT_THAT(asAnsi.err, HasSubstr("looks like UTF-8"));  // a message cvhost will give
   struct Case {
@@ -238,7 +238,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
       // The hint for standard error would be the first thing in the output file ...
       {"2>&-, -o FILE",
        2,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -261,7 +261,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
        "cannot write standard output: Bad file descriptor"},
       {">&-, -o FILE",
        1,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -276,7 +276,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
       {"<&-", 0, {"import", "-"}, false, 2, "", "cannot read standard input: Bad file descriptor"},
       {"<&-, a file",
        0,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -290,8 +290,8 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
     if (c.piped) options.stdinBytes = utf8;
     RunResult result = RunCvhost(c.arguments, options);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
-    const bool toFile =
-        c.arguments.size() > 2 && c.arguments[2] == "-o" && c.arguments[3] == output;
+    const bool toFile = c.arguments.size() > 2 && c.arguments[c.arguments.size() - 2] == "-o" &&
+                        c.arguments.back() == output;
     EXPECT_EQ(toFile ? ReadFile(output) : result.out, c.out);
     if (!c.error.empty()) {
       EXPECT_THAT(result.err, HasSubstr(c.error));
