@@ -86,6 +86,35 @@ TEST(CvhostJobs, OutputsAreThoseOfOneProcessInTheOrderGiven) {
   }
 }
 
+// -i with -j: each file written over as one process writes it, a file that fails left as it was.
+TEST(CvhostJobs, InPlaceWritesEachFileAsOneProcessDoes) {
+  const std::vector<std::string> samples = {"crlf.txt",      "utf16le-bom.txt", "figure.eps",
+                                            "shift-jis.txt", "utf8-bom.txt",    "classic-cr.txt"};
+  TemporaryDirectory oneProcess;
+  TemporaryDirectory processes;
+  std::vector<std::string> arguments = {"import", "-i"};
+  std::vector<std::string> jobs = {"import", "-i", "-j", "3"};
+  for (const std::string& sample : samples) {
+    WriteFile(oneProcess.File(sample), ReadFile(SamplePath(sample)));
+    WriteFile(processes.File(sample), ReadFile(SamplePath(sample)));
+    arguments.push_back(oneProcess.File(sample));
+    jobs.push_back(processes.File(sample));
+  }
+  const RunResult expected = RunCvhost(arguments);
+  ASSERT_EQ(expected.exitStatus, 3) << expected.err;
+  const RunResult result = RunCvhost(jobs);
+  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, HasSubstr("figure.eps' is not text"));
+  for (const std::string& sample : samples) {
+    SCOPED_TRACE(sample);
+    EXPECT_EQ(ReadFile(processes.File(sample)), ReadFile(oneProcess.File(sample)));
+  }
+  EXPECT_EQ(ReadFile(processes.File("figure.eps")), ReadFile(SamplePath("figure.eps")));
+  EXPECT_NE(ReadFile(processes.File("crlf.txt")), ReadFile(SamplePath("crlf.txt")));
+  EXPECT_EQ(processes.Entries().size(), samples.size());
+}
+
 #ifndef _WIN32
 
 std::string FakeModule(const std::string& name) {
@@ -134,32 +163,48 @@ TEST(CvhostJobs, ASignalThatEndsCvhostEndsItsProcessesBeforeTheyWrite) {
   signals.push_back(SIGKILL);
 #endif
   for (int signal : signals) {
-    SCOPED_TRACE(signal);
-    TemporaryDirectory inputs;
-    TemporaryDirectory outputs;
-    WriteFile(inputs.File("a.txt"), "wait\n");
-    WriteFile(inputs.File("b.txt"), "wait\n");
-    RunOptions options = Scripted(inputs);
-    std::vector<std::string> during;
-    // Both imports are under way, each with its output file under a temporary name ...
-    options.watch = [&](const std::string&) {
-      if (LoggedLines(inputs.File("script.log"), "waiting") < 2) return false;
-      during = outputs.Entries();
-      return true;
-    };
-    // ... when cvhost is ended; then the imports could go on.
-    options.signalWhenWatched = signal;
-    options.afterSignalledEnd = [&] { WriteFile(inputs.File("release"), ""); };
-    const RunResult result =
-        RunCvhost({"import", "--module", FakeModule("scripted_reader"), "--output-dir",
-                   outputs.Path(), "-j", "2", inputs.File("a.txt"), inputs.File("b.txt")},
-                  options);
-    // RunCvhost has returned: nothing holds cvhost's standard error, no process is left.
-    EXPECT_EQ(result.signal, signal) << result.err;
-    ASSERT_EQ(during.size(), 2u);
-    for (const std::string& name : during)
-      EXPECT_TRUE(StartsWith(name, ".cvh")) << name;
-    EXPECT_EQ(outputs.Entries(), std::vector<std::string>{});
+    // Each file's output in the output directory, or the file itself written in place.
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (inPlace ? " -i" : " --output-dir"));
+      TemporaryDirectory scripts;
+      TemporaryDirectory outputs;
+      const TemporaryDirectory& inputs = inPlace ? outputs : scripts;
+      WriteFile(inputs.File("a.txt"), "wait\n");
+      WriteFile(inputs.File("b.txt"), "wait\n");
+      const std::vector<std::string> before = outputs.Entries();
+      RunOptions options = Scripted(scripts);
+      std::vector<std::string> during;
+      // Both imports are under way, each with its output file under a temporary name ...
+      options.watch = [&](const std::string&) {
+        if (LoggedLines(scripts.File("script.log"), "waiting") < 2) return false;
+        during = outputs.Entries();
+        return true;
+      };
+      // ... when cvhost is ended; then the imports could go on.
+      options.signalWhenWatched = signal;
+      options.afterSignalledEnd = [&] { WriteFile(scripts.File("release"), ""); };
+      std::vector<std::string> arguments = {
+          "import", "--module",           FakeModule("scripted_reader"), "-j",
+          "2",      inputs.File("a.txt"), inputs.File("b.txt")};
+      if (inPlace) {
+        arguments.push_back("-i");
+      } else {
+        arguments.insert(arguments.end(), {"--output-dir", outputs.Path()});
+      }
+      const RunResult result = RunCvhost(arguments, options);
+      // RunCvhost has returned: nothing holds cvhost's standard error, no process is left.
+      EXPECT_EQ(result.signal, signal) << result.err;
+      ASSERT_EQ(during.size(), before.size() + 2);
+      int temporary = 0;
+      for (const std::string& name : during)
+        temporary += StartsWith(name, ".cvh") ? 1 : 0;
+      EXPECT_EQ(temporary, 2);
+      EXPECT_THAT(outputs.Entries(), ::testing::UnorderedElementsAreArray(before));
+      if (inPlace) {
+        EXPECT_EQ(ReadFile(inputs.File("a.txt")), "wait\n");
+        EXPECT_EQ(ReadFile(inputs.File("b.txt")), "wait\n");
+      }
+    }
   }
 }
 
