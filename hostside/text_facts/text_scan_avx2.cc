@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "hostside/text_facts/dropped_controls.h"
 
 #define CV_VECTOR_TARGET [[gnu::target("avx2,popcnt")]]
@@ -89,45 +91,52 @@ CV_VECTOR_TARGET inline unsigned long long Total(__m256i sums) {
 // At most two hits a step per byte position: the counters are added up every 127 steps.
 constexpr std::size_t kStepsPerSum = 127;
 
-template <bool kCountDropped>
+// With kCounts the dropped controls are counted; without (a verdict) whether a byte from 0x80
+// was seen is noted instead.
+template <bool kCounts>
 CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t size,
                                        const std::uint8_t* before, ScanTally& tally) {
   __m256i previous = Ops::Load(before);
-  __m256i lanes = _mm256_setzero_si256();
   __m256i sums = _mm256_setzero_si256();
   __m256i high = _mm256_setzero_si256();
-  std::size_t g = 0;
   const std::size_t steps = size / kStep;
-  for (; g < steps; ++g) {
-    if constexpr (kCountDropped) {
-      if (g % kStepsPerSum == kStepsPerSum - 1) sums = Sum(sums, lanes);
+  std::size_t g = 0;
+  while (g < steps) {
+    __m256i lanes = _mm256_setzero_si256();
+    const std::size_t end = std::min(steps, g + kStepsPerSum);
+    for (; g < end; ++g) {
+      const __m256i a = Ops::Load(data + kStep * g);
+      const __m256i b = Ops::Load(data + kStep * g + 32);
+      const __m256i both = _mm256_or_si256(a, b);
+      __m256i errors;
+      if (_mm256_movemask_epi8(both) == 0) {
+        // ASCII: well-formed unless the bytes before end in a sequence that wants more.
+        errors = Utf8OpenAtEnd<Ops>(previous);
+      } else {
+        errors = _mm256_or_si256(Utf8BlockErrors<Ops>(a, previous), Utf8BlockErrors<Ops>(b, a));
+        if constexpr (!kCounts) high = _mm256_or_si256(high, both);
+      }
+      if (!_mm256_testz_si256(errors, errors)) break;
+      if constexpr (kCounts) {
+        lanes = _mm256_sub_epi8(_mm256_sub_epi8(lanes, Dropped(a)), Dropped(b));
+      }
+      previous = b;
     }
-    const __m256i a = Ops::Load(data + kStep * g);
-    const __m256i b = Ops::Load(data + kStep * g + 32);
-    const __m256i both = _mm256_or_si256(a, b);
-    __m256i errors;
-    if (_mm256_movemask_epi8(both) == 0) {
-      // ASCII: well-formed unless the bytes before end in a sequence that wants more.
-      errors = Utf8OpenAtEnd<Ops>(previous);
-    } else {
-      errors = _mm256_or_si256(Utf8BlockErrors<Ops>(a, previous), Utf8BlockErrors<Ops>(b, a));
-      high = _mm256_or_si256(high, both);
-    }
-    if (!_mm256_testz_si256(errors, errors)) break;
-    if constexpr (kCountDropped) {
-      lanes = _mm256_sub_epi8(_mm256_sub_epi8(lanes, Dropped(a)), Dropped(b));
-    }
-    previous = b;
+    if constexpr (kCounts) sums = Sum(sums, lanes);
+    if (g < end) break;
   }
-  if constexpr (kCountDropped) tally.dropped += Total(Sum(sums, lanes));
-  tally.nonAscii = tally.nonAscii || _mm256_movemask_epi8(high) != 0;
+  if constexpr (kCounts) {
+    tally.dropped += Total(sums);
+  } else {
+    tally.nonAscii = tally.nonAscii || _mm256_movemask_epi8(high) != 0;
+  }
   return kStep * g;
 }
 
 std::size_t Utf8(const std::uint8_t* data, std::size_t size, const std::uint8_t* before,
-                 bool countDropped, ScanTally& tally) {
-  return countDropped ? Utf8Steps<true>(data, size, before, tally)
-                      : Utf8Steps<false>(data, size, before, tally);
+                 bool counts, ScanTally& tally) {
+  return counts ? Utf8Steps<true>(data, size, before, tally)
+                : Utf8Steps<false>(data, size, before, tally);
 }
 
 // 16 UTF-16 units at `data` in little-endian order.
@@ -152,28 +161,40 @@ CV_VECTOR_TARGET inline __m256i DroppedUnits(__m256i units) {
   return _mm256_srli_epi16(_mm256_and_si256(Dropped(units), small), 7);
 }
 
-// Two blocks of 16 units at a time while neither holds a surrogate, the dropped controls counted
-// per unit position in 16-bit lanes (at most two a step, so up to 32767 steps a call).
-CV_VECTOR_TARGET std::size_t Utf16Steps(const std::uint8_t* data, std::size_t size, bool big,
-                                        ScanTally& tally) {
-  std::size_t steps = size / kStep;
-  if (steps > 32767) steps = 32767;
+// Blocks of 16 units while none holds a surrogate, four at a time and then one at a time, the
+// dropped controls counted per unit position in 16-bit lanes (at most one a block, so up to
+// 32767 blocks a call).
+CV_VECTOR_TARGET std::size_t Utf16Blocks(const std::uint8_t* data, std::size_t size, bool big,
+                                         ScanTally& tally) {
+  std::size_t blocks = size / 32;
+  if (blocks > 32767) blocks = 32767;
   __m256i lanes = _mm256_setzero_si256();
   std::size_t k = 0;
-  for (; k < steps; ++k) {
-    const std::uint8_t* at = data + kStep * k;
+  for (; blocks - k >= 4; k += 4) {
+    const std::uint8_t* at = data + 32 * k;
     const __m256i u0 = LoadUnits(at, big);
     const __m256i u1 = LoadUnits(at + 32, big);
-    const __m256i any = _mm256_or_si256(Surrogates(u0), Surrogates(u1));
+    const __m256i u2 = LoadUnits(at + 64, big);
+    const __m256i u3 = LoadUnits(at + 96, big);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(Surrogates(u0), Surrogates(u1)),
+                                        _mm256_or_si256(Surrogates(u2), Surrogates(u3)));
     if (!_mm256_testz_si256(any, any)) break;
-    lanes = _mm256_add_epi16(lanes, _mm256_add_epi16(DroppedUnits(u0), DroppedUnits(u1)));
+    lanes = _mm256_add_epi16(
+        lanes, _mm256_add_epi16(_mm256_add_epi16(DroppedUnits(u0), DroppedUnits(u1)),
+                                _mm256_add_epi16(DroppedUnits(u2), DroppedUnits(u3))));
+  }
+  for (; k < blocks; ++k) {
+    const __m256i units = LoadUnits(data + 32 * k, big);
+    const __m256i any = Surrogates(units);
+    if (!_mm256_testz_si256(any, any)) break;
+    lanes = _mm256_add_epi16(lanes, DroppedUnits(units));
   }
   alignas(32) std::int32_t parts[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(parts),
                      _mm256_madd_epi16(lanes, _mm256_set1_epi16(1)));
   for (std::int32_t part : parts)
     tally.dropped += static_cast<std::uint32_t>(part);
-  return kStep * k;
+  return 32 * k;
 }
 
 template <bool kWithSet>
@@ -181,32 +202,34 @@ CV_VECTOR_TARGET std::size_t CodePageSteps(const std::uint8_t* data, std::size_t
                                            const UpperByteSet* undefined, bool stopAtUndefined,
                                            ScanTally& tally) {
   const __m256i rows = kWithSet ? Ops::Table(undefined->rows) : _mm256_setzero_si256();
-  __m256i dropped = _mm256_setzero_si256();
   __m256i droppedSums = _mm256_setzero_si256();
-  __m256i found = _mm256_setzero_si256();
   __m256i foundSums = _mm256_setzero_si256();
-  std::size_t g = 0;
   const std::size_t steps = size / kStep;
-  for (; g < steps; ++g) {
-    if (g % kStepsPerSum == kStepsPerSum - 1) {
-      droppedSums = Sum(droppedSums, dropped);
-      if constexpr (kWithSet) foundSums = Sum(foundSums, found);
-    }
-    const __m256i a = Ops::Load(data + kStep * g);
-    const __m256i b = Ops::Load(data + kStep * g + 32);
-    if constexpr (kWithSet) {
-      const __m256i inA = InSet(a, rows);
-      const __m256i inB = InSet(b, rows);
-      if (stopAtUndefined) {
-        const __m256i any = _mm256_or_si256(inA, inB);
-        if (!_mm256_testz_si256(any, any)) break;
+  std::size_t g = 0;
+  while (g < steps) {
+    __m256i dropped = _mm256_setzero_si256();
+    __m256i found = _mm256_setzero_si256();
+    const std::size_t end = std::min(steps, g + kStepsPerSum);
+    for (; g < end; ++g) {
+      const __m256i a = Ops::Load(data + kStep * g);
+      const __m256i b = Ops::Load(data + kStep * g + 32);
+      if constexpr (kWithSet) {
+        const __m256i inA = InSet(a, rows);
+        const __m256i inB = InSet(b, rows);
+        if (stopAtUndefined) {
+          const __m256i any = _mm256_or_si256(inA, inB);
+          if (!_mm256_testz_si256(any, any)) break;
+        }
+        found = _mm256_sub_epi8(_mm256_sub_epi8(found, inA), inB);
       }
-      found = _mm256_sub_epi8(_mm256_sub_epi8(found, inA), inB);
+      dropped = _mm256_sub_epi8(_mm256_sub_epi8(dropped, Dropped(a)), Dropped(b));
     }
-    dropped = _mm256_sub_epi8(_mm256_sub_epi8(dropped, Dropped(a)), Dropped(b));
+    droppedSums = Sum(droppedSums, dropped);
+    if constexpr (kWithSet) foundSums = Sum(foundSums, found);
+    if (g < end) break;
   }
-  tally.dropped += Total(Sum(droppedSums, dropped));
-  if constexpr (kWithSet) tally.undefined += Total(Sum(foundSums, found));
+  tally.dropped += Total(droppedSums);
+  if constexpr (kWithSet) tally.undefined += Total(foundSums);
   return kStep * g;
 }
 
@@ -218,7 +241,7 @@ std::size_t CodePage(const std::uint8_t* data, std::size_t size, const UpperByte
 
 }  // namespace
 
-const ScanKernels kAvx2ScanKernels = {kStep, Utf8, Utf16Steps, CodePage};
+const ScanKernels kAvx2ScanKernels = {kStep, Utf8, Utf16Blocks, CodePage};
 
 }  // namespace cvhostside
 

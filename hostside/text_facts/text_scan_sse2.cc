@@ -30,14 +30,14 @@ inline unsigned CountOnes(unsigned mask) {
 }
 
 std::size_t Utf8(const std::uint8_t* data, std::size_t size, const std::uint8_t* before,
-                 bool countDropped, ScanTally& tally) {
+                 bool counts, ScanTally& tally) {
   // Only ASCII is taken, after bytes that leave no sequence open.
   if ((before[29] | before[30] | before[31]) >= 0x80) return 0;
   std::size_t i = 0;
   for (; size - i >= kBlock; i += kBlock) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     if (_mm_movemask_epi8(block) != 0) break;
-    if (countDropped) {
+    if (counts) {
       tally.dropped += CountOnes(static_cast<unsigned>(_mm_movemask_epi8(DroppedLanes(block))));
     }
   }
