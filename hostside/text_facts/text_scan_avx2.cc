@@ -109,7 +109,8 @@ CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t siz
       const __m256i b = Ops::Load(data + kStep * g + 32);
       const __m256i both = _mm256_or_si256(a, b);
       __m256i errors;
-      if (_mm256_movemask_epi8(both) == 0) {
+      const bool ascii = _mm256_movemask_epi8(both) == 0;
+      if (ascii) {
         // ASCII: well-formed unless the bytes before end in a sequence that wants more.
         errors = Utf8OpenAtEnd<Ops>(previous);
       } else {
@@ -121,6 +122,20 @@ CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t siz
         lanes = _mm256_sub_epi8(_mm256_sub_epi8(lanes, Dropped(a)), Dropped(b));
       }
       previous = b;
+      if constexpr (!kCounts) {
+        // After ASCII, a verdict looks at a run of ASCII only for its top bits, two steps at a
+        // time.
+        while (ascii && g + 2 < end) {
+          const std::uint8_t* next = data + kStep * (g + 1);
+          const __m256i last = Ops::Load(next + 96);
+          const __m256i any =
+              _mm256_or_si256(_mm256_or_si256(Ops::Load(next), Ops::Load(next + 32)),
+                              _mm256_or_si256(Ops::Load(next + 64), last));
+          if (_mm256_movemask_epi8(any) != 0) break;
+          g += 2;
+          previous = last;
+        }
+      }
     }
     if constexpr (kCounts) sums = Sum(sums, lanes);
     if (g < end) break;

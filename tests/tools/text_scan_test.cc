@@ -4,6 +4,7 @@
 // one rule of well-formed UTF-8 against its vector tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -205,11 +206,34 @@ TEST(TextScan, EveryPathFindsWhatTheScalarPathFinds) {
     // The verdict stops at the first ill-formed piece, which is where the counts' first is.
     const Findings counted = ScanOf(text, ScanForm::kUtf8, ScanPath::kScalar, text.size());
     for (ScanPath path : paths) {
-      const Findings verdict =
-          ScanOf(text, ScanForm::kUtf8, path, 100, nullptr, cvhostside::ScanGoal::kVerdict);
-      ASSERT_EQ(verdict.ill, std::min<unsigned long long>(*counted.ill, 1)) << round;
-      ASSERT_EQ(verdict.first, counted.first) << round;
-      ASSERT_EQ(verdict.dropped, 0u);
+      for (std::size_t piece : {std::size_t{100}, std::size_t{4096}}) {
+        const Findings verdict =
+            ScanOf(text, ScanForm::kUtf8, path, piece, nullptr, cvhostside::ScanGoal::kVerdict);
+        ASSERT_EQ(verdict.ill, std::min<unsigned long long>(*counted.ill, 1)) << round;
+        ASSERT_EQ(verdict.first, counted.first) << round;
+        ASSERT_EQ(verdict.dropped, 0u);
+        if (counted.ill == 0u) {
+          ASSERT_EQ(verdict.nonAscii,
+                    std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+              << round;
+        }
+      }
+    }
+  }
+}
+
+// A sequence cut at every place in and around a block, before a long run of ASCII: both goals
+// find it where it begins.
+TEST(TextScan, ACutSequenceBeforeARunOfAsciiAtEveryPlace) {
+  for (std::size_t at = 0; at < 200; ++at) {
+    const std::string text = std::string(at, 'a') + "\xc3\xa9\xe6\x97" + std::string(400, 'b');
+    for (ScanPath path : PathsThatRun()) {
+      for (cvhostside::ScanGoal goal :
+           {cvhostside::ScanGoal::kCounts, cvhostside::ScanGoal::kVerdict}) {
+        const Findings found = ScanOf(text, ScanForm::kUtf8, path, 4096, nullptr, goal);
+        ASSERT_EQ(found.ill, 1u) << at << " " << cvhostside::kScanPaths.Of(path).name;
+        ASSERT_EQ(found.first, at + 2) << at << " " << cvhostside::kScanPaths.Of(path).name;
+      }
     }
   }
 }
