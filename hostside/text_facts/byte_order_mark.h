@@ -1,7 +1,7 @@
 // The byte-order mark at the start of an input, read as the reader reads it: FF FE and FE FF
 // from the first two bytes, EF BB BF from the first three. The host side's one reader of the
-// mark: cvhost's encoding prediction (import_counts.h), --charset auto, the UTF-8 hint and the
-// summary's "byte-order mark" line use it.
+// mark: cvhost's encoding prediction (import_counts.h), --charset auto, the UTF-8 hint, the
+// summary's "byte-order mark" line and the recognition explainer use it.
 #ifndef CORVANE_HOSTSIDE_TEXT_FACTS_BYTE_ORDER_MARK_H_
 #define CORVANE_HOSTSIDE_TEXT_FACTS_BYTE_ORDER_MARK_H_
 
