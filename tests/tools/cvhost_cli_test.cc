@@ -991,9 +991,9 @@ TEST(CvhostStrict, NamesTheOffsetAndLineOfTheFirstIllFormedPiece) {
        "holds 1 ill-formed piece of text, which the text output writes as U+FFFD, at byte "
        "offset 4 (line 2)"},
       {"GB18030 after a dropped control inside a character",
-       "\x81\x07\x30\x81\x30 z\n\xff",
+       "\xc4\x01\xe3 z\n\xff",
        {"--charset", "GB18030"},
-       "at byte offset 8 (line 2)"},
+       "at byte offset 6 (line 2)"},
       {"UTF-16's odd final byte",
        std::string("\xff\xfe"
                    "a\0\n\0b",
