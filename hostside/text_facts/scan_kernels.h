@@ -21,9 +21,8 @@ struct ScanKernels {
   // The loops take whole blocks of this many bytes.
   std::size_t block;
   // Blocks from `data` on (up to `size` bytes) that are well-formed UTF-8 after the 32 bytes
-  // at `before`, a sequence cut at their end allowed; returns how many bytes they hold. With
-  // `counts` their dropped controls are counted, else (a verdict) whether they hold a byte from
-  // 0x80 is noted.
+  // at `before`, a sequence cut at their end allowed; returns how many bytes they hold. Whether
+  // they hold a byte from 0x80 is noted, and with `counts` their dropped controls are counted.
   std::size_t (*utf8)(const std::uint8_t* data, std::size_t size, const std::uint8_t* before,
                       bool counts, ScanTally& tally);
   // Blocks of UTF-16 (big-endian with `big`) that hold no surrogate; returns their bytes.

@@ -70,7 +70,7 @@ class TextScan {
   std::optional<unsigned long long> FirstIllFormed() const { return first_; }
   // UTF-16: where the odd final byte is, when there is one (once Finish has run).
   std::optional<unsigned long long> OddFinalByte() const { return oddFinal_; }
-  // UTF-8: whether a byte from 0x80 was seen (before the first ill-formed piece, with kVerdict).
+  // UTF-8: whether a byte from 0x80 was seen (up to the first ill-formed piece, with kVerdict).
   bool NonAscii() const { return nonAscii_; }
   // kVerdict: well-formed so far, or once Finish has run, all through.
   bool WellFormed() const { return ill_ == 0; }

@@ -91,8 +91,7 @@ CV_VECTOR_TARGET inline unsigned long long Total(__m256i sums) {
 // At most two hits a step per byte position: the counters are added up every 127 steps.
 constexpr std::size_t kStepsPerSum = 127;
 
-// With kCounts the dropped controls are counted; without (a verdict) whether a byte from 0x80
-// was seen is noted instead.
+// With kCounts the dropped controls are counted, without (a verdict) not.
 template <bool kCounts>
 CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t size,
                                        const std::uint8_t* before, ScanTally& tally) {
@@ -115,7 +114,7 @@ CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t siz
         errors = Utf8OpenAtEnd<Ops>(previous);
       } else {
         errors = _mm256_or_si256(Utf8BlockErrors<Ops>(a, previous), Utf8BlockErrors<Ops>(b, a));
-        if constexpr (!kCounts) high = _mm256_or_si256(high, both);
+        high = _mm256_or_si256(high, both);
       }
       if (!_mm256_testz_si256(errors, errors)) break;
       if constexpr (kCounts) {
@@ -140,11 +139,8 @@ CV_VECTOR_TARGET std::size_t Utf8Steps(const std::uint8_t* data, std::size_t siz
     if constexpr (kCounts) sums = Sum(sums, lanes);
     if (g < end) break;
   }
-  if constexpr (kCounts) {
-    tally.dropped += Total(sums);
-  } else {
-    tally.nonAscii = tally.nonAscii || _mm256_movemask_epi8(high) != 0;
-  }
+  if constexpr (kCounts) tally.dropped += Total(sums);
+  tally.nonAscii = tally.nonAscii || _mm256_movemask_epi8(high) != 0;
   return kStep * g;
 }
 

@@ -128,12 +128,12 @@ TEST(TextScan, SmallCasesAsTheReaderKeepsTheText) {
 }
 
 // Random text from pieces: mostly well-formed, so that the vector paths take many blocks, with
-// now and then what the scan looks for (also at the edges between blocks and reads).
+// one in `rarity` of what the scan looks for (also at the edges between blocks and reads).
 std::string RandomText(std::mt19937& random, const std::vector<std::string>& pieces,
-                       std::size_t common, int count) {
+                       std::size_t common, int count, unsigned rarity) {
   std::string text;
   for (int k = 0; k < count; ++k) {
-    const std::size_t which = random() % 8 == 0 ? random() % pieces.size() : random() % common;
+    const std::size_t which = random() % rarity == 0 ? random() % pieces.size() : random() % common;
     text += pieces[which];
   }
   return text;
@@ -172,9 +172,12 @@ TEST(TextScan, EveryPathFindsWhatTheScalarPathFinds) {
   std::mt19937 random(7);
   const std::vector<ScanPath> paths = PathsThatRun();
   for (int round = 0; round < 200; ++round) {
-    const std::string text = RandomText(random, utf8, 7, 50 + static_cast<int>(random() % 400));
+    // Every other round the rare pieces are rarer still, for long well-formed runs.
+    const unsigned rarity = round % 2 == 0 ? 8 : 200;
+    const std::string text =
+        RandomText(random, utf8, 7, 50 + static_cast<int>(random() % 400), rarity);
     const std::string bytes =
-        RandomText(random, codePage, 5, 50 + static_cast<int>(random() % 400));
+        RandomText(random, codePage, 5, 50 + static_cast<int>(random() % 400), rarity);
     std::string units;
     for (char c : text) {
       const auto byte = static_cast<std::uint8_t>(c);
