@@ -30,6 +30,7 @@ bool PlainTextReader::SelectEncoding() {
   sliceRules =
       MakeSliceRules(encoding, swapBytes, textControlMask,
                      CodePageFormForCharacterSet(importOptions->characterSet), *importOptions);
+  sliceCarry = SliceCarry();
   return selected;
 }
 
@@ -41,7 +42,8 @@ void PlainTextReader::ProcessNextSlice() {
 
 void PlainTextReader::ReadSlice() {
   storyBuilder.SetPositionsInBytes(positionsInBytes);
-  if (plaintext::ReadSlice(stream, sliceRules, textBuffer, storyBuilder)) EmitCharacterRun();
+  if (plaintext::ReadSlice(stream, sliceRules, textBuffer, storyBuilder, sliceCarry))
+    EmitCharacterRun();
 }
 
 void PlainTextReader::ClearSliceState() {

@@ -15,6 +15,7 @@
 #include "host/reader.h"
 #include "model/story_builder.h"
 #include "reader/element_queue.h"
+#include "text/slice_reader.h"
 #include "text/slice_rules.h"
 
 class CVPreferenceList;
@@ -104,8 +105,10 @@ class PlainTextReader : public CVReader, public ModuleObject {
   std::uint32_t toleratedControlMask = kToleratedControlMask;
   std::uint32_t textControlMask = kTextControlMask;
   ImportOptions* importOptions = nullptr;
-  // How the import's slices are read and cleaned: built once, by SelectEncoding.
+  // How the import's slices are read and cleaned: built once, by SelectEncoding, which also
+  // starts the carry from one slice to the next afresh.
   SliceRules sliceRules;
+  SliceCarry sliceCarry;
   ImportState importState = ImportState::kNone;
 };
 

@@ -43,6 +43,18 @@ void* HeapAllocate(unsigned size) {
 #endif
 }
 
+// A C heap block from HeapAllocate grown or shrunk to hold `size` bytes behind the header;
+// null, with the block left as it was, when the heap cannot.
+void* HeapReallocate(void* block, unsigned size) {
+  const std::size_t total = sizeof(BlockHeader) + static_cast<std::size_t>(size);
+  if (total < sizeof(BlockHeader)) return nullptr;
+#ifdef _WIN32
+  return _aligned_realloc(block, total, alignof(BlockHeader));
+#else
+  return std::realloc(block, total);
+#endif
+}
+
 void HeapRelease(void* block) {
 #ifdef _WIN32
   _aligned_free(block);
@@ -79,6 +91,30 @@ class CountingMemoryService final : public CVMemoryService {
     ++stats_.allocations;
     ++stats_.liveBlocks;
     stats_.liveBytes += size;
+    if (stats_.liveBytes > stats_.peakBytes) stats_.peakBytes = stats_.liveBytes;
+    return header + 1;
+  }
+
+  // Grows or shrinks a live block of this service, with the failure plan and counts of Allocate.
+  void* Reallocate(void* block, unsigned size) {
+    auto* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->tag != kLiveTag) BadRelease(block, "block not live in this service");
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.calls;
+    if (ShouldFail()) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    const std::uint64_t before = header->size;
+    void* raw = HeapReallocate(header, size);
+    if (raw == nullptr) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    ++stats_.allocations;
+    stats_.liveBytes = stats_.liveBytes - before + size;
     if (stats_.liveBytes > stats_.peakBytes) stats_.peakBytes = stats_.liveBytes;
     return header + 1;
   }
@@ -152,6 +188,12 @@ CVMemoryService& Memory() {
 void* AllocateBytes(std::size_t size) noexcept {
   if (size > std::numeric_limits<unsigned>::max()) return nullptr;
   return Service().Allocate(static_cast<unsigned>(size));
+}
+
+void* ReallocateBytes(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return AllocateBytes(size);
+  if (size > std::numeric_limits<unsigned>::max()) return nullptr;
+  return Service().Reallocate(block, static_cast<unsigned>(size));
 }
 
 MemoryStats CurrentMemoryStats() {
