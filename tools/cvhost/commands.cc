@@ -4,9 +4,6 @@
 
 #ifdef _WIN32
 #include <direct.h>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <array>
@@ -35,6 +32,9 @@
 #include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/import_counts.h"
 #include "tools/cvhost/import_formats.h"
+#ifndef _WIN32
+#include "tools/cvhost/import_jobs.h"
+#endif
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
@@ -404,139 +404,6 @@ int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& f
   return status;
 }
 
-#ifndef _WIN32
-// The imports in `jobs` processes at once, each file in a process of its own. With
-// --output-dir each writes its own output file; else each writes into an unnamed temporary
-// file that this process copies to the one output in the order given once the file's import
-// and those before it have ended. Messages come from the processes as they go. The status is
-// that of the first file that failed.
-int ImportInProcesses(const Invocation& invocation) {
-  const std::vector<std::string>& files = invocation.files;
-  const bool shared = invocation.outputDir.empty() && !invocation.inPlace;
-  // Outputs waiting to be copied, at most this many files ahead of the next one to copy.
-  const std::size_t window = 4 * static_cast<std::size_t>(invocation.jobs);
-  struct Job {
-    std::FILE* buffer = nullptr;
-    bool done = false;
-    int status = kExitSuccess;
-  };
-  std::vector<Job> jobs(files.size());
-  std::map<pid_t, std::size_t> running;
-  std::optional<OutputSink> output;
-  if (shared) output.emplace(invocation.outputPath);
-  std::size_t next = 0;
-
-  auto reap = [&]() {
-    int wait = 0;
-    pid_t pid;
-    do {
-      pid = waitpid(-1, &wait, 0);
-    } while (pid < 0 && errno == EINTR);
-    if (pid < 0) throw ToolError(kExitFile, WithReason("cannot wait for an import", errno));
-    auto found = running.find(pid);
-    if (found == running.end()) return;
-    Job& job = jobs[found->second];
-    job.done = true;
-    if (WIFEXITED(wait)) {
-      job.status = WEXITSTATUS(wait);
-    } else {
-      job.status = kExitReaderFailure;
-      std::fprintf(stderr, "cvhost: the import of '%s' ended by signal %d\n",
-                   files[found->second].c_str(), WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
-    }
-    running.erase(found);
-  };
-  // The outputs of the files whose imports, and those of all the files before them, have ended.
-  auto copyReady = [&]() {
-    for (; next < jobs.size() && jobs[next].done; ++next) {
-      std::FILE* buffer = jobs[next].buffer;
-      if (buffer == nullptr) continue;
-      jobs[next].buffer = nullptr;
-      const int fd = fileno(buffer);
-      std::vector<char> block(1 << 17);
-      bool sound = lseek(fd, 0, SEEK_SET) == 0;
-      for (ssize_t got; sound && (got = read(fd, block.data(), block.size())) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          sound = false;
-          break;
-        }
-        output->Write(block.data(), static_cast<std::size_t>(got));
-      }
-      std::fclose(buffer);
-      if (!sound) {
-        throw ToolError(kExitFile, WithReason("cannot read back the output of '" + files[next] +
-                                                  "' from its temporary file",
-                                              errno));
-      }
-    }
-  };
-
-  std::fflush(nullptr);
-  try {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      while (running.size() >= static_cast<std::size_t>(invocation.jobs) ||
-             (shared && i - next >= window && !running.empty())) {
-        reap();
-        if (shared) copyReady();
-      }
-      if (shared) {
-        jobs[i].buffer = std::tmpfile();
-        if (jobs[i].buffer == nullptr) {
-          throw ToolError(kExitFile, WithReason("cannot make a temporary file for the output of '" +
-                                                    files[i] + "'",
-                                                errno));
-        }
-      }
-      const pid_t child = fork();
-      if (child < 0)
-        throw ToolError(kExitFile, WithReason("cannot start an import process", errno));
-      if (child == 0) {
-        // The output file that this process is writing is not the child's to remove.
-        SetPendingTemporary("");
-        int status = kExitSuccess;
-        try {
-          if (shared) {
-            OutputSink buffer(fileno(jobs[i].buffer), "the output of '" + files[i] + "'");
-            ImportGuarded(invocation, files[i], buffer, false, &*output);
-            buffer.Finish();
-          } else {
-            status = ImportInTurn(invocation, {files[i]}, false);
-          }
-        } catch (const ToolError& error) {
-          std::fprintf(stderr, "cvhost: %s\n", error.what());
-          status = error.Status();
-        } catch (...) {
-          std::fputs("cvhost: the reader threw an exception during the import\n", stderr);
-          status = kExitReaderFailure;
-        }
-        std::fflush(nullptr);
-        _exit(status);
-      }
-      running.emplace(child, i);
-    }
-    while (!running.empty()) {
-      reap();
-      if (shared) copyReady();
-    }
-    if (shared) copyReady();
-  } catch (...) {
-    while (!running.empty())
-      reap();
-    for (Job& job : jobs) {
-      if (job.buffer != nullptr) std::fclose(job.buffer);
-    }
-    throw;
-  }
-  for (const Job& job : jobs) {
-    if (job.status != kExitSuccess) return job.status;
-  }
-  // A file output holds all the texts or is not written.
-  if (shared) output->Finish();
-  return kExitSuccess;
-}
-#endif
-
 }  // namespace
 
 namespace {
@@ -747,7 +614,20 @@ int RunImport(const Invocation& invocation) {
   if (!invocation.outputDir.empty()) MakeOutputDirectory(invocation.outputDir);
   CheckOutputsApart(invocation);
 #ifndef _WIN32
-  if (invocation.jobs > 1 && invocation.files.size() > 1) return ImportInProcesses(invocation);
+  if (invocation.jobs > 1 && invocation.files.size() > 1) {
+    // Each file in a process by the same path as here: into its share of the one output, or on
+    // its own (in the output directory, or in place) as the import of that one file.
+    const bool oneOutput = invocation.outputDir.empty() && !invocation.inPlace;
+    return ImportInProcesses(
+        invocation, oneOutput,
+        [&invocation](const std::string& path, OutputSink* part, const OutputSink* output) {
+          if (part != nullptr) {
+            ImportGuarded(invocation, path, *part, false, output);
+          } else {
+            ImportInTurn(invocation, {path}, false);
+          }
+        });
+  }
 #endif
   // Windows has no fork: there the imports run one after the other.
   return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1 && !invocation.quiet);
