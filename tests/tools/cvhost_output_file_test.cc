@@ -604,6 +604,9 @@ TEST(CvhostOutputFile, AFileWrittenInPlaceIsNeverLeftHalfWritten) {
     slow.unprivileged = extra.unprivileged;
     slow.environment.insert(extra.environment.begin(), extra.environment.end());
     slow.signalOnStderr = SIGTERM;
+    // Only the slow write's own line: a build that says something else first (a coverage
+    // build's profile runtime, say) must not have the signal come before the copy.
+    slow.signalOnStderrText = "fault injection: slow write";
     RunResult signalled = RunCvhost({"import", input, "-o", path}, slow);
     EXPECT_EQ(signalled.signal, SIGTERM) << signalled.err;
     const std::string written = ReadFile(path);

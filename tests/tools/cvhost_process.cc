@@ -389,7 +389,9 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
         DrainInto(extraPipe[0], result.pipe, extraOpen);
       } else {
         DrainInto(errPipe[0], result.err, errOpen);
-        if (options.signalOnStderr != 0 && !signalled && !result.err.empty()) {
+        if (options.signalOnStderr != 0 && !signalled && !result.err.empty() &&
+            (options.signalOnStderrText.empty() ||
+             result.err.find(options.signalOnStderrText) != std::string::npos)) {
           if (options.beforeSignal) options.beforeSignal();
           kill(child, options.signalOnStderr);
           if (options.thenSignal != 0) kill(child, options.thenSignal);

@@ -36,9 +36,10 @@ struct RunOptions {
   // its standard output on the terminal of its standard error (with terminalStderr; what it
   // writes there lands in RunResult::err);
   bool terminalStdout = false;
-  // a signal sent to it as soon as it has written something to standard error, after
-  // `beforeSignal` (if any) has run;
+  // a signal sent to it as soon as it has written something to standard error (or, when
+  // `signalOnStderrText` is not empty, that text), after `beforeSignal` (if any) has run;
   int signalOnStderr = 0;
+  std::string signalOnStderrText;
   std::function<void()> beforeSignal;
   // a second signal sent right after that one (0: none);
   int thenSignal = 0;
