@@ -3,7 +3,7 @@
 // then instantiates the kernels below with them. Everything here is internal to the including
 // file, so the instruction sets never mix.
 //
-// One loop serves the three conversions. It takes the input a block of Ops::kWidth units at a
+// One loop serves the four conversions. It takes the input a block of Ops::kWidth units at a
 // time while a block needs nothing but packing into bytes and CR conversion (for CR LF, an LF
 // put after each CR); the unit it stops at, and those after it up to the next unit a block can
 // take, go through the per-character steps (decode_steps.h). A block that stops early is still
@@ -229,6 +229,34 @@ struct TableInput {
   }
 };
 
+// A multi-byte character set: ASCII a block at a time (a block starts on a character boundary,
+// where every ASCII byte is a character of its own), the rest through its steps.
+template <typename Ops, LineEnds kMode>
+struct MultiByteInput {
+  using V = typename Ops::V;
+  static constexpr bool kWide = false;
+  const MultiByteUtf8* table;
+  const std::uint8_t* src;
+  unsigned long long* replaced;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
+
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
+    bytes = Ops::Load(src + i);
+    return {Ops::Bits(bytes), true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
+    return Ops::Load(src + j);
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
+    return reinterpret_cast<const char*>(src + i);
+  }
+  [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
+    return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
+  }
+};
+
 // --- The loop.
 
 // Writes the first `take` bytes of the block at unit i, whose CRs among them are the set bits
@@ -370,8 +398,15 @@ CV_DECODE_TARGET char* KernelTable(const ByteTable& table, const std::uint8_t* s
 }
 
 template <typename Ops, LineEnds kMode>
+CV_DECODE_TARGET char* KernelMultiByte(const MultiByteUtf8& table, const std::uint8_t* src,
+                                       std::size_t size, char* out, std::size_t& used,
+                                       unsigned long long& replaced) {
+  return Sweep<Ops, kMode>(MultiByteInput<Ops, kMode>{&table, src, &replaced}, size, out, used);
+}
+
+template <typename Ops, LineEnds kMode>
 constexpr Kernels kKernels = {KernelUtf8<Ops, kMode>, KernelUtf16<Ops, kMode>,
-                              KernelTable<Ops, kMode>};
+                              KernelTable<Ops, kMode>, KernelMultiByte<Ops, kMode>};
 
 // The kernels of Ops for `mode`.
 template <typename Ops>

@@ -34,7 +34,10 @@ std::span<const SystemConverter> SystemConverters();
 // U+FFFD. False when no converter has it.
 bool FillByteTable(const plaintext::TextConversion& conversion, ByteEntries& entries);
 
-// What the converter files define.
+// What the converter files define. kMultiByteTableConverter (multibyte_decoder.cc), the
+// multi-byte tables of cvhost's, is asked before the others for every multi-byte code page,
+// on every system.
+extern const SystemConverter kMultiByteTableConverter;
 extern const SystemConverter kTableConverter;
 extern const SystemConverter kIcuConverter;
 extern const SystemConverter kIconvConverter;
