@@ -125,7 +125,8 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      38,
      36,
      CodePageForm::kGb18030,
-     TextConversion{.iconv = "GB18030", .icu = "gb18030", .windowsCodePage = 54936, .c1Controls = true}
+     TextConversion{
+         .iconv = "GB18030", .icu = "gb18030", .windowsCodePage = 54936, .c1Controls = true}
          .WithMultiByteTable("gb18030"),
      "gb18030"},
     // Big 5 as code page 950.

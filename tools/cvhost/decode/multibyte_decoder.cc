@@ -48,40 +48,45 @@ struct PreparedTable {
 std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   auto prepared = std::make_unique<PreparedTable>();
   decode::MultiByteUtf8& loops = prepared->loops;
-  loops.leads.fill(kNotLead);
-  std::copy(std::begin(table.leads), std::end(table.leads), loops.leads.begin() + 0x80);
-  std::copy(std::begin(table.trails), std::end(table.trails), loops.trails.begin());
+  loops.leads.fill(false);
   loops.singles.fill(0);
   for (unsigned b = 0x80; b < 0x100; ++b) {
+    loops.leads[b] = table.leads[b - 0x80] != kNotLead;
     const std::uint16_t cp = table.singles[b - 0x80];
     loops.singles[b] = cp == 0 ? WordOf(decode::kReplacement, decode::kWordReplaces) : WordOf(cp);
   }
+  std::copy(std::begin(table.trails), std::end(table.trails), loops.trails.begin());
   // Three bytes of output for a byte alone or a U+FFFD, two for a CR as CR LF, and whatever
   // the longest sequence gives for its pair.
   loops.longest = 3;
-  prepared->sequences.reserve(table.sequenceCount);
-  for (unsigned k = 0; k < table.sequenceCount; ++k) {
-    decode::Utf8Sequence sequence{};
-    char* end = sequence.utf8;
-    for (std::uint32_t cp : table.sequences[k]) {
-      if (cp != 0) end = decode::PutCodePoint<LineEnds::kLf>(cp, end);
+  prepared->pairs.assign(0x8000, 0);
+  for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+    if (!loops.leads[lead]) continue;
+    const unsigned row = table.leads[lead - 0x80];
+    for (unsigned second = 0; second < 0x100; ++second) {
+      const unsigned column = table.trails[second];
+      if (column >= table.trailCount) continue;
+      const std::uint16_t value = table.pairs[row * table.trailCount + column];
+      const unsigned pair = lead << 8 | second;
+      if (value == 0) continue;
+      if (value < kSequenceBase || value >= kSequenceBase + table.sequenceCount) {
+        prepared->pairs[pair - 0x8000] = WordOf(value);
+        continue;
+      }
+      decode::Utf8Sequence sequence{};
+      sequence.pair = static_cast<std::uint16_t>(pair);
+      char* end = sequence.utf8;
+      for (std::uint32_t cp : table.sequences[value - kSequenceBase]) {
+        if (cp != 0) end = decode::PutCodePoint<LineEnds::kLf>(cp, end);
+      }
+      sequence.length = static_cast<std::uint8_t>(end - sequence.utf8);
+      loops.longest = std::max<std::size_t>(loops.longest, (sequence.length + 1) / 2);
+      prepared->sequences.push_back(sequence);  // in the order of the pairs
     }
-    sequence.length = static_cast<std::uint8_t>(end - sequence.utf8);
-    loops.longest = std::max<std::size_t>(loops.longest, (sequence.length + 1) / 2);
-    prepared->sequences.push_back(sequence);
   }
-  const std::size_t count = std::size_t{table.leadCount} * table.trailCount;
-  prepared->pairs.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint16_t value = table.pairs[k];
-    prepared->pairs[k] = value == 0                ? 0
-                         : value >= kSequenceBase && value < kSequenceBase + table.sequenceCount
-                             ? decode::kWordSequence | (value - kSequenceBase)
-                             : WordOf(value);
-  }
-  loops.trailCount = table.trailCount;
   loops.pairs = prepared->pairs.data();
   loops.sequences = prepared->sequences.data();
+  loops.sequenceCount = static_cast<unsigned>(prepared->sequences.size());
   loops.ranges = table.ranges;
   loops.rangeCount = table.rangeCount;
   return prepared;

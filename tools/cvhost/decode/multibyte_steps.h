@@ -27,17 +27,11 @@
 namespace cvhost::decode {
 
 // A character's UTF-8 as a word: bytes 0 to 2 (in the order a little-endian store writes them)
-// are its UTF-8, bits 24 and 25 its length (1 to 3, or 0 for what the word does not hold), bit
-// 31 set for a U+FFFD that replaces ill-formed input, bit 30 set for a pair whose UTF-8 is in
-// `sequences` (at the index in bits 0 to 23).
+// are its UTF-8, the top byte its length (1 to 3). A word for a byte alone may also have bit 31
+// set, for a U+FFFD that replaces ill-formed input; its length is then in bits 24 and 25.
 using Utf8Word = std::uint32_t;
 
 inline constexpr Utf8Word kWordReplaces = 0x80000000;
-inline constexpr Utf8Word kWordSequence = 0x40000000;
-
-[[gnu::always_inline]] inline unsigned WordLength(Utf8Word word) {
-  return (word >> 24) & 3;
-}
 
 // Stores all four bytes of the word: those past its length are overwritten by what follows.
 [[gnu::always_inline]] inline void StoreWord(char* out, Utf8Word word) {
@@ -49,17 +43,22 @@ inline constexpr Utf8Word kWordSequence = 0x40000000;
 
 // The UTF-8 of a pair that stands for more than one code point, or for one above U+FFFF.
 struct Utf8Sequence {
-  char utf8[16];
+  std::uint16_t pair;  // lead << 8 | second
   std::uint8_t length;
+  char utf8[16];
 };
 
 struct MultiByteUtf8 {
-  std::array<std::uint8_t, 256> leads;  // as MultiByteTable's, kNotLead for 00 to 7F too
-  std::array<std::uint8_t, 256> trails;
-  std::array<Utf8Word, 256> singles;  // bytes 80 to FF that are no lead, U+FFFD for none
-  unsigned trailCount;
-  const Utf8Word* pairs;  // by lead index, then trail index; 0 for a pair that stands for nothing
-  const Utf8Sequence* sequences;
+  // Every pair whose first byte is 80 to FF, by (lead << 8 | second) - 0x8000: the word of the
+  // character it stands for, or 0 where it is no pair that stands for one character up to
+  // U+FFFF (a byte that is no lead before any byte, a lead before a byte that cannot follow it
+  // or before a digit, a pair that stands for nothing or for a sequence).
+  const Utf8Word* pairs;
+  std::array<bool, 256> leads;
+  std::array<std::uint8_t, 256> trails;  // as MultiByteTable's
+  std::array<Utf8Word, 256> singles;     // bytes 80 to FF that are no lead, U+FFFD for none
+  const Utf8Sequence* sequences;         // by pair
+  unsigned sequenceCount;
   const FourByteRange* ranges;
   unsigned rangeCount;
   // The most bytes of output that one byte of input gives (a CR as CR LF gives two).
@@ -71,111 +70,119 @@ struct MultiByteUtf8 {
   return PutReplacement(out);
 }
 
-// The four bytes at src[i] (a lead, then a digit); false, with nothing written, when the end of
-// the input cuts them.
-[[gnu::noinline]] inline bool FourByteStep(const MultiByteUtf8& table, const std::uint8_t* src,
-                                           std::size_t& i, std::size_t size, char*& out,
-                                           unsigned long long& replaced) {
-  if (size - i < 3) return false;
-  const std::uint8_t third = src[i + 2];
-  if (third < 0x81 || third > 0xFE) {
-    out = PutReplacementCounted(out, replaced);
-    ++i;  // the digit and the third byte are read again
-    return true;
-  }
-  if (size - i < 4) return false;
-  const std::uint8_t fourth = src[i + 3];
-  if (fourth < '0' || fourth > '9') {
-    out = PutReplacementCounted(out, replaced);
-    ++i;
-    return true;
-  }
-  const std::uint32_t pointer = ((src[i] - 0x81u) * 10 + (src[i + 1] - 0x30u)) * 1260 +
-                                (third - 0x81u) * 10 + (fourth - 0x30u);
-  i += 4;
+// Where a step ends: its output's end, and how many bytes of input it took; none for a start
+// of a character that the end of the input cuts, when it wrote nothing.
+struct StepEnd {
+  char* out;
+  std::size_t used;
+};
+
+// The four bytes at `at` (a lead, then a digit), of which `left` are there.
+[[gnu::noinline]] inline StepEnd FourByteStep(const MultiByteUtf8& table, const std::uint8_t* at,
+                                              std::size_t left, char* out,
+                                              unsigned long long& replaced) {
+  if (left < 3) return {out, 0};
+  const std::uint8_t third = at[2];
+  // Else the digit and the third byte are read again.
+  if (third < 0x81 || third > 0xFE) return {PutReplacementCounted(out, replaced), 1};
+  if (left < 4) return {out, 0};
+  const std::uint8_t fourth = at[3];
+  if (fourth < '0' || fourth > '9') return {PutReplacementCounted(out, replaced), 1};
+  const std::uint32_t pointer =
+      ((at[0] - 0x81u) * 10 + (at[1] - 0x30u)) * 1260 + (third - 0x81u) * 10 + (fourth - 0x30u);
   const FourByteRange* end = table.ranges + table.rangeCount;
   const FourByteRange* range =
       std::upper_bound(table.ranges, end, pointer,
                        [](std::uint32_t p, const FourByteRange& r) { return p < r.pointer; });
   if (range == table.ranges || range[-1].codePoint == 0) {
-    out = PutReplacementCounted(out, replaced);
-    return true;
+    return {PutReplacementCounted(out, replaced), 4};
   }
   const std::uint32_t cp = range[-1].codePoint + (pointer - range[-1].pointer);
-  out = cp < 0x800 ? PutTwo(cp, out) : cp < 0x10000 ? PutThree(cp, out) : PutFour(cp, out);
-  return true;
+  return {cp < 0x800 ? PutTwo(cp, out) : cp < 0x10000 ? PutThree(cp, out) : PutFour(cp, out), 4};
 }
 
-// A pair whose word holds no UTF-8: a sequence, or one that stands for nothing.
-[[gnu::noinline]] inline void UnusualPair(const MultiByteUtf8& table, Utf8Word word,
-                                          std::uint8_t second, std::size_t& i, char*& out,
-                                          unsigned long long& replaced) {
-  if ((word & kWordSequence) != 0) {
-    const Utf8Sequence& sequence = table.sequences[word & 0xFFFFFF];
-    std::memcpy(out, sequence.utf8, sizeof sequence.utf8);
-    out += sequence.length;
-    i += 2;
-    return;
-  }
-  out = PutReplacementCounted(out, replaced);
-  i += second < 0x80 ? 1 : 2;
-}
-
-// Decodes the character at src[i] (i < size). False, with nothing written and `i` left at it,
-// for a start of a character that the end of the input cuts: the rest may come with the next
-// piece.
-template <LineEnds kMode>
-[[gnu::always_inline]] inline bool MultiByteStep(const MultiByteUtf8& table,
-                                                 const std::uint8_t* src, std::size_t& i,
-                                                 std::size_t size, char*& out,
-                                                 unsigned long long& replaced) {
-  const std::uint8_t byte = src[i];
-  if (byte < 0x80) {
-    out = PutAscii<kMode>(byte, out);
-    ++i;
-    return true;
-  }
-  const unsigned lead = table.leads[byte];
-  if (lead == kNotLead) {
+// Decodes the character at `at`, whose first byte is 80 to FF, of the `left` bytes there.
+[[gnu::noinline]] inline StepEnd MultiByteStep(const MultiByteUtf8& table, const std::uint8_t* at,
+                                               std::size_t left, char* out,
+                                               unsigned long long& replaced) {
+  const std::uint8_t byte = at[0];
+  if (!table.leads[byte]) {
     const Utf8Word word = table.singles[byte];
     StoreWord(out, word);
-    out += WordLength(word);
     replaced += word >> 31;
-    ++i;
-    return true;
+    return {out + ((word >> 24) & 3), 1};
   }
-  if (size - i < 2) return false;
-  const std::uint8_t second = src[i + 1];
-  const unsigned trail = table.trails[second];
-  if (trail < table.trailCount) {
-    const Utf8Word word = table.pairs[lead * table.trailCount + trail];
-    if (WordLength(word) != 0) [[likely]] {
-      StoreWord(out, word);
-      out += WordLength(word);
-      i += 2;
-      return true;
-    }
-    UnusualPair(table, word, second, i, out, replaced);
-    return true;
+  if (left < 2) return {out, 0};
+  const std::uint8_t second = at[1];
+  const std::uint8_t trail = table.trails[second];
+  if (trail == kFourByteDigit) return FourByteStep(table, at, left, out, replaced);
+  // The second byte is read again.
+  if (trail == kNotTrail) return {PutReplacementCounted(out, replaced), 1};
+  const unsigned pair = static_cast<unsigned>(byte) << 8 | second;
+  if (const Utf8Word word = table.pairs[pair - 0x8000]; word != 0) {
+    StoreWord(out, word);
+    return {out + (word >> 24), 2};
   }
-  if (trail == kFourByteDigit) return FourByteStep(table, src, i, size, out, replaced);
-  out = PutReplacementCounted(out, replaced);
-  ++i;  // the second byte is read again
-  return true;
+  const Utf8Sequence* end = table.sequences + table.sequenceCount;
+  const Utf8Sequence* sequence = std::lower_bound(
+      table.sequences, end, pair, [](const Utf8Sequence& s, unsigned p) { return s.pair < p; });
+  if (sequence != end && sequence->pair == pair) {
+    std::memcpy(out, sequence->utf8, sizeof sequence->utf8);
+    return {out + sequence->length, 2};
+  }
+  // An ASCII second byte is read again.
+  return {PutReplacementCounted(out, replaced), second < 0x80 ? 1u : 2u};
 }
 
-// Decodes from `i` on while the rest is shorter than a block (`block`) or starts with a byte
-// from 0x80, which the block loop does not take. False as MultiByteStep.
+// Whether the eight bytes at `p` are ASCII.
+[[gnu::always_inline]] inline bool EightAscii(const std::uint8_t* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, 8);
+  return (bytes & 0x8080808080808080) == 0;
+}
+
+// Decodes from `i` on, at least one character: pairs that stand for a character up to U+FFFF
+// straight from the table, ASCII between them, and the rest a step at a time, until the end,
+// or, where at least a block (`block`) is left, until eight bytes of ASCII, which the block
+// loop takes faster. False as MultiByteStep.
 template <LineEnds kMode>
 [[gnu::always_inline]] inline bool MultiByteSteps(const MultiByteUtf8& table,
                                                   const std::uint8_t* src, std::size_t& i,
                                                   std::size_t size, char*& out,
-                                                  unsigned long long& replaced,
-                                                  std::size_t block) {
-  do {
-    if (!MultiByteStep<kMode>(table, src, i, size, out, replaced)) return false;
-  } while (i < size && (size - i < block || src[i] >= 0x80));
-  return true;
+                                                  unsigned long long& replaced, std::size_t block) {
+  const Utf8Word* const pairs = table.pairs - 0x8000;
+  std::size_t at = i;
+  char* to = out;
+  bool whole = true;
+  while (at < size) {
+    const std::uint8_t byte = src[at];
+    if (byte < 0x80) {
+      // The block loop stops at a CR near the end in CR LF mode: that one is taken here.
+      if (at != i && size - at >= block && EightAscii(src + at)) break;
+      to = PutAscii<kMode>(byte, to);
+      ++at;
+      continue;
+    }
+    if (size - at >= 2) {
+      const Utf8Word word = pairs[static_cast<unsigned>(byte) << 8 | src[at + 1]];
+      if (word != 0) [[likely]] {
+        StoreWord(to, word);
+        to += word >> 24;
+        at += 2;
+        continue;
+      }
+    }
+    const StepEnd end = MultiByteStep(table, src + at, size - at, to, replaced);
+    if (end.used == 0) {
+      whole = false;
+      break;
+    }
+    to = end.out;
+    at += end.used;
+  }
+  i = at;
+  out = to;
+  return whole;
 }
 
 }  // namespace cvhost::decode
