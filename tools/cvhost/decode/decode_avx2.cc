@@ -63,6 +63,7 @@ struct Avx2Ops {
     return _mm256_set1_epi8(static_cast<char>(byte));
   }
   CV_DECODE_TARGET static V Equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  CV_DECODE_TARGET static V Greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
   CV_DECODE_TARGET static V And(V a, V b) { return _mm256_and_si256(a, b); }
   CV_DECODE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   CV_DECODE_TARGET static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }

@@ -28,6 +28,7 @@
 //   Load(p), Store(p, v)    unaligned
 //   Splat(byte)             every byte set to byte
 //   Equal(a, b)             all-ones bytes where a == b
+//   Greater(a, b)           all-ones bytes where a > b, as signed bytes
 //   And(a, b), Or(a, b), Xor(a, b)
 //   Bits(v)                 bit i set when byte i has its top bit set
 //   PackUnits(a, b)         the 16-bit units of a, then b, as bytes in order (exact below 0x100)
@@ -230,7 +231,50 @@ struct TableInput {
 };
 
 // A multi-byte character set: ASCII a block at a time (a block starts on a character boundary,
-// where every ASCII byte is a character of its own), the rest through its steps.
+// where every ASCII byte is a character of its own), the rest in windows of 64 bytes. In a
+// window the lead bytes give every character's start at once: a lead at a start takes the
+// byte after it, whatever that is, so within a run of leads that follows a start the starts
+// are every other byte, and the byte after a run of odd length is the run's last second byte.
+// Each start's word then comes from the table of pairs, ASCII and pairs alike, with no branch
+// on which it is. A start whose word the table does not hold (a CR, a byte alone from 80, a
+// pair that stands for nothing or for a sequence, a byte that cannot follow its lead, four
+// bytes) ends the window there for the steps; so does ASCII at a window's start, which goes
+// back to the blocks.
+template <typename Ops>
+CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8_t* p,
+                                                                const MultiByteUtf8& table,
+                                                                std::uint64_t& high,
+                                                                std::uint64_t& leads) {
+  using V = typename Ops::V;
+  constexpr std::uint64_t kAll =
+      Ops::kWidth == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Ops::kWidth) - 1;
+  const V sign = Ops::Splat(0x80);
+  high = 0;
+  leads = 0;
+  for (unsigned k = 0; k < 64; k += Ops::kWidth) {
+    const V bytes = Ops::Load(p + k);
+    // Unsigned ranges as signed ones.
+    const V flipped = Ops::Xor(bytes, sign);
+    const V outside1 = Ops::Or(Ops::Greater(Ops::Splat(table.leadRanges[0][0] ^ 0x80u), flipped),
+                               Ops::Greater(flipped, Ops::Splat(table.leadRanges[0][1] ^ 0x80u)));
+    const V outside2 = Ops::Or(Ops::Greater(Ops::Splat(table.leadRanges[1][0] ^ 0x80u), flipped),
+                               Ops::Greater(flipped, Ops::Splat(table.leadRanges[1][1] ^ 0x80u)));
+    high |= Ops::Bits(bytes) << k;
+    leads |= (~Ops::Bits(Ops::And(outside1, outside2)) & kAll) << k;
+  }
+}
+
+// The second bytes among 64 whose first is a start, `leads` marking the lead bytes.
+[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads) {
+  constexpr std::uint64_t kEven = 0x5555555555555555;
+  const std::uint64_t runStarts = leads & ~(leads << 1);
+  // Adding a run's first bit carries through the run and sets the bit after it: the run's
+  // bits and that bit, by the parity of where the run starts.
+  const std::uint64_t evenRuns = leads ^ (leads + (runStarts & kEven));
+  const std::uint64_t oddRuns = leads ^ (leads + (runStarts & ~kEven));
+  return (evenRuns & ~kEven) | (oddRuns & kEven);
+}
+
 template <typename Ops, LineEnds kMode>
 struct MultiByteInput {
   using V = typename Ops::V;
@@ -252,7 +296,52 @@ struct MultiByteInput {
   CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
     return reinterpret_cast<const char*>(src + i);
   }
-  [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
+  CV_DECODE_TARGET [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count,
+                                                     char*& out) const {
+    const Utf8Word* const words = table->words;
+    std::size_t at = i;
+    char* to = out;
+    while (count - at >= 64) {
+      std::uint64_t high, leads;
+      WindowMasks<Ops>(src + at, *table, high, leads);
+      if ((high & 0xFFFF) == 0 && at != i) break;  // ASCII: the blocks take it
+      const std::uint64_t seconds = SecondBytes(leads);
+      // The last byte is left to the next window when it starts a character.
+      std::uint64_t starts = ~seconds & ~(std::uint64_t{1} << 63);
+      const std::size_t next = at + 63 + (seconds >> 63);
+      bool stopped = false;
+      while (starts != 0) {
+        const unsigned p = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        std::uint16_t pair;
+        std::memcpy(&pair, src + at + p, 2);
+        if constexpr (std::endian::native == std::endian::big) {
+          pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
+        }
+        const Utf8Word word = words[pair];
+        if (word == 0) [[unlikely]] {
+          if (src[at + p] == '\r') {
+            to = PutLineEnd<kMode>(to);
+            continue;
+          }
+          const StepEnd end = MultiByteStep(*table, src + at + p, count - at - p, to, *replaced);
+          to = end.out;
+          at += p + end.used;  // a character cut by the end stays for the steps below
+          stopped = true;
+          break;
+        }
+        StoreWord(to, word);
+        to += word >> 24;
+      }
+      if (!stopped) at = next;
+    }
+    if (count - at >= 64) {
+      i = at;
+      out = to;
+      return true;
+    }
+    i = at;
+    out = to;
     return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
   }
 };

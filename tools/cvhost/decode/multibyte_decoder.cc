@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,30 @@ Utf8Word WordOf(std::uint32_t cp, Utf8Word flags = 0) {
 // A table as the loops read it, with the storage behind its pointers.
 struct PreparedTable {
   decode::MultiByteUtf8 loops{};
-  std::vector<Utf8Word> pairs;
+  std::vector<Utf8Word> words;
   std::vector<decode::Utf8Sequence> sequences;
 };
+
+// The lead bytes as at most two ranges; false when they need more.
+bool LeadRanges(const decode::MultiByteUtf8& loops, std::uint8_t (&ranges)[2][2]) {
+  unsigned count = 0;
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    if (!loops.leads[b] || loops.leads[b - 1]) continue;
+    if (count == 2) return false;
+    unsigned last = b;
+    while (last < 0xFF && loops.leads[last + 1])
+      ++last;
+    ranges[count][0] = static_cast<std::uint8_t>(b);
+    ranges[count][1] = static_cast<std::uint8_t>(last);
+    ++count;
+  }
+  if (count == 0) return false;
+  if (count == 1) {
+    ranges[1][0] = ranges[0][0];
+    ranges[1][1] = ranges[0][1];
+  }
+  return true;
+}
 
 std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   auto prepared = std::make_unique<PreparedTable>();
@@ -56,10 +78,18 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
     loops.singles[b] = cp == 0 ? WordOf(decode::kReplacement, decode::kWordReplaces) : WordOf(cp);
   }
   std::copy(std::begin(table.trails), std::end(table.trails), loops.trails.begin());
+  if (!LeadRanges(loops, loops.leadRanges)) {
+    throw std::logic_error(std::string("the lead bytes of ") + table.name + " are no two ranges");
+  }
   // Three bytes of output for a byte alone or a U+FFFD, two for a CR as CR LF, and whatever
   // the longest sequence gives for its pair.
   loops.longest = 3;
-  prepared->pairs.assign(0x8000, 0);
+  prepared->words.assign(0x10000, 0);
+  for (unsigned first = 0; first < 0x80; ++first) {
+    if (first == '\r') continue;
+    for (unsigned second = 0; second < 0x100; ++second)
+      prepared->words[first | second << 8] = WordOf(first);
+  }
   for (unsigned lead = 0x80; lead < 0x100; ++lead) {
     if (!loops.leads[lead]) continue;
     const unsigned row = table.leads[lead - 0x80];
@@ -67,14 +97,13 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
       const unsigned column = table.trails[second];
       if (column >= table.trailCount) continue;
       const std::uint16_t value = table.pairs[row * table.trailCount + column];
-      const unsigned pair = lead << 8 | second;
       if (value == 0) continue;
       if (value < kSequenceBase || value >= kSequenceBase + table.sequenceCount) {
-        prepared->pairs[pair - 0x8000] = WordOf(value);
+        prepared->words[lead | second << 8] = WordOf(value);
         continue;
       }
       decode::Utf8Sequence sequence{};
-      sequence.pair = static_cast<std::uint16_t>(pair);
+      sequence.pair = static_cast<std::uint16_t>(lead << 8 | second);
       char* end = sequence.utf8;
       for (std::uint32_t cp : table.sequences[value - kSequenceBase]) {
         if (cp != 0) end = decode::PutCodePoint<LineEnds::kLf>(cp, end);
@@ -84,7 +113,7 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
       prepared->sequences.push_back(sequence);  // in the order of the pairs
     }
   }
-  loops.pairs = prepared->pairs.data();
+  loops.words = prepared->words.data();
   loops.sequences = prepared->sequences.data();
   loops.sequenceCount = static_cast<unsigned>(prepared->sequences.size());
   loops.ranges = table.ranges;

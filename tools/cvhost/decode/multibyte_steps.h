@@ -49,12 +49,15 @@ struct Utf8Sequence {
 };
 
 struct MultiByteUtf8 {
-  // Every pair whose first byte is 80 to FF, by (lead << 8 | second) - 0x8000: the word of the
-  // character it stands for, or 0 where it is no pair that stands for one character up to
-  // U+FFFF (a byte that is no lead before any byte, a lead before a byte that cannot follow it
-  // or before a digit, a pair that stands for nothing or for a sequence).
-  const Utf8Word* pairs;
+  // Every two bytes, by first | second << 8: the word of an ASCII first byte but CR, and of a
+  // pair that stands for one character up to U+FFFF; 0 for the rest (a CR, a byte from 80 that
+  // is no lead, a lead before a byte that cannot follow it or before a digit, a pair that
+  // stands for nothing or for a sequence).
+  const Utf8Word* words;
   std::array<bool, 256> leads;
+  // The lead bytes as two ranges of bytes (the same twice where one holds them all), first and
+  // last.
+  std::uint8_t leadRanges[2][2];
   std::array<std::uint8_t, 256> trails;  // as MultiByteTable's
   std::array<Utf8Word, 256> singles;     // bytes 80 to FF that are no lead, U+FFFD for none
   const Utf8Sequence* sequences;         // by pair
@@ -119,7 +122,7 @@ struct StepEnd {
   // The second byte is read again.
   if (trail == kNotTrail) return {PutReplacementCounted(out, replaced), 1};
   const unsigned pair = static_cast<unsigned>(byte) << 8 | second;
-  if (const Utf8Word word = table.pairs[pair - 0x8000]; word != 0) {
+  if (const Utf8Word word = table.words[byte | second << 8]; word != 0) {
     StoreWord(out, word);
     return {out + (word >> 24), 2};
   }
@@ -150,7 +153,7 @@ template <LineEnds kMode>
                                                   const std::uint8_t* src, std::size_t& i,
                                                   std::size_t size, char*& out,
                                                   unsigned long long& replaced, std::size_t block) {
-  const Utf8Word* const pairs = table.pairs - 0x8000;
+  const Utf8Word* const words = table.words;
   std::size_t at = i;
   char* to = out;
   bool whole = true;
@@ -164,7 +167,7 @@ template <LineEnds kMode>
       continue;
     }
     if (size - at >= 2) {
-      const Utf8Word word = pairs[static_cast<unsigned>(byte) << 8 | src[at + 1]];
+      const Utf8Word word = words[byte | static_cast<unsigned>(src[at + 1]) << 8];
       if (word != 0) [[likely]] {
         StoreWord(to, word);
         to += word >> 24;
