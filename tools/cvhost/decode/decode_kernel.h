@@ -309,18 +309,19 @@ struct MultiByteInput {
       // The last byte is left to the next window when it starts a character.
       std::uint64_t starts = ~seconds & ~(std::uint64_t{1} << 63);
       const std::size_t next = at + 63 + (seconds >> 63);
+      const std::uint8_t* const window = src + at;
       bool stopped = false;
       while (starts != 0) {
-        const unsigned p = static_cast<unsigned>(std::countr_zero(starts));
+        const std::size_t p = static_cast<std::size_t>(std::countr_zero(starts));
         starts &= starts - 1;
         std::uint16_t pair;
-        std::memcpy(&pair, src + at + p, 2);
+        std::memcpy(&pair, window + p, 2);
         if constexpr (std::endian::native == std::endian::big) {
           pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
         }
         const Utf8Word word = words[pair];
         if (word == 0) [[unlikely]] {
-          if (src[at + p] == '\r') {
+          if (window[p] == '\r') {
             to = PutLineEnd<kMode>(to);
             continue;
           }

@@ -34,7 +34,7 @@ struct Kernels {
 
 const Kernels& ScalarKernels(LineEnds mode);
 // The block kernels; call only where the processor has their instructions (the AVX2 ones also
-// need SSSE3's byte shuffle, which every AVX2 processor has).
+// need SSSE3's byte shuffle and BMI1 and BMI2, which every AVX2 processor has).
 const Kernels& Sse2Kernels(LineEnds mode);
 const Kernels& Avx2Kernels(LineEnds mode);
 

@@ -29,7 +29,7 @@ const DecoderLoopList kDecoderLoops = {{{
     {DecoderLoops::kSse2, "sse2", plaintext::kCpuSse2, kX86_64, {decode::Sse2Kernels}},
     {DecoderLoops::kAvx2,
      "avx2",
-     plaintext::kCpuAvx2 | plaintext::kCpuSsse3,
+     plaintext::kCpuAvx2 | plaintext::kCpuSsse3 | plaintext::kCpuBmi1 | plaintext::kCpuBmi2,
      kX86_64,
      {decode::Avx2Kernels}},
 }}};
