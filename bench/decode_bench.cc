@@ -154,12 +154,28 @@ std::string ProseUtf8(const ProseSet& set, std::size_t size) {
         text += set.words[random() % set.words.size()];
         if (spaced) text += ' ';
       }
-      if (k + 1 < words && random() % 7 == 0) text += set.comma;
+      if (k + 1 < words && random() % 7 == 0) {
+        // Before the space that follows a word.
+        if (text.back() == ' ') text.pop_back();
+        text += set.comma;
+        if (spaced || text.back() == ' ') text += ' ';
+      }
     }
+    if (text.back() == ' ') text.pop_back();
     text += set.stop;
-    if (random() % 3 == 0) text += '\r';
+    text += random() % 3 == 0 ? '\r' : ' ';
   }
   return text;
+}
+
+std::string Encode(const ProseSet& set, const std::string& utf8);
+
+// The prose of `set` in its encoding, cut after the last CR within `size` bytes.
+std::string Prose(const ProseSet& set, std::size_t size) {
+  std::string bytes = Encode(set, ProseUtf8(set, size));
+  const std::size_t cr = bytes.rfind('\r', size);
+  if (cr != std::string::npos) bytes.resize(cr + 1);
+  return bytes;
 }
 
 // `utf8` in the set's encoding, through iconv; empty when iconv cannot.
@@ -180,8 +196,7 @@ std::string Encode(const ProseSet& set, const std::string& utf8) {
 
 const std::string& ProseInput(std::size_t set) {
   static std::vector<std::string> inputs(ProseSets().size());
-  if (inputs[set].empty())
-    inputs[set] = Encode(ProseSets()[set], ProseUtf8(ProseSets()[set], kBytes));
+  if (inputs[set].empty()) inputs[set] = Prose(ProseSets()[set], kBytes);
   return inputs[set];
 }
 
@@ -238,7 +253,7 @@ int WriteProse(const char* name, const char* sizeText, const char* path) {
   for (const ProseSet& set : ProseSets()) {
     if (std::strcmp(set.name, name) != 0) continue;
     const std::size_t size = std::strtoull(sizeText, nullptr, 10);
-    const std::string bytes = Encode(set, ProseUtf8(set, size));
+    const std::string bytes = Prose(set, size);
     std::FILE* file = std::fopen(path, "wb");
     if (bytes.empty() || file == nullptr) return 2;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
