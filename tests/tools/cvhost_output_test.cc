@@ -48,7 +48,7 @@ TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
       {"utf16le-bom.txt", {}, kSampleText},
       {"utf16be-bom.txt", {}, kSampleText},
       {"utf16be-bom.txt", {"--positions", "units"}, kSampleText},
-      {"ansi.txt", {}, "Café crème, naïve façade.\nPrice: 10 €.\n"},
+      {"ansi.txt", {"--charset", "ANSI"}, "Café crème, naïve façade.\nPrice: 10 €.\n"},
       {"shift-jis.txt", {"--charset", "ShiftJIS"}, "日本語の　テキスト\n二行目です。\n"},
       {"shift-jis.txt", {"--charset", "ShiftJIS 90ms"}, "日本語の　テキスト\n二行目です。\n"},
       {"crlf.txt", {}, "First line.\nSecond line.\n\nNew paragraph.\n"},
@@ -71,8 +71,12 @@ TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.expected);
   }
-  // Without a mark and without --charset, UTF-8 bytes are read as the ANSI code page.
-  RunResult ansi = RunCvhost({"import", SamplePath("utf8.txt")});
+  // Without a mark and without --charset, UTF-8 is read as UTF-8; --charset ANSI reads its bytes
+  // as the ANSI code page, as the reader does by default.
+  RunResult automatic = RunCvhost({"import", SamplePath("utf8.txt")});
+  EXPECT_EQ(automatic.exitStatus, 0);
+  EXPECT_EQ(automatic.out, kSampleText);
+  RunResult ansi = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-q"});
   EXPECT_EQ(ansi.exitStatus, 0);
   EXPECT_THAT(ansi.out, HasSubstr("\n\nCafÃ© au lait, naÃ¯ve rÃ©sumÃ©, 10 â‚¬"));
 }
@@ -400,6 +404,52 @@ TEST(CvhostSummary, JsonGivesTheSameReportAsOneObject) {
       {"import", SamplePath("crlf.txt"), "--format", "summary", "--json", "--no-options"});
   ASSERT_EQ(bare.exitStatus, 0) << bare.err;
   EXPECT_EQ(json::parse(bare.out).at("options"), nullptr);
+}
+
+// A file that gives no result of its own (it cannot be read, it is not text) has an object with
+// its error in a JSON output, in its place among the others.
+TEST(CvhostJson, AFileWithoutAResultGetsItsErrorInTheOutputInOrder) {
+  const std::string text = SamplePath("crlf.txt");
+  const std::string missing = SamplePath("missing.txt");
+  const std::string binary = SamplePath("binary.bin");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::vector<int> statuses;  // of each object, 0 for a result
+  };
+  const std::vector<Case> cases = {
+      {"check", {"check", "--json", text, missing, text}, 2, {0, 2, 0}},
+      {"summary",
+       {"import", "--format", "summary", "--json", text, missing, binary, text},
+       2,
+       {0, 2, 3, 0}},
+      {"summary, -j 2",
+       {"import", "--format", "summary", "--json", "-j", "2", text, missing, binary, text},
+       2,
+       {0, 2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult result = RunCvhost(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_THAT(result.err, HasSubstr("cannot open '" + missing + "'"));
+    const std::vector<json> objects = ParseJsonLines(result.out);
+    ASSERT_EQ(objects.size(), c.statuses.size()) << result.out;
+    const std::vector<std::string> files(c.arguments.end() - static_cast<long>(c.statuses.size()),
+                                         c.arguments.end());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(objects[i].at("file"), files[i]);
+      if (c.statuses[i] == 0) {
+        EXPECT_FALSE(objects[i].contains("status"));
+        continue;
+      }
+      EXPECT_EQ(objects[i].at("status"), c.statuses[i]);
+      const std::string message = objects[i].at("message");
+      EXPECT_THAT(result.err, HasSubstr("cvhost: " + message + "\n"));
+    }
+  }
 }
 
 }  // namespace
