@@ -1062,6 +1062,139 @@ std::size_t CountReplacements(const std::string& utf8) {
   return count;
 }
 
+// --strict says where the first ill-formed piece of each file begins, as a byte offset in the
+// file (the mark counted, as iconv counts its position) and its line (LF, CR and CR LF each end
+// one), on every way of reading text; and that UTF-16 ends in an odd byte.
+TEST(CvhostStrict, NamesTheOffsetAndLineOfTheFirstIllFormedPiece) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8",
+       "ok\r\nline two \xc3(\r\n\xff",
+       {"--charset", "utf-8"},
+       "holds 2 ill-formed pieces of text, which the text output writes as U+FFFD, the first at "
+       "byte offset 13 (line 2) (--strict)"},
+      {"UTF-8 after dropped controls",
+       "\x01\x02"
+       "a\nb\x80",
+       {"--charset", "utf-8"},
+       "holds 1 ill-formed piece of text, which the text output writes as U+FFFD, at byte "
+       "offset 5 (line 2) (--strict)"},
+      {"UTF-8 with a mark, cut by the end",
+       "\xef\xbb\xbf"
+       "a\n\xe6\x97",
+       {},
+       "at byte offset 5 (line 2)"},
+      {"lone CRs", "a\rb\r\rc\xc3", {"--charset", "utf-8"}, "at byte offset 6 (line 4)"},
+      {"UTF-16 LE with a mark",
+       std::string("\xff\xfe"
+                   "a\0\n\0\x00\xdc",
+                   8),
+       {},
+       "at byte offset 6 (line 2)"},
+      {"UTF-16 BE without a mark",
+       std::string("\x00"
+                   "a\x00\r\x00\n\xd8\x00\x00"
+                   "b",
+                   10),
+       {"--charset", "utf-16be"},
+       "at byte offset 6 (line 2)"},
+      {"ANSI: a byte Windows-1252 leaves undefined",
+       "caf\xe9\r\n\x81",
+       {},
+       "at byte offset 6 (line 2)"},
+      {"Shift-JIS, which its decoder counts",
+       "a\r\nb\x93\x20\x93\xfa",
+       {"--charset", "ShiftJIS"},
+       "holds 1 ill-formed piece of text, which the text output writes as U+FFFD, at byte "
+       "offset 4 (line 2)"},
+      {"GB18030 after a dropped control inside a character",
+       "\xc4\x01\xe3 z\n\xff",
+       {"--charset", "GB18030"},
+       "at byte offset 6 (line 2)"},
+      {"UTF-16's odd final byte",
+       std::string("\xff\xfe"
+                   "a\0\n\0b",
+                   7),
+       {},
+       "ends in an odd byte, at byte offset 6 (line 2), which is no UTF-16 unit and which the "
+       "reader ignores (--strict)"},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.File("input.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.bytes);
+    for (const char* format : {"text", "summary"}) {
+      std::vector<std::string> arguments = {"import",  path,       "--strict",
+                                            "--force", "--format", format};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      RunResult result = RunCvhost(arguments);
+      EXPECT_EQ(result.exitStatus, 5) << result.err;
+      EXPECT_THAT(result.err, HasSubstr(c.where)) << format;
+    }
+  }
+}
+
+// One answer about one file from everything that judges its text: a control inside a UTF-8
+// sequence is no part of the text the reader stores (the text output writes "é" there), so the
+// file is well-formed UTF-8 for the hint, --charset auto, --strict and the summary's count; a
+// file that is well-formed in its first 64 KiB only is not, for any of them.
+TEST(CvhostTextFacts, HintAutoStrictAndSummaryAgreeAboutAFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool wellFormed;
+    bool nonAscii;
+  };
+  std::string long64k;
+  while (long64k.size() < 70000)
+    long64k += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  const std::vector<Case> cases = {
+      {"a control inside a sequence", "caf\xc3\x0c\xa9 na\xc3\xafve\n", true, true},
+      {"a control inside a sequence at the end", "caf\xc3\xa9 na\xc3\x01\xaf", true, true},
+      {"a piece cut by ASCII", "caf\xc3(\xa9\n", false, true},
+      {"well-formed for 64 KiB only", long64k + "\xff\r\n", false, true},
+      {"well-formed for 64 KiB and more", long64k + "\xc3\xa9\r\n", true, true},
+      {"ASCII with controls", "plain\x01 words\r\n", true, false},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.File("input.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.bytes);
+    // Read as ANSI because --charset says so: the hint names UTF-8.
+    const RunResult plain = RunCvhost({"import", path, "--force", "--charset", "ANSI"});
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("looks like UTF-8") != std::string::npos, c.wellFormed && c.nonAscii)
+        << plain.err;
+    // The hint is the same whatever the output: it is judged on the input.
+    const RunResult summaryAnsi =
+        RunCvhost({"import", path, "--force", "--charset", "ANSI", "--format", "summary"});
+    EXPECT_EQ(summaryAnsi.err, plain.err);
+    // The default chooses UTF-8 for the same files (ASCII reads alike either way and stays ANSI).
+    const RunResult automatic =
+        RunCvhost({"import", path, "--force", "--format", "summary", "--json"});
+    ASSERT_EQ(automatic.exitStatus, 0) << automatic.err;
+    EXPECT_EQ(nlohmann::json::parse(automatic.out).at("encoding") == 0, c.wellFormed && c.nonAscii)
+        << automatic.out;
+    const RunResult strict =
+        RunCvhost({"import", path, "--force", "--charset", "utf-8", "--strict"});
+    EXPECT_EQ(strict.exitStatus, c.wellFormed ? 0 : 5) << strict.err;
+    const RunResult summary = RunCvhost(
+        {"import", path, "--force", "--charset", "utf-8", "--format", "summary", "--json"});
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    const nlohmann::json counts = nlohmann::json::parse(summary.out);
+    const RunResult text = RunCvhost({"import", path, "--force", "--charset", "utf-8"});
+    EXPECT_EQ(counts.at("replacements"), CountReplacements(text.out));
+    EXPECT_EQ(counts.at("replacements") == 0, c.wellFormed);
+  }
+}
+
 // The summary counts on the input as it is read, the text output writes U+FFFD: the two agree,
 // also where the ill-formed pieces and the dropped controls sit at the ends of slices.
 TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
@@ -1088,6 +1221,20 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
        std::string("\x00\x61\xdb\xff\x00\x62\x00\x1b\xdc\x00", 10),
        {"--charset", "utf-16be"},
        1},
+      // The reader ignores an odd final byte: no unit, so nothing the text output replaces.
+      {"UTF-16 LE with an odd final byte",
+       std::string("\xff\xfe"
+                   "a\0\x01\0b",
+                   7),
+       {},
+       1},
+      {"UTF-16 BE with an odd final byte after a lone surrogate",
+       std::string("\xfe\xff\xd8\x00\x00"
+                   "a"
+                   "b",
+                   7),
+       {},
+       0},
       {"ANSI", "a\x01\xe9\x7f\r\n", {}, 1},
       {"ANSI in blocks of 16 bytes and more",
        [] {

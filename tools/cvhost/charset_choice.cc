@@ -1,25 +1,20 @@
 #include "tools/cvhost/charset_choice.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "base/control_masks.h"
+#include "hostside/text_facts/byte_order_mark.h"
+#include "hostside/text_facts/text_scan.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 namespace {
 
 // How the first bytes of the input are read: the mark and the encoding it gives.
-enum class Marked { kNone, kUtf8, kUtf16Le, kUtf16Be };
+using Marked = cvhostside::MarkKind;
 
 Marked MarkOf(const InputFile& input) {
-  const std::string head = input.Head(3);
-  auto at = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-  if (head.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE) return Marked::kUtf16Le;
-  if (head.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF) return Marked::kUtf16Be;
-  if (head.size() == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return Marked::kUtf8;
-  return Marked::kNone;
+  return cvhostside::ReadByteOrderMark(input.Head(3)).kind;
 }
 
 const char* Describe(Marked encoding) {
@@ -35,81 +30,6 @@ const char* Describe(Marked encoding) {
   }
   return "code-page text";
 }
-
-// The input as the reader keeps its text (the control bytes it drops left out, also inside a
-// sequence), read as UTF-8 from start to end: whether a byte goes beyond ASCII, and where the
-// first ill-formed sequence starts (a sequence that the end cuts is ill-formed too).
-struct Utf8Survey {
-  bool beyondAscii = false;
-  std::optional<unsigned long long> illFormedAt;
-};
-
-class Utf8Scan {
- public:
-  // Scans `size` bytes from input position `position` on; false once it met an ill-formed one.
-  bool Bytes(unsigned long long position, const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (needs_ == 0) {
-        // Eight ASCII bytes at a time where they come.
-        while (i + 8 <= size) {
-          std::uint64_t eight;
-          std::memcpy(&eight, data + i, 8);
-          if ((eight & 0x8080808080808080u) != 0) break;
-          i += 8;
-        }
-        if (i == size) break;
-        if (data[i] < 0x80) continue;
-      }
-      if (!Take(position + i, data[i])) return false;
-    }
-    return true;
-  }
-  // The end of the input: a sequence it cuts is ill-formed.
-  Utf8Survey Finish() {
-    if (needs_ != 0 && !survey_.illFormedAt) survey_.illFormedAt = start_;
-    return survey_;
-  }
-
- private:
-  bool Take(unsigned long long position, std::uint8_t byte) {
-    if (plaintext::IsDroppedControl(byte, plaintext::kTextControlMask)) return true;
-    if (byte >= 0x80) survey_.beyondAscii = true;
-    if (needs_ > 0) {
-      if (byte >= low_ && byte <= high_) {
-        --needs_;
-        low_ = 0x80;
-        high_ = 0xBF;
-        return true;
-      }
-      survey_.illFormedAt = start_;
-      return false;
-    }
-    if (byte < 0x80) return true;
-    start_ = position;
-    low_ = 0x80;
-    high_ = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      needs_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      needs_ = 2;
-      if (byte == 0xE0) low_ = 0xA0;   // no overlong forms
-      if (byte == 0xED) high_ = 0x9F;  // no surrogates
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      needs_ = 3;
-      if (byte == 0xF0) low_ = 0x90;
-      if (byte == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
-    } else {
-      survey_.illFormedAt = position;
-      return false;
-    }
-    return true;
-  }
-
-  Utf8Survey survey_;
-  unsigned needs_ = 0;
-  std::uint8_t low_ = 0x80, high_ = 0xBF;
-  unsigned long long start_ = 0;
-};
 
 // How the reader reads text with a byte-order mark under the --charset given: the catalogue's
 // two Unicode entries override the mark, any other entry leaves it to decide.
@@ -138,27 +58,30 @@ void NoteMarkAgainstName(const PreferenceSettings& settings, const InputFile& in
   }
 }
 
-// auto: no byte-order mark, and the whole input is well-formed UTF-8 with a byte from 0x80 on.
+// auto: no byte-order mark, and the whole input is well-formed UTF-8 with a byte from 0x80 on,
+// judged as the reader keeps the text (the controls it drops left out, also inside a sequence).
 std::optional<std::string> ChooseCharset(const InputFile& input) {
   if (MarkOf(input) != Marked::kNone) return std::nullopt;
-  Utf8Scan scan;
+  cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
   std::vector<std::uint8_t> buffer(1 << 20);
   unsigned long long at = 0;
   while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
-    const bool sound = scan.Bytes(at, buffer.data(), got);
+    scan.Add(buffer.data(), got);
     at += got;
-    if (!sound) break;
+    if (!scan.WellFormed()) break;
   }
-  const Utf8Survey survey = scan.Finish();
-  if (!survey.illFormedAt && at != input.Size()) {
+  if (scan.WellFormed() && at != input.Size()) {
     throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
   }
-  // ASCII reads the same either way: the reader's default stays.
-  if (!survey.beyondAscii) return std::nullopt;
-  if (!survey.illFormedAt) return std::string("Unicode UTF8");
+  scan.Finish();
+  if (scan.WellFormed()) {
+    // ASCII reads the same either way: the reader's default stays.
+    if (!scan.NonAscii()) return std::nullopt;
+    return std::string("Unicode UTF8");
+  }
   Note(input.ShownName() + ": read as ANSI (Windows code page 1252): it has no byte-order mark " +
        "and is not well-formed UTF-8 (an ill-formed sequence at byte " +
-       std::to_string(*survey.illFormedAt) + "); --charset names its character set");
+       std::to_string(scan.FirstIllFormed().value_or(0)) + "); --charset names its character set");
   return std::nullopt;
 }
 

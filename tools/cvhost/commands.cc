@@ -27,6 +27,8 @@
 #include "hostside/import_loop.h"
 #include "hostside/json.h"
 #include "hostside/recognition_explainer.h"
+#include "hostside/text_facts/byte_order_mark.h"
+#include "hostside/text_facts/text_scan.h"
 #include "tools/cvhost/charset_choice.h"
 #include "tools/cvhost/charset_listing.h"
 #include "tools/cvhost/exit_status.h"
@@ -40,7 +42,7 @@
 #include "tools/cvhost/progress_bar.h"
 #include "tools/cvhost/reader_module.h"
 #include "tools/cvhost/signal_cleanup.h"
-#include "tools/cvhost/utf8_hint.h"
+#include "tools/cvhost/strict_report.h"
 
 namespace cvhost {
 namespace {
@@ -88,15 +90,41 @@ class FormatObserver : public cvhostside::ImportObserver {
   ImportFormat* checker_;
 };
 
-constexpr unsigned kUtf8HintWindow = 64 * 1024;
+// Scans the whole of `input` from `from` on into `scan`. Throws ToolError naming `why` when the
+// input cannot be read.
+void ScanWhole(const InputFile& input, unsigned long long from, cvhostside::TextScan& scan,
+               const char* why) {
+  std::vector<std::uint8_t> buffer(1 << 20);
+  unsigned long long at = from;
+  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
+    scan.Add(buffer.data(), got);
+    at += got;
+  }
+  if (at != input.Size()) {
+    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " " + why);
+  }
+  scan.Finish();
+}
 
-// Text without a byte-order mark read as ANSI because --charset said so that is well-formed
-// UTF-8 with non-ASCII characters was most likely meant as UTF-8: say so, with the flag that
-// reads it that way.
-void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
-  if (invocation.preferences.Charset() != "ANSI") return;
-  std::string head = input.Head(kUtf8HintWindow);
-  if (!LooksLikeUtf8(head, head.size() == input.Size())) return;
+// Whether the reader may have read well-formed UTF-8 as ANSI because --charset said so, so that
+// the hint may be due: options given, ANSI named, and no byte-order mark.
+bool MayHintAtUtf8(const Invocation& invocation, const InputFile& input) {
+  if (invocation.noOptions || invocation.preferences.Charset() != "ANSI") return false;
+  return cvhostside::ReadByteOrderMark(input.Head(3)).kind == cvhostside::MarkKind::kNone;
+}
+
+// Text without a byte-order mark read as ANSI because --charset said so that is well-formed UTF-8
+// with non-ASCII characters was most likely meant as UTF-8: say so, with the flag that reads it
+// that way. The judgement is the one --charset auto makes, on the whole text: the tap's, made as
+// the reader read the input, or one pass of its own where the tap did not see it whole.
+void HintAtUtf8(const Invocation& invocation, const InputFile& input, std::optional<bool> looks) {
+  if (!MayHintAtUtf8(invocation, input)) return;
+  if (!looks) {
+    cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
+    ScanWhole(input, 0, scan, "to see whether it is UTF-8");
+    looks = scan.WellFormed() && scan.NonAscii();
+  }
+  if (!*looks) return;
   Note(input.ShownName() +
        " has no byte-order mark and was read as ANSI, but it looks like UTF-8; --charset utf-8 "
        "reads it as UTF-8");
@@ -112,35 +140,31 @@ std::string NotTextReason(const InputFile& input) {
 }
 
 // The counts of the import's input, when the tap's idea of the encoding is the one the reader
-// used (the run's): dropped controls, and replacements where they can be counted.
+// used (the run's): dropped controls, and replacements where they can be counted, with where
+// the first begins; and UTF-16's odd final byte.
 struct InputCounts {
-  std::optional<unsigned long long> droppedControls, replacements;
+  std::optional<unsigned long long> droppedControls, replacements, firstIllFormed, oddFinalByte;
 };
 
-InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
-                     const Invocation& invocation) {
+InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer) {
   InputCounts result;
   if (!counts.Whole()) return result;
   const bool utf16 =
       counts.Encoding() == InputEncoding::kUtf16Le || counts.Encoding() == InputEncoding::kUtf16Be;
   const long long expected = utf16 ? 1 : counts.Encoding() == InputEncoding::kUtf8 ? 0 : 2;
   // No story (an empty text) or a run the tap did not expect: nothing to say.
+  if (observer.encoding && *observer.encoding != expected) return result;
+  result.droppedControls = counts.DroppedControls();
+  result.oddFinalByte = counts.OddFinalByte();
   if (!observer.encoding) {
-    result.droppedControls = counts.DroppedControls();
-    result.replacements = counts.Replacements(nullptr);
-    if (counts.Encoding() == InputEncoding::kCodePage) result.replacements = 0;
+    result.replacements = counts.Encoding() == InputEncoding::kCodePage
+                              ? std::optional<unsigned long long>(0)
+                              : counts.Replacements();
     return result;
   }
-  if (*observer.encoding != expected) return result;
-  result.droppedControls = counts.DroppedControls();
-  if (expected != 2) {
-    result.replacements = counts.Replacements(nullptr);
-  } else if (observer.codePage) {
-    const int codePage = static_cast<int>(*observer.codePage);
-    std::optional<std::array<bool, 128>> undefined = UndefinedUpperBytes(
-        codePage, codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr);
-    result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
-  }
+  if (expected == 2 && observer.codePage != counts.CodePage()) return result;
+  result.replacements = counts.Replacements();
+  result.firstIllFormed = counts.FirstIllFormed();
   return result;
 }
 
@@ -218,13 +242,27 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
 
   int errorCode = 0;
   InputCounts counted;
+  std::optional<bool> looksLikeUtf8;
   {
     ProgressBar progress(input, showProgress);
     if (summary != nullptr) summary->Start();
-    // The counts are shown by the summary and checked by --strict; the text output decodes and
-    // the trace shows the text without them, and they cost a pass over the input.
-    ImportCounts counts(ExpectEncoding(input.Head(3), list.get()));
-    if (summary != nullptr || invocation.strict) input.SetTap(&counts);
+    // The counts are shown by the summary and checked by --strict, and the tap judges for the
+    // hint whether text read as ANSI is UTF-8; the text output decodes and the trace shows the
+    // text without them.
+    const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
+    const plaintext::TextConversion* conversion =
+        expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+    const cvhostside::ScanForm form = ScanFormOf(expected.encoding, expected.codePage, conversion);
+    const bool counting = summary != nullptr || invocation.strict;
+    std::optional<cvhostside::UpperByteSet> undefined;
+    if (counting && form == cvhostside::ScanForm::kSingleByte) {
+      undefined = UndefinedUpperBytes(expected.codePage, conversion);
+    }
+    ImportCounts counts(expected, form, undefined ? &*undefined : nullptr, counting);
+    const bool judging =
+        expected.encoding == InputEncoding::kCodePage && MayHintAtUtf8(invocation, input);
+    if (judging) counts.JudgeUtf8();
+    if (counting || judging) input.SetTap(&counts);
     cvhostside::ImportSteps steps;
     steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
                                                   : cvhostside::PositionUnit::kBytes;
@@ -234,7 +272,8 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
     input.SetTap(nullptr);
     counts.Finish();
-    counted = CountsOf(counts, observer, invocation);
+    counted = CountsOf(counts, observer);
+    looksLikeUtf8 = counts.LooksLikeUtf8();
     errorCode = end.errorCode;
     if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();
@@ -267,14 +306,26 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
                    "cvhost: --strict cannot check %s: its text could not be counted; "
                    "not checked\n",
                    input.ShownName().c_str());
-    } else if (*counted.replacements > 0) {
-      throw ToolError(kExitStrict,
-                      input.ShownName() + " holds " + std::to_string(*counted.replacements) +
-                          " ill-formed piece" + (*counted.replacements == 1 ? "" : "s") +
-                          " of text, which the text output writes as U+FFFD (--strict)");
+    } else if (*counted.replacements > 0 || counted.oddFinalByte) {
+      const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
+      const plaintext::TextConversion* conversion =
+          expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+      StrictFinding finding;
+      finding.form = ScanFormOf(expected.encoding, expected.codePage, conversion);
+      finding.markLength = expected.markLength;
+      finding.replacements = *counted.replacements;
+      finding.first = counted.firstIllFormed;
+      finding.oddFinalByte = counted.oddFinalByte;
+      if (finding.replacements > 0 && !finding.first &&
+          finding.form == cvhostside::ScanForm::kMultiByte) {
+        // Multi-byte code-page text, which its decoder counted: found again on the input.
+        finding.first =
+            FirstMultiByteReplacement(input, expected.markLength, expected.codePage, conversion);
+      }
+      throw ToolError(kExitStrict, StrictRefusal(input, finding));
     }
   }
-  if (!invocation.noOptions) HintAtUtf8(invocation, input);
+  HintAtUtf8(invocation, input, looksLikeUtf8);
 }
 
 // A file that gave no result of its own in a JSON output, as a JSON line: its name, the message

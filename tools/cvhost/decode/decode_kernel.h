@@ -57,14 +57,11 @@
 
 #include "tools/cvhost/decode/decode_paths.h"
 #include "tools/cvhost/decode/decode_steps.h"
-#include "tools/cvhost/decode/utf8_lookup.h"
+#define CV_VECTOR_TARGET CV_DECODE_TARGET
+#include "hostside/text_facts/utf8_block_check.h"
 
 namespace cvhost::decode {
 namespace {
-
-using utf8_lookup::kFirstHigh;
-using utf8_lookup::kFirstLow;
-using utf8_lookup::kSecondHigh;
 
 // Where a block stops: bit i of `units` for each unit the block loop does not take, and whether
 // the first of them goes to the steps (else the next block starts there). With `back`, the
@@ -81,38 +78,20 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned FirstStop(std::uint64_t 
   return static_cast<unsigned>(std::countr_zero(units | (std::uint64_t{1} << Ops::kWidth)));
 }
 
-// --- UTF-8 checks in registers.
-
-// The largest byte that starts no sequence the block's end cuts, by position from the end: F0
-// and above three from the end, E0 two from it, C0 at the last byte start one that goes on.
-alignas(32) constexpr std::uint8_t kLargestWhole[32] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
+// --- UTF-8 checks in registers, by the host side's one check (utf8_block_check.h).
 
 // Whether the block, after the block `before`, is ill-formed anywhere but in a sequence that its
 // end cuts.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V input,
                                                                typename Ops::V before) {
-  using V = typename Ops::V;
-  const V prev1 = Ops::template Prev<1>(input, before);
-  const V low = Ops::And(prev1, Ops::Splat(0x0F));
-  const V special = Ops::And(Ops::And(Ops::Lookup(Ops::Table(kFirstHigh), Ops::HighNibbles(prev1)),
-                                      Ops::Lookup(Ops::Table(kFirstLow), low)),
-                             Ops::Lookup(Ops::Table(kSecondHigh), Ops::HighNibbles(input)));
-  // A third or fourth byte must be a continuation, and only there may two continuations follow
-  // each other: the lookups flag every such pair, and the lead two or three back clears it.
-  const V must =
-      Ops::Or(Ops::SubSat(Ops::template Prev<2>(input, before), Ops::Splat(0xE0 - 0x80)),
-              Ops::SubSat(Ops::template Prev<3>(input, before), Ops::Splat(0xF0 - 0x80)));
-  return !Ops::AllZero(Ops::Xor(Ops::And(must, Ops::Splat(0x80)), special));
+  return !Ops::AllZero(cvhostside::Utf8BlockErrors<Ops>(input, before));
 }
 
 // The bytes at the end of a block that belong to a sequence its end cuts, if it is valid.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V input) {
-  const typename Ops::V over =
-      Ops::SubSat(input, Ops::Load(kLargestWhole + sizeof kLargestWhole - Ops::kWidth));
+  const typename Ops::V over = cvhostside::Utf8OpenAtEnd<Ops>(input);
   const std::uint64_t starts =
       ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & ((std::uint64_t{1} << Ops::kWidth) - 1);
   return Ops::kWidth - FirstStop<Ops>(starts);
