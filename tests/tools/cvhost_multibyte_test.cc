@@ -62,11 +62,14 @@ Decoded Decode(const std::string& name, const std::string& input,
     ADD_FAILURE() << name << " selects no conversion";
     return decoded;
   }
-  std::FILE* file = std::tmpfile();
-  if (file == nullptr) {
+  // One temporary file for every decoding, each written at its end and read back from there:
+  // some systems give a process few temporary files.
+  static std::FILE* const file = std::tmpfile();
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
     ADD_FAILURE() << "no temporary file";
     return decoded;
   }
+  const long start = std::ftell(file);
   cvhost::UseDecoderLoops(loops);
   {
     cvhost::OutputSink sink(CV_FILENO(file), "the capture");
@@ -85,11 +88,10 @@ Decoded Decode(const std::string& name, const std::string& input,
     sink.Finish();
   }
   cvhost::UseDecoderLoops(cvhost::BestDecoderLoops());
-  std::rewind(file);
+  if (std::fseek(file, start, SEEK_SET) != 0) ADD_FAILURE() << "the temporary file cannot seek";
   char buffer[1 << 16];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     decoded.text.append(buffer, n);
-  std::fclose(file);
   return decoded;
 }
 
