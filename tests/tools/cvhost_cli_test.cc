@@ -1011,6 +1011,18 @@ TEST(CvhostStrict, IllFormedInputFailsWithItsOwnStatus) {
       {"ill-formed Big 5", "a\xa4\x20\r\n", {"--charset", "Chinese Big 5"}, 5, "holds 1 ill"},
       {"well-formed KSC5601", "a\xb0\xa1\r\n", {"--charset", "KSC5601"}, 0, ""},
       {"ill-formed KSC5601", "a\xb0\x20\r\n", {"--charset", "KSC5601"}, 5, "holds 1 ill"},
+      // One piece for a pair that stands for nothing, and none for a four-byte character.
+      {"an unassigned KSC5601 pair",
+       "line1 \xa2\xe8\r\nline2",
+       {"--charset", "KSC5601"},
+       5,
+       "holds 1 ill-formed piece"},
+      {"four bytes of GB18030",
+       "a\x82\x35\x90\x37"
+       "b\r\n",
+       {"--charset", "GB18030"},
+       0,
+       ""},
   };
   TemporaryDirectory directory;
   const std::string out = directory.File("out");

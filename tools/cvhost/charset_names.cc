@@ -6,7 +6,8 @@ namespace {
 using plaintext::kCatalogue;
 using plaintext::TextConversion;
 
-constexpr TextConversion kGbk = {.iconv = "CP936", .icu = "windows-936", .windowsCodePage = 936};
+constexpr TextConversion kGbk = {
+    .multiByteTable = "cp936", .iconv = "CP936", .icu = "windows-936", .windowsCodePage = 936};
 constexpr TextConversion kLatin1 = {
     .iconv = "ISO-8859-1", .icu = "ISO-8859-1", .windowsCodePage = 28591, .c1Controls = true};
 
