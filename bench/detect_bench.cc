@@ -1,9 +1,12 @@
 // cvhost's charset detection on inputs of 64 MiB made by repeating a held-out sample of a set
-// (tests/tools/detect_samples.tsv): bytes per second of the windows it reads (the
-// "bytes_per_second" column), and of the whole input ("input_per_second").
+// (tests/tools/detect_samples.tsv), in memory: bytes per second of what it reads (the
+// "bytes_per_second" column: the start, all of UTF-8 and the windows of the rest), and of the
+// whole input ("input_per_second").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,20 +42,25 @@ void Detect(benchmark::State& state, const char* set, const char* language) {
     state.SkipWithError("no sample");
     return;
   }
-  const unsigned long long size = 64ull << 20;
-  auto readAt = [&seed](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-      buffer[i] = seed[(at + i) % seed.size()];
-    return count;
+  const std::size_t size = std::size_t{64} << 20;
+  std::vector<std::uint8_t> whole(size);
+  for (std::size_t i = 0; i < size; ++i)
+    whole[i] = seed[i % seed.size()];
+  unsigned long long read = 0;
+  cvhost::DetectionInput input;
+  input.size = size;
+  input.readAt = [&whole, &read](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = std::min<std::size_t>(count, whole.size() - at);
+    std::memcpy(buffer, whole.data() + at, n);
+    read += n;
+    return n;
   };
-  // What the windows hold, read once: the benchmark times the detection, not the reading.
-  const cvhost::DetectionSample sample = cvhost::ReadDetectionSample(size, readAt);
   cvhost::CharsetDetection detection;
   for (auto _ : state) {
-    detection = cvhost::DetectCharset(sample, cvhost::PlatformHint::kPc);
+    detection = cvhost::DetectCharset(input, cvhost::PlatformHint::kPc);
     benchmark::DoNotOptimize(detection);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(read));
   state.counters["input_per_second"] =
       benchmark::Counter(static_cast<double>(size) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -62,7 +70,7 @@ void Detect(benchmark::State& state, const char* set, const char* language) {
 // Every sample of the table, each whole (about 600 bytes): what a call costs on small files.
 void DetectSmall(benchmark::State& state) {
   std::ifstream file(CV_SOURCE_DIR "/tests/tools/detect_samples.tsv");
-  std::vector<cvhost::DetectionSample> samples;
+  std::vector<std::vector<std::uint8_t>> samples;
   std::string line;
   std::size_t bytes = 0;
   while (std::getline(file, line)) {
@@ -72,10 +80,10 @@ void DetectSmall(benchmark::State& state) {
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
       data.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     bytes += data.size();
-    samples.push_back(cvhost::SampleOf(data));
+    samples.push_back(std::move(data));
   }
   for (auto _ : state) {
-    for (const cvhost::DetectionSample& sample : samples)
+    for (const std::vector<std::uint8_t>& sample : samples)
       benchmark::DoNotOptimize(cvhost::DetectCharset(sample, cvhost::PlatformHint::kPc));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -1,12 +1,12 @@
-// cvhost's charset detection on any input, whole and in windows as a large input gives them:
+// cvhost's charset detection on any input, whole and repeated to a large input, whose windows
+// it reads apart:
 // it always answers, with a catalogue entry that decodes (or, for a set the catalogue lacks,
 // ANSI with that set's name), a confidence from 0 to 1, close candidates other than the one
 // chosen, and the same answer twice.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <span>
-#include <vector>
 
 #include "options/catalogue_names.h"
 #include "tools/cvhost/detect/charset_detector.h"
@@ -19,9 +19,9 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-void Check(const cvhost::DetectionSample& sample) {
+void Check(const cvhost::DetectionInput& input) {
   const cvhost::CharsetDetection detection =
-      cvhost::DetectCharset(sample, cvhost::PlatformHint::kPc);
+      cvhost::DetectCharset(input, cvhost::PlatformHint::kPc);
   Require(detection.index >= 0 && detection.index < plaintext::kCharacterSetCount,
           "a catalogue entry");
   Require(detection.confidence >= 0 && detection.confidence <= 1, "a confidence of 0 to 1");
@@ -39,7 +39,7 @@ void Check(const cvhost::DetectionSample& sample) {
       Require(close.index != detection.index, "close ones other than the chosen");
   }
   Require(!cvhost::DescribeDetection(detection).empty(), "a description");
-  const cvhost::CharsetDetection again = cvhost::DetectCharset(sample, cvhost::PlatformHint::kPc);
+  const cvhost::CharsetDetection again = cvhost::DetectCharset(input, cvhost::PlatformHint::kPc);
   Require(again.index == detection.index && again.rule == detection.rule &&
               again.confidence == detection.confidence,
           "the same answer twice");
@@ -48,16 +48,23 @@ void Check(const cvhost::DetectionSample& sample) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Check(cvhost::SampleOf(std::span<const std::uint8_t>(data, size)));
-  // The input as the windows of a large one: each window a quarter of it.
-  const unsigned long long large = 1ull << 30;
-  const cvhost::DetectionSample windows = cvhost::ReadDetectionSample(
-      large, [data, size](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
-        if (size == 0) return std::size_t{0};
-        for (std::size_t i = 0; i < count; ++i)
-          buffer[i] = data[(at + i) % size];
-        return count;
-      });
-  Check(windows);
+  cvhost::DetectionInput whole;
+  whole.size = size;
+  whole.readAt = [data, size](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = at >= size ? 0 : std::min<std::size_t>(count, size - at);
+    std::copy(data + at, data + at + n, buffer);
+    return n;
+  };
+  Check(whole);
+  // The same bytes over and over, as a large input whose windows are read apart.
+  if (size == 0) return 0;
+  cvhost::DetectionInput large;
+  large.size = 1ull << 20;
+  large.readAt = [data, size](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      buffer[i] = data[(at + i) % size];
+    return count;
+  };
+  Check(large);
   return 0;
 }

@@ -23,7 +23,7 @@ class TraceWriter {
   explicit TraceWriter(LineSink sink) : sink_(std::move(sink)) {}
 
   // `charset`: a JSON object saying which character set the host chose for the text (cvhost's
-  // --charset auto), written as the line's "charset"; empty for none.
+  // default, auto), written as the line's "charset"; empty for none.
   void CanRead(bool result, const std::string& charset = std::string());
   // `publication` may be null.
   void Publication(Element* publication);

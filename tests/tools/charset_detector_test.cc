@@ -5,6 +5,8 @@
 // the sample that a large input gives.
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -14,8 +16,11 @@
 
 #include "base/import_options.h"
 #include "options/catalogue_names.h"
+#include "tools/cvhost/decode/single_byte_tables.h"
+#include "tools/cvhost/decode/system_converters.h"
 #include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/detect/charset_detector.h"
+#include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/output_sink.h"
 
 namespace cvtest {
@@ -44,6 +49,16 @@ int IndexOf(const std::string& name) {
   return -1;
 }
 
+// Appends what a sink writes to a string.
+class StringWriter : public cvhost::BlockWriter {
+ public:
+  explicit StringWriter(std::string& text) : text_(text) {}
+  void WriteBlock(const char* data, std::size_t size) override { text_.append(data, size); }
+
+ private:
+  std::string& text_;
+};
+
 // `bytes` as the text output decodes them when catalogue entry `index` is chosen.
 std::string DecodeAs(int index, const std::vector<std::uint8_t>& bytes) {
   const plaintext::CatalogueRow& row = plaintext::kCatalogue[index];
@@ -53,8 +68,9 @@ std::string DecodeAs(int index, const std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<cvhost::TextDecoder> decoder =
       cvhost::MakeTextDecoder(encoding, row.codePage, &row.conversion);
   std::string text;
+  StringWriter writer(text);
   {
-    cvhost::OutputSink sink(text);
+    cvhost::OutputSink sink(writer, "the text");
     cvhost::Utf8Output out(sink, cvhost::LineEnds::kLf);
     decoder->Decode(bytes.data(), bytes.size(), out);
     decoder->Finish(out);
@@ -65,7 +81,7 @@ std::string DecodeAs(int index, const std::vector<std::uint8_t>& bytes) {
 
 CharsetDetection Detect(const std::vector<std::uint8_t>& bytes,
                         PlatformHint hint = PlatformHint::kPc) {
-  return DetectCharset(cvhost::SampleOf(bytes), hint);
+  return DetectCharset(bytes, hint);
 }
 
 struct Sample {
@@ -172,6 +188,8 @@ TEST(CharsetDetection, SetsThatGiveTheSameTextAreNamedByThePrior) {
   EXPECT_EQ(Detect(mac, PlatformHint::kMacintosh).index, 23);
 }
 
+// The rules before any scoring, in their order: the mark; well-formed UTF-8 all through; UTF-16
+// (and UTF-32) without a mark by its zero bytes, which the UTF-8 rule takes for ASCII; ASCII.
 TEST(CharsetDetection, RulesDecideBeforeAnyScore) {
   struct Case {
     const char* what;
@@ -194,22 +212,31 @@ TEST(CharsetDetection, RulesDecideBeforeAnyScore) {
        DetectionRule::kByteOrderMark, 1, false, ""},
       {"UTF-16 big-endian mark", Bytes(std::string("\xfe\xff\0a", 4)),
        DetectionRule::kByteOrderMark, 1, true, ""},
-      {"UTF-32 mark, not UTF-16's", Bytes(std::string("\xff\xfe\0\0a\0\0\0", 8)),
-       DetectionRule::kLacking, 0, false, "UTF-32"},
+      // The reader reads FF FE as UTF-16's mark, whatever follows.
+      {"UTF-32's mark, which begins with UTF-16's", Bytes(std::string("\xff\xfe\0\0a\0\0\0", 8)),
+       DetectionRule::kByteOrderMark, 1, false, ""},
+      {"a mark before text that is no UTF-8", Bytes("\xef\xbb\xbf\xe9t\xe9"),
+       DetectionRule::kByteOrderMark, 2, false, ""},
       {"UTF-32 without a mark", Bytes(std::string("a\0\0\0b\0\0\0\xe9\0\0\0\n\0\0\0", 16)),
        DetectionRule::kLacking, 0, false, "UTF-32"},
       {"UTF-16 little-endian without a mark",
        Bytes(std::string("H\0e\0l\0l\0\xe9\0 \0w\0o\0r\0l\0d\0\n\0", 24)), DetectionRule::kUtf16, 1,
        false, ""},
+      // No byte from 0x80: the UTF-8 rule sees ASCII and dropped controls.
+      {"UTF-16 little-endian Cyrillic without a mark",
+       Bytes(std::string("\x3f\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\r\0\n\0", 16)),
+       DetectionRule::kUtf16, 1, false, ""},
       {"UTF-16 big-endian Japanese without a mark (zeros only at line ends)",
        Bytes(std::string("\x30\x42\x30\x44\x65\xe5\x67\x2c\x8a\x9e\0\n\x30\x46\x30\x48\0\n", 18)),
        DetectionRule::kUtf16, 1, true, ""},
       {"ASCII", Bytes("plain text\r\n"), DetectionRule::kAscii, 20, false, ""},
+      {"ASCII and controls", Bytes("plain\x01 text\x1b\r\n"), DetectionRule::kAscii, 20, false, ""},
       {"ISO-2022-JP, 7-bit with escapes", Bytes("\x1b$B$3$s$K$A$O\x1b(B\n"),
        DetectionRule::kLacking, 0, false, "ISO-2022-JP"},
       {"UTF-8", Bytes("caf\xc3\xa9 cr\xc3\xa8me\n"), DetectionRule::kUtf8, 2, false, ""},
-      {"UTF-8 cut short at the end", Bytes("caf\xc3\xa9 \xe2\x82"), DetectionRule::kUtf8, 2, false,
-       ""},
+      // The reader drops the form feed before the text is decoded: what is left is UTF-8.
+      {"UTF-8 with a control inside a sequence", Bytes("caf\xc3\x0c\xa9 na\xc3\xafve\n"),
+       DetectionRule::kUtf8, 2, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +246,10 @@ TEST(CharsetDetection, RulesDecideBeforeAnyScore) {
     EXPECT_EQ(detection.bigEndian, c.bigEndian);
     EXPECT_EQ(detection.lacking, c.lacking);
   }
+  // UTF-8 that the end cuts is not well-formed: it is scored, and says where it goes wrong.
+  const CharsetDetection cut = Detect(Bytes("caf\xc3\xa9 cr\xc3\xa8me \xe2\x82"));
+  EXPECT_NE(cut.rule, DetectionRule::kUtf8);
+  EXPECT_EQ(cut.firstIllFormed, 13u);
 }
 
 TEST(CharsetDetection, NothingClearlyAheadReadsAsAnsiAndNamesTheCloseOnes) {
@@ -239,47 +270,121 @@ TEST(CharsetDetection, NothingClearlyAheadReadsAsAnsiAndNamesTheCloseOnes) {
       << cvhost::DescribeDetection(detection);
 }
 
-TEST(CharsetDetection, ALargeInputIsSampledInFourWindows) {
+// An input of bytes that repeat `pattern`, which records where it is read.
+struct PatternInput {
+  std::string pattern;
+  unsigned long long size;
+  std::vector<std::pair<unsigned long long, std::size_t>> reads;
+  unsigned long long failAt = ~0ull;  // reads from here on fail
+
+  cvhost::DetectionInput Input() {
+    cvhost::DetectionInput input;
+    input.size = size;
+    input.name = "pattern";
+    // Reads come back short, a few bytes at a time.
+    input.readAt = [this](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+      if (at >= failAt) return std::size_t{0};
+      const std::size_t n = std::min<std::size_t>(count, 7000);
+      reads.emplace_back(at, n);
+      for (std::size_t i = 0; i < n; ++i)
+        buffer[i] = static_cast<std::uint8_t>(pattern[(at + i) % pattern.size()]);
+      return n;
+    };
+    return input;
+  }
+  bool Read(unsigned long long at) const {
+    return std::any_of(reads.begin(), reads.end(), [at](const auto& read) {
+      return read.first <= at && at < read.first + read.second;
+    });
+  }
+};
+
+// Text that is not UTF-8 is sampled in four windows spread over it; UTF-8 is judged on all of
+// the input, wherever the byte that decides is.
+TEST(CharsetDetection, ALargeInputIsSampledInFourWindowsAndJudgedWholeForUtf8) {
   const unsigned long long size = 10'000'000;
-  std::vector<unsigned long long> reads;
-  // Reads come back short, a few bytes at a time.
-  const cvhost::DetectionSample sample = cvhost::ReadDetectionSample(
-      size, [&reads](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
-        reads.push_back(at);
-        const std::size_t n = std::min<std::size_t>(count, 7000);
-        for (std::size_t i = 0; i < n; ++i)
-          buffer[i] = static_cast<std::uint8_t>('a' + (at + i) % 26);
-        return n;
-      });
-  ASSERT_EQ(sample.Windows(), 4u);
-  EXPECT_FALSE(sample.whole);
-  EXPECT_EQ(sample.bytes.size(), 4 * cvhost::kDetectionWindow);
-  EXPECT_EQ(reads.front(), 0u);
+  PatternInput cyrillic{"\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0! ", size, {}};
+  const CharsetDetection detection = DetectCharset(cyrillic.Input(), PlatformHint::kPc);
+  EXPECT_EQ(detection.rule, DetectionRule::kScored);
+  EXPECT_EQ(detection.index, 16) << cvhost::DescribeDetection(detection);
   // The windows spread evenly, the last one ending at the input's end; each starts at an even
-  // offset, where UTF-16 text has a unit's first byte.
+  // offset, where UTF-16 text has a unit's first byte. Nothing between them is read.
   const unsigned long long starts[] = {0, 3311488, 6622976, size - cvhost::kDetectionWindow};
-  for (std::size_t w = 0; w < 4; ++w) {
-    EXPECT_EQ(starts[w] % 2, 0u);
-    EXPECT_NE(std::find(reads.begin(), reads.end(), starts[w]), reads.end()) << w;
-    EXPECT_EQ(sample.bytes[sample.starts[w]], 'a' + starts[w] % 26) << w;
+  for (unsigned long long start : starts) {
+    EXPECT_EQ(start % 2, 0u);
+    EXPECT_TRUE(cyrillic.Read(start)) << start;
+    EXPECT_TRUE(cyrillic.Read(start + cvhost::kDetectionWindow - 1)) << start;
+  }
+  EXPECT_FALSE(cyrillic.Read(cvhost::kDetectionWindow));
+  EXPECT_FALSE(cyrillic.Read(size / 2));
+
+  // UTF-8 beyond the windows alone, and text whose one ill-formed byte is where no window
+  // reads: the whole input decides.
+  struct Case {
+    const char* what;
+    unsigned long long at;
+    std::string bytes;
+    DetectionRule rule;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 between the windows", 1'000'000, "caf\xc3\xa9", DetectionRule::kUtf8},
+      {"an ill-formed byte between the windows", 1'000'000, "caf\xe9 ", DetectionRule::kScored},
+      {"ASCII all through", 0, "", DetectionRule::kAscii},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text(2'000'000, ' ');
+    for (std::size_t i = 0; i < text.size(); i += 100)
+      text.replace(i, 10, "des mots\r\n");
+    text.replace(c.at, c.bytes.size(), c.bytes);
+    if (c.rule == DetectionRule::kScored) {
+      // Text that reads as ANSI in the windows too.
+      for (std::size_t i = 50; i < text.size(); i += 100)
+        text.replace(i, 6, "\xe9t\xe9 \xe0 ");
+    }
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const CharsetDetection found = Detect(bytes);
+    EXPECT_EQ(found.rule, c.rule) << cvhost::DescribeDetection(found);
   }
 
-  // A small input is read whole, and an input that ends early is not taken for whole.
-  const cvhost::DetectionSample small = cvhost::ReadDetectionSample(
-      100, [](unsigned long long, std::uint8_t* buffer, std::size_t count) {
-        std::fill(buffer, buffer + count, 'x');
-        return count;
-      });
-  EXPECT_TRUE(small.whole);
-  EXPECT_EQ(small.bytes.size(), 100u);
-  const cvhost::DetectionSample cut = cvhost::ReadDetectionSample(
-      100, [](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
-        const std::size_t n = at >= 60 ? 0 : std::min<std::size_t>(count, 60 - at);
-        std::fill(buffer, buffer + n, 'x');
-        return n;
-      });
-  EXPECT_FALSE(cut.whole);
-  EXPECT_EQ(cut.bytes.size(), 60u);
+  // An input that cannot be read through is an error of the file.
+  PatternInput failing{"caf\xc3\xa9 ", size, {}, 5'000'000};
+  try {
+    DetectCharset(failing.Input(), PlatformHint::kPc);
+    ADD_FAILURE() << "no error";
+  } catch (const cvhost::ToolError& error) {
+    EXPECT_EQ(error.Status(), cvhost::kExitFile);
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot read pattern to choose its charset"));
+  }
+}
+
+// Every candidate has its table in this build, so both host programs decode each alike.
+TEST(CharsetDetection, EveryCandidateHasItsTable) {
+  const std::vector<cvhost::DetectionCandidate> candidates = cvhost::DetectionCandidates();
+  EXPECT_GT(candidates.size(), 30u);
+  for (const cvhost::DetectionCandidate& candidate : candidates)
+    EXPECT_TRUE(candidate.decodable) << candidate.name;
+}
+
+// What the detection scores is what the text output writes: the text output's table of every
+// single-byte catalogue set (from the system's converters where they come first) is the build's
+// table that the detection decodes with, byte for byte.
+TEST(CharsetDetection, TheTextOutputDecodesAsTheDetectionsTables) {
+  int compared = 0;
+  for (int index = 0; index < plaintext::kCharacterSetCount; ++index) {
+    const cvhost::SingleByteTable* table = cvhost::SingleByteTableOfRow(index);
+    if (table == nullptr) continue;
+    SCOPED_TRACE(plaintext::kCatalogue[index].names[0].name);
+    cvhost::ByteEntries entries;
+    ASSERT_TRUE(cvhost::FillByteTable(plaintext::kCatalogue[index].conversion, entries));
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::uint32_t second = entries[b].count > 1 ? entries[b].codePoints[1] : 0;
+      EXPECT_EQ(entries[b].codePoints[0], table->codePoints[b][0]) << "byte " << b;
+      EXPECT_EQ(second, table->codePoints[b][1]) << "byte " << b;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 35);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ class ImportFormat {
 // JSON Lines (hostside/trace_writer.h): one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {
  public:
-  // `charset`: what --charset auto chose, as a JSON object for the first line, or empty.
+  // `charset`: the character set cvhost chose for the file, as a JSON object for the first line
+  // (charset_choice.h's ChosenJson), or empty.
   TraceFormat(OutputSink& sink, std::string charset);
   void CanRead(bool result) override { trace_.CanRead(result, charset_); }
   void Publication(Element* publication) override { trace_.Publication(publication); }
@@ -97,7 +98,8 @@ class SummaryFormat : public ImportFormat {
   void End(int errorCode) override;
   // The import starts now (Init is next).
   void Start();
-  // What --charset auto chose: described, and as a JSON object.
+  // What cvhost's choice of the character set found (charset_choice.h): described, and as a JSON
+  // object.
   void ShowCharset(std::string description, std::string json) {
     charset_ = std::move(description);
     charsetJson_ = std::move(json);

@@ -2,84 +2,33 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <utility>
 
 #include "base/import_options.h"
+#include "hostside/text_facts/byte_order_mark.h"
+#include "hostside/text_facts/text_scan.h"
+#include "hostside/text_facts/utf8_rule.h"
 #include "options/catalogue_names.h"
-#include "tools/cvhost/decode/byte_table.h"
-#include "tools/cvhost/decode/system_converters.h"
-#include "tools/cvhost/decode/text_decoder.h"
+#include "tools/cvhost/decode/multibyte_prepared.h"
+#include "tools/cvhost/decode/single_byte_tables.h"
 #include "tools/cvhost/detect/charset_model.h"
-#include "tools/cvhost/output_sink.h"
-#include "tools/cvhost/utf8_hint.h"
+#include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
 
-std::span<const std::uint8_t> DetectionSample::Window(std::size_t i) const {
-  const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
-  return {bytes.data() + starts[i], end - starts[i]};
-}
-
-DetectionSample ReadDetectionSample(
-    unsigned long long size,
-    const std::function<std::size_t(unsigned long long, std::uint8_t*, std::size_t)>& readAt) {
-  DetectionSample sample;
-  sample.inputSize = size;
-  // The first window and three more spread evenly over the rest, the last ending at the
-  // input's end, each at an even offset (UTF-16 stays aligned) and none overlapping the one
-  // before it: an input of up to four windows is read whole.
-  const unsigned long long window = kDetectionWindow;
-  std::vector<std::pair<unsigned long long, unsigned long long>> spans{{0, std::min(window, size)}};
-  if (size > window) {
-    for (int k = 1; k < kDetectionWindows; ++k) {
-      const unsigned long long spread = (size - window) * static_cast<unsigned long long>(k) /
-                                        static_cast<unsigned long long>(kDetectionWindows - 1);
-      const unsigned long long at = std::max(spread & ~1ull, spans.back().second);
-      const unsigned long long end = std::min(at + window, size);
-      if (end > at) spans.emplace_back(at, end);
-    }
-  }
-  unsigned long long read = 0;
-  for (const auto& [at, end] : spans) {
-    const std::size_t want = static_cast<std::size_t>(end - at);
-    const std::size_t start = sample.bytes.size();
-    sample.bytes.resize(start + want);
-    std::size_t got = 0;
-    while (got < want) {
-      const std::size_t n = readAt(at + got, sample.bytes.data() + start + got, want - got);
-      if (n == 0) break;
-      got += n;
-    }
-    sample.bytes.resize(start + got);
-    if (got == 0) break;
-    sample.starts.push_back(start);
-    read += got;
-    if (got < want) break;
-  }
-  if (sample.starts.empty()) sample.starts.push_back(0);
-  sample.whole = read == size;
-  return sample;
-}
-
-DetectionSample SampleOf(std::span<const std::uint8_t> bytes) {
-  DetectionSample sample;
-  sample.bytes.assign(bytes.begin(), bytes.end());
-  sample.starts.push_back(0);
-  sample.inputSize = bytes.size();
-  sample.whole = true;
-  return sample;
-}
-
 const char* CatalogueNameOf(int index) {
   return plaintext::kCatalogue[index].names[0].name;
+}
+
+std::string FormatConfidence(double confidence) {
+  const long hundredths = static_cast<long>(std::clamp(confidence, 0.0, 1.0) * 100 + 0.5);
+  std::string out = std::to_string(hundredths / 100) + ".";
+  out += static_cast<char>('0' + hundredths % 100 / 10);
+  out += static_cast<char>('0' + hundredths % 10);
+  return out;
 }
 
 namespace {
@@ -87,91 +36,83 @@ namespace {
 using detect::CharsetModel;
 using detect::LanguageGroup;
 
-// Costs are in eighths of a bit.
-constexpr int kBit = 8;
+// The catalogue entry of text of ASCII alone.
+constexpr int kAsciiEntry = 20;
+
+// Costs are whole numbers of eighths of a bit, so that every build adds them up alike.
+constexpr std::int64_t kBit = 8;
 
 enum class SetKind { kWindows, kIso, kMacintosh, kDos, kOther, kLacking };
 
 struct Candidate {
   int index;            // catalogue index; -1 for a set the catalogue lacks
   const char* lacking;  // its name then
+  const char* table;    // and the name of its table (single_byte_tables.h, multibyte_tables.h)
+  bool multiByte;       // of a set the catalogue lacks
   SetKind kind;
-  const char* groups[3];                      // the language groups its text is scored with
-  int prior;                                  // in eighths of a bit, before the platform's part
-  plaintext::TextConversion conversion = {};  // of a set the catalogue lacks
-  bool multiByte = false;                     // of a set the catalogue lacks
+  const char* groups[3];  // the language groups its text is scored with (none: every group)
+  int prior;              // in eighths of a bit, before the platform's part
 };
 
 // The catalogue's sets that detection chooses among, one of each decoding (the others with
 // the same table give the same text: Windows EE, Croatian and Romanian are Windows CE's code
 // page 1250, Windows Icelandic is ANSI's, Macintosh Ukrainian is Macintosh Cyrillic's, Central
-// European CP852 is Dos Latin 2's, the two other Shift-JIS entries ShiftJis's), and sets the
-// catalogue lacks that text is often in. A smaller prior wins between candidates that give the
-// same text.
+// European CP852 is Dos Latin 2's, the two other Shift-JIS entries ShiftJis's; Macintosh Greek
+// SharedCaps has no table), and sets the catalogue lacks that text is often in. A smaller prior
+// wins between candidates that give the same text.
 const std::vector<Candidate>& Candidates() {
-  using plaintext::TextConversion;
   static const std::vector<Candidate> candidates = {
-      {0, nullptr, SetKind::kWindows, {"western"}, 0},
-      {11, nullptr, SetKind::kWindows, {"central"}, 8},
-      {16, nullptr, SetKind::kWindows, {"cyrillic"}, 0},
-      {18, nullptr, SetKind::kWindows, {"greek"}, 0},
-      {12, nullptr, SetKind::kWindows, {"turkish"}, 8},
-      {19, nullptr, SetKind::kWindows, {"baltic"}, 8},
-      {42, nullptr, SetKind::kWindows, {"arabic"}, 0},
-      {43, nullptr, SetKind::kWindows, {"hebrew"}, 0},
-      {35, nullptr, SetKind::kIso, {"central"}, 16},
-      {36, nullptr, SetKind::kIso, {"cyrillic"}, 24},
-      {37, nullptr, SetKind::kIso, {"greek"}, 16},
-      {38, nullptr, SetKind::kIso, {"turkish"}, 16},
-      {44, nullptr, SetKind::kIso, {"arabic"}, 16},
-      {30, nullptr, SetKind::kOther, {"cyrillic"}, 8},
-      {31, nullptr, SetKind::kOther, {"cyrillic"}, 16},
-      {23, nullptr, SetKind::kMacintosh, {"western"}, 0},
-      {10, nullptr, SetKind::kMacintosh, {"central", "baltic"}, 0},
-      {13, nullptr, SetKind::kMacintosh, {"turkish"}, 8},
-      {14, nullptr, SetKind::kMacintosh, {"cyrillic"}, 0},
-      {15, nullptr, SetKind::kMacintosh, {"greek"}, 0},
-      {24, nullptr, SetKind::kMacintosh, {"central"}, 16},
-      {26, nullptr, SetKind::kMacintosh, {"western"}, 16},
-      {28, nullptr, SetKind::kMacintosh, {"central"}, 16},
-      {40, nullptr, SetKind::kMacintosh, {"arabic"}, 8},
-      {41, nullptr, SetKind::kMacintosh, {"hebrew"}, 8},
-      {22, nullptr, SetKind::kDos, {"central"}, 8},
-      {34, nullptr, SetKind::kDos, {"cyrillic"}, 8},
-      {45, nullptr, SetKind::kDos, {"arabic"}, 8},
-      {3, nullptr, SetKind::kOther, {"japanese"}, 0},
-      {6, nullptr, SetKind::kOther, {"japanese"}, 2},
+      {0, nullptr, nullptr, false, SetKind::kWindows, {"western"}, 0},
+      {11, nullptr, nullptr, false, SetKind::kWindows, {"central"}, 8},
+      {16, nullptr, nullptr, false, SetKind::kWindows, {"cyrillic"}, 0},
+      {18, nullptr, nullptr, false, SetKind::kWindows, {"greek"}, 0},
+      {12, nullptr, nullptr, false, SetKind::kWindows, {"turkish"}, 8},
+      {19, nullptr, nullptr, false, SetKind::kWindows, {"baltic"}, 8},
+      {42, nullptr, nullptr, false, SetKind::kWindows, {"arabic"}, 0},
+      {43, nullptr, nullptr, false, SetKind::kWindows, {"hebrew"}, 0},
+      {35, nullptr, nullptr, false, SetKind::kIso, {"central"}, 16},
+      {36, nullptr, nullptr, false, SetKind::kIso, {"cyrillic"}, 24},
+      {37, nullptr, nullptr, false, SetKind::kIso, {"greek"}, 16},
+      {38, nullptr, nullptr, false, SetKind::kIso, {"turkish"}, 16},
+      {44, nullptr, nullptr, false, SetKind::kIso, {"arabic"}, 16},
+      {30, nullptr, nullptr, false, SetKind::kOther, {"cyrillic"}, 8},
+      {31, nullptr, nullptr, false, SetKind::kOther, {"cyrillic"}, 16},
+      {23, nullptr, nullptr, false, SetKind::kMacintosh, {"western"}, 0},
+      {10, nullptr, nullptr, false, SetKind::kMacintosh, {"central", "baltic"}, 0},
+      {13, nullptr, nullptr, false, SetKind::kMacintosh, {"turkish"}, 8},
+      {14, nullptr, nullptr, false, SetKind::kMacintosh, {"cyrillic"}, 0},
+      {15, nullptr, nullptr, false, SetKind::kMacintosh, {"greek"}, 0},
+      {24, nullptr, nullptr, false, SetKind::kMacintosh, {"central"}, 16},
+      {26, nullptr, nullptr, false, SetKind::kMacintosh, {"western"}, 16},
+      {28, nullptr, nullptr, false, SetKind::kMacintosh, {"central"}, 16},
+      {40, nullptr, nullptr, false, SetKind::kMacintosh, {"arabic"}, 8},
+      {41, nullptr, nullptr, false, SetKind::kMacintosh, {"hebrew"}, 8},
+      {22, nullptr, nullptr, false, SetKind::kDos, {"central"}, 8},
+      {34, nullptr, nullptr, false, SetKind::kDos, {"cyrillic"}, 8},
+      {45, nullptr, nullptr, false, SetKind::kDos, {"arabic"}, 8},
+      {3, nullptr, nullptr, false, SetKind::kOther, {"japanese"}, 0},
+      {6, nullptr, nullptr, false, SetKind::kOther, {"japanese"}, 2},
       // GB18030 reads all GB2312 text as GB2312 does, and the GBK characters that the part
       // scored may lack too: it wins the ties.
-      {7, nullptr, SetKind::kOther, {"chinese-simplified"}, 8},
-      {8, nullptr, SetKind::kOther, {"chinese-simplified", "chinese-traditional"}, 0},
-      {9, nullptr, SetKind::kOther, {"chinese-traditional"}, 0},
-      {21, nullptr, SetKind::kOther, {"korean"}, 0},
-      {-1,
-       "EUC-JP",
-       SetKind::kLacking,
-       {"japanese"},
-       0,
-       {.iconv = "EUC-JP", .icu = "EUC-JP", .windowsCodePage = 20932},
-       true},
-      {-1,
-       "CP866",
-       SetKind::kLacking,
-       {"cyrillic"},
-       0,
-       {.iconv = "CP866", .icu = "ibm-866", .windowsCodePage = 866}},
-      {-1,
-       "TIS-620",
-       SetKind::kLacking,
-       {"thai"},
-       0,
-       {.iconv = "TIS-620", .icu = "TIS-620", .windowsCodePage = 874}},
-      {-1,
-       "CP850",
-       SetKind::kLacking,
-       {"western"},
-       0,
-       {.iconv = "CP850", .icu = "ibm-850", .windowsCodePage = 850}},
+      {7, nullptr, nullptr, false, SetKind::kOther, {"chinese-simplified"}, 8},
+      {8,
+       nullptr,
+       nullptr,
+       false,
+       SetKind::kOther,
+       {"chinese-simplified", "chinese-traditional"},
+       0},
+      {9, nullptr, nullptr, false, SetKind::kOther, {"chinese-traditional"}, 0},
+      {21, nullptr, nullptr, false, SetKind::kOther, {"korean"}, 0},
+      // UTF-8 that is not well-formed all through: text in any language with a few bytes
+      // amiss, which every legacy set would garble.
+      {2, nullptr, nullptr, false, SetKind::kOther, {}, 0},
+      // The sets the catalogue lacks; their tables are made for the detection alone
+      // (tools/cvhost_data.cmake, make_multibyte_tables.pl).
+      {-1, "EUC-JP", "euc-jp", true, SetKind::kLacking, {"japanese"}, 0},
+      {-1, "CP866", "cp866", false, SetKind::kLacking, {"cyrillic"}, 0},
+      {-1, "TIS-620", "tis-620", false, SetKind::kLacking, {"thai"}, 0},
+      {-1, "CP850", "cp850", false, SetKind::kLacking, {"western"}, 0},
   };
   return candidates;
 }
@@ -179,7 +120,7 @@ const std::vector<Candidate>& Candidates() {
 // A candidate's prior in eighths of a bit: its own, and the platform's part (a Macintosh set
 // is less likely on a PC and the other way round; a set the catalogue lacks is named only when
 // clearly ahead of every catalogue set).
-int PriorOf(const Candidate& candidate, PlatformHint hint) {
+std::int64_t PriorOf(const Candidate& candidate, PlatformHint hint) {
   int bits = 0;
   switch (candidate.kind) {
     case SetKind::kMacintosh:
@@ -203,81 +144,141 @@ int PriorOf(const Candidate& candidate, PlatformHint hint) {
 
 bool MultiByte(const Candidate& candidate) {
   if (candidate.index < 0) return candidate.multiByte;
+  if (candidate.index == plaintext::kCharacterSetUtf8) return true;
   return plaintext::kCatalogue[candidate.index].form != plaintext::CodePageForm::kSingleByte;
 }
 
-const plaintext::TextConversion& ConversionOf(const Candidate& candidate) {
-  return candidate.index < 0 ? candidate.conversion
-                             : plaintext::kCatalogue[candidate.index].conversion;
+const SingleByteTable* SingleByteTableOf(const Candidate& candidate) {
+  return candidate.index >= 0 ? SingleByteTableOfRow(candidate.index)
+                              : FindSingleByteTable(candidate.table);
 }
 
-// What each byte of a single-byte candidate decodes to, as the text output decodes it; a byte
-// that stands for nothing, or for a C1 control, is undefined (0). Made once per process.
+const MultiByteTable* MultiByteTableOf(const Candidate& candidate) {
+  return FindMultiByteTable(candidate.index >= 0
+                                ? plaintext::kCatalogue[candidate.index].conversion.multiByteTable
+                                : candidate.table);
+}
+
+// A decoded character as scoring sees it: its symbol (charset_model.h) and what it is.
+constexpr std::uint32_t kSymbolBits = 0xFFFF;
+constexpr std::uint32_t kCapital = 1u << 16;
+constexpr std::uint32_t kSmall = 1u << 17;
+constexpr std::uint32_t kUndefined = 1u << 18;
+
+std::uint32_t Packed(const CharsetModel& model, std::uint32_t codePoint) {
+  if (codePoint == 0 || codePoint == 0xFFFD) return kUndefined | ' ';
+  return model.Symbol(codePoint) | (model.Capital(codePoint) ? kCapital : 0) |
+         (model.Small(codePoint) ? kSmall : 0);
+}
+
+// What each byte of a single-byte candidate decodes to, as its table says; a byte that stands
+// for nothing, or for a C1 control, is undefined (0).
 struct ByteCodes {
-  bool known = false;  // a converter has the table
+  bool known = false;  // the candidate has its table
   std::array<std::uint32_t, 256> codePoints{};
   std::array<std::uint32_t, 256> packed{};  // as scoring sees them (Packed)
 };
 
-std::uint32_t Packed(const CharsetModel& model, std::uint32_t codePoint);
-
-const ByteCodes& CodesOf(std::size_t candidate) {
-  static std::mutex lock;
-  static std::map<std::size_t, ByteCodes> made;
-  std::lock_guard<std::mutex> hold(lock);
-  auto found = made.find(candidate);
-  if (found != made.end()) return found->second;
-  ByteCodes& codes = made[candidate];
-  ByteEntries entries;
-  if (FillByteTable(ConversionOf(Candidates()[candidate]), entries)) {
-    codes.known = true;
-    for (unsigned b = 0; b < 256; ++b) {
-      const ByteEntry& entry = entries[b];
-      std::uint32_t cp = entry.count >= 1 ? entry.codePoints[0] : 0xFFFD;
-      if (cp == 0xFFFD || (cp >= 0x80 && cp < 0xA0)) cp = 0;
-      codes.codePoints[b] = cp;
-      codes.packed[b] = Packed(CharsetModel::BuiltIn(), b < 0x80 ? b : cp);
+// Every candidate's, made on first use.
+const std::vector<ByteCodes>& AllByteCodes() {
+  static const std::vector<ByteCodes> made = [] {
+    const CharsetModel& model = CharsetModel::BuiltIn();
+    std::vector<ByteCodes> all(Candidates().size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const SingleByteTable* table = SingleByteTableOf(Candidates()[i]);
+      if (MultiByte(Candidates()[i]) || table == nullptr) continue;
+      ByteCodes& codes = all[i];
+      codes.known = true;
+      for (unsigned b = 0; b < 256; ++b) {
+        std::uint32_t cp = table->codePoints[b][0];
+        if (cp == 0xFFFD || (cp >= 0x80 && cp < 0xA0)) cp = 0;
+        codes.codePoints[b] = cp;
+        codes.packed[b] = Packed(model, b < 0x80 ? b : cp);
+      }
     }
-  }
-  return codes;
+    return all;
+  }();
+  return made;
 }
 
-// The multi-byte candidates decode at most this much of the sample: plenty of characters for
-// ideographic text, and a bound on what the slower converters cost.
+// The windows of the input that scoring reads.
+struct Sample {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> starts;  // where each window begins in `bytes`; the first is 0
+  bool whole = false;               // the windows are the whole input
+
+  std::size_t Windows() const { return starts.size(); }
+  std::span<const std::uint8_t> Window(std::size_t i) const {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+    return {bytes.data() + starts[i], end - starts[i]};
+  }
+};
+
+// Reads `count` bytes at `at`, or throws.
+void ReadFully(const DetectionInput& input, unsigned long long at, std::uint8_t* buffer,
+               std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = input.readAt(at + got, buffer + got, count - got);
+    if (n == 0) {
+      throw ToolError(kExitFile, "cannot read " + input.name + " to choose its charset");
+    }
+    got += n;
+  }
+}
+
+// The first window and three more spread evenly over the rest, the last ending at the input's
+// end, each at an even offset (UTF-16 stays aligned) and none overlapping the one before it: an
+// input of up to four windows is read whole.
+Sample ReadSample(const DetectionInput& input) {
+  Sample sample;
+  const unsigned long long size = input.size;
+  const unsigned long long window = kDetectionWindow;
+  std::vector<std::pair<unsigned long long, unsigned long long>> spans{{0, std::min(window, size)}};
+  if (size > window) {
+    for (int k = 1; k < kDetectionWindows; ++k) {
+      const unsigned long long spread = (size - window) * static_cast<unsigned long long>(k) /
+                                        static_cast<unsigned long long>(kDetectionWindows - 1);
+      const unsigned long long at = std::max(spread & ~1ull, spans.back().second);
+      const unsigned long long end = std::min(at + window, size);
+      if (end > at) spans.emplace_back(at, end);
+    }
+  }
+  unsigned long long read = 0;
+  for (const auto& [at, end] : spans) {
+    const std::size_t start = sample.bytes.size();
+    sample.bytes.resize(start + static_cast<std::size_t>(end - at));
+    ReadFully(input, at, sample.bytes.data() + start, static_cast<std::size_t>(end - at));
+    sample.starts.push_back(start);
+    read += end - at;
+  }
+  sample.whole = read == size;
+  return sample;
+}
+
+// The multi-byte candidates decode at most this much of the sample, in pieces: plenty of
+// characters for ideographic text, and a bound on what they cost.
 constexpr std::size_t kMultiByteBudget = 16 * 1024;
 constexpr std::size_t kMultiBytePiece = 4 * 1024;
 
 // One candidate's result.
 struct Scored {
   std::size_t candidate;
-  double cost;         // in eighths of a bit for the sample's non-ASCII bytes, prior included
-  std::uint64_t text;  // a digest of its text, equal for candidates that give the same text
-  double letters = 0;  // the part of `cost` that its ASCII letters make
+  std::int64_t cost;     // for the sample's non-ASCII bytes, prior included
+  std::uint64_t text;    // a digest of its text, equal for candidates that give the same text
+  std::int64_t letters;  // the part of `cost` that its ASCII letters make
 };
 
 // Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
 // byte but a letter a space: what every single-byte candidate's score is made from.
 struct BytePairs {
-  // The counts of every pair of byte classes; kept between detections, and only the pairs
-  // counted cleared after each.
-  std::vector<std::uint32_t>& counts = Scratch();
+  std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(65536);
   std::vector<std::uint16_t> used;  // the pairs counted, each once
   std::array<std::uint64_t, 256> bytes{};
   std::uint64_t nonAscii = 0;
   std::uint64_t asciiLetters = 0;
 
-  static std::vector<std::uint32_t>& Scratch() {
-    thread_local std::vector<std::uint32_t> scratch(65536);
-    return scratch;
-  }
-  ~BytePairs() {
-    for (std::uint16_t key : used)
-      counts[key] = 0;
-  }
-  BytePairs(const BytePairs&) = delete;
-  BytePairs& operator=(const BytePairs&) = delete;
-
-  explicit BytePairs(const DetectionSample& sample) {
+  explicit BytePairs(const Sample& sample) {
     std::array<std::uint8_t, 256> classOf{};
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned lower = b | 0x20;
@@ -321,47 +322,35 @@ struct BytePairs {
   }
 };
 
-double Share(std::uint64_t part, std::uint64_t whole) {
-  return whole == 0 ? 0 : static_cast<double>(part) / static_cast<double>(whole);
+// More than 2 % of undefined sequences drops a candidate.
+bool TooManyUndefined(std::uint64_t undefined, std::uint64_t all) {
+  return undefined * 50 > all;
 }
 
-// More than this share of undefined sequences drops a candidate.
-constexpr double kUndefinedLimit = 0.02;
 // What an undefined sequence costs a candidate that keeps within the limit.
-constexpr int kUndefinedCost = 24 * kBit;
+constexpr std::int64_t kUndefinedCost = 24 * kBit;
 // A capital after a small letter, next to a non-ASCII character: rare in text, common where
 // the wrong set turns a small letter into a capital.
-constexpr int kCapitalAfterSmall = 6 * kBit;
+constexpr std::int64_t kCapitalAfterSmall = 6 * kBit;
 // How much of an ASCII letter's cost in a group counts: the letters of a text are not
 // independent evidence of its language, but a text of mostly ASCII letters is seldom in a
 // group that has few.
-constexpr int kAsciiLetterShare = 16;
-
-// A decoded character as scoring sees it: its symbol (charset_model.h) and what it is.
-constexpr std::uint32_t kSymbolBits = 0xFFFF;
-constexpr std::uint32_t kCapital = 1u << 16;
-constexpr std::uint32_t kSmall = 1u << 17;
-constexpr std::uint32_t kUndefined = 1u << 18;
-
-std::uint32_t Packed(const CharsetModel& model, std::uint32_t codePoint) {
-  if (codePoint == 0 || codePoint == 0xFFFD) return kUndefined | ' ';
-  return model.Symbol(codePoint) | (model.Capital(codePoint) ? kCapital : 0) |
-         (model.Small(codePoint) ? kSmall : 0);
-}
+constexpr std::int64_t kAsciiLetterShare = 16;
 
 // What `second` costs after `first` (packed) in `group`.
-int TransitionCost(const LanguageGroup& group, std::uint32_t first, std::uint32_t second) {
+std::int64_t TransitionCost(const LanguageGroup& group, std::uint32_t first, std::uint32_t second) {
   if (second & kUndefined) return kUndefinedCost;
-  int cost = group.Cost(first & kSymbolBits, second & kSymbolBits);
+  std::int64_t cost = group.Cost(first & kSymbolBits, second & kSymbolBits);
   if ((first & kSmall) && (second & kCapital)) cost += kCapitalAfterSmall;
   return cost;
 }
 
 // A candidate whose cost passes `bound` is given up: it cannot come close to the best.
 std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
-                                      const CharsetModel& model, PlatformHint hint, double bound) {
+                                      const CharsetModel& model, PlatformHint hint,
+                                      std::int64_t bound) {
   const Candidate& candidate = Candidates()[index];
-  const ByteCodes& codes = CodesOf(index);
+  const ByteCodes& codes = AllByteCodes()[index];
   if (!codes.known) return std::nullopt;
   std::uint64_t undefined = 0;
   std::uint64_t digest = 1469598103934665603ull;
@@ -370,75 +359,55 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
     if (codes.codePoints[b] == 0) undefined += pairs.bytes[b];
     digest = (digest ^ (b << 24 | codes.codePoints[b])) * 1099511628211ull;
   }
-  if (Share(undefined, pairs.nonAscii) > kUndefinedLimit) return std::nullopt;
+  if (TooManyUndefined(undefined, pairs.nonAscii)) return std::nullopt;
   const std::array<std::uint32_t, 256>& packed = codes.packed;
-  double best = -1;
-  double bestLetters = 0;
+  const std::int64_t limit = bound - PriorOf(candidate, hint);
+  std::optional<std::int64_t> best;
+  std::int64_t bestLetters = 0;
   for (const char* name : candidate.groups) {
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
-    const std::uint64_t letters =
-        pairs.asciiLetters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
-    const double limit = bound - PriorOf(candidate, hint);
-    std::uint64_t cost = letters;
+    const std::int64_t letters =
+        static_cast<std::int64_t>(pairs.asciiLetters) * group->asciiLetter / kAsciiLetterShare;
+    std::int64_t cost = letters;
     bool given = false;
     for (std::size_t i = 0; i < pairs.used.size() && !given; ++i) {
       const std::uint16_t key = pairs.used[i];
-      cost += std::uint64_t{pairs.counts[key]} * static_cast<std::uint64_t>(TransitionCost(
-                                                     *group, packed[key >> 8], packed[key & 0xFF]));
-      given = i % 64 == 63 && static_cast<double>(cost) > limit;
+      cost += std::int64_t{pairs.counts[key]} *
+              TransitionCost(*group, packed[key >> 8], packed[key & 0xFF]);
+      given = i % 64 == 63 && cost > limit;
     }
-    if (given || static_cast<double>(cost) > limit) continue;
-    if (best < 0 || static_cast<double>(cost) < best) {
-      best = static_cast<double>(cost);
-      bestLetters = static_cast<double>(letters);
+    if (given || cost > limit) continue;
+    if (!best || cost < *best) {
+      best = cost;
+      bestLetters = letters;
     }
   }
-  if (best < 0) return std::nullopt;
-  return Scored{index, best + PriorOf(candidate, hint), digest, bestLetters};
+  if (!best) return std::nullopt;
+  return Scored{index, *best + PriorOf(candidate, hint), digest, bestLetters};
 }
 
 // What the non-ASCII characters of a single-byte candidate cost on their own, in the best of
 // its groups: an estimate of its score, for the order of scoring.
-double CharacterCost(std::size_t index, const BytePairs& pairs, const CharsetModel& model) {
-  const ByteCodes& codes = CodesOf(index);
-  if (!codes.known) return std::numeric_limits<double>::infinity();
-  double best = std::numeric_limits<double>::infinity();
+std::int64_t CharacterCost(std::size_t index, const BytePairs& pairs, const CharsetModel& model) {
+  const ByteCodes& codes = AllByteCodes()[index];
+  std::int64_t best = std::numeric_limits<std::int64_t>::max();
+  if (!codes.known) return best;
   for (const char* name : Candidates()[index].groups) {
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
-    double cost = 0;
+    std::int64_t cost = 0;
     for (unsigned b = 0x80; b < 0x100; ++b) {
       if (pairs.bytes[b] == 0) continue;
       const std::uint32_t packed = codes.packed[b];
       const int own = (packed & kUndefined) ? -1 : group->characters.Find(packed & kSymbolBits);
-      cost += static_cast<double>(pairs.bytes[b]) * (own < 0 ? group->lacking : own);
+      cost += static_cast<std::int64_t>(pairs.bytes[b]) * (own < 0 ? group->lacking : own);
     }
     best = std::min(best, cost);
   }
   return best;
-}
-
-// The decoder of a multi-byte candidate, made once per process and used again for each text
-// after its Finish (which ends a text and leaves it as new); null where no converter has it.
-TextDecoder* DecoderOf(std::size_t candidate) {
-  static std::mutex lock;
-  static std::map<std::size_t, std::unique_ptr<TextDecoder>> made;
-  std::lock_guard<std::mutex> hold(lock);
-  auto found = made.find(candidate);
-  if (found != made.end()) return found->second.get();
-  std::unique_ptr<TextDecoder>& decoder = made[candidate];
-  const Candidate& chosen = Candidates()[candidate];
-  // A code page of the multi-byte form, whose decoders take the candidate's conversion.
-  const int codePage = chosen.index >= 0 ? plaintext::kCatalogue[chosen.index].codePage : 31;
-  try {
-    decoder = MakeTextDecoder(2, codePage, &ConversionOf(chosen));
-  } catch (const std::exception&) {
-    decoder.reset();
-  }
-  return decoder.get();
 }
 
 // Code points of UTF-8 that the decoders wrote (well formed).
@@ -467,85 +436,129 @@ void ForEachCodePoint(const std::string& text, Visit visit) {
   }
 }
 
-std::optional<Scored> ScoreMultiByte(std::size_t index, const DetectionSample& sample,
+// Appends `size` bytes of UTF-8 to `utf8` with each ill-formed piece as one U+FFFD (by the text
+// facts' rule, as the text output's decoder replaces them), a sequence that the end cuts too;
+// returns how many it wrote.
+std::uint64_t DecodeUtf8Whole(const std::uint8_t* data, std::size_t size, std::string& utf8) {
+  std::uint64_t replaced = 0;
+  std::size_t at = 0;
+  while (at < size) {
+    const cvhostside::Utf8Lead lead = cvhostside::Utf8LeadOf(data[at]);
+    std::size_t length = 1;
+    bool whole = !lead.StartsNone();
+    if (whole) {
+      for (unsigned k = 1; k <= lead.needs; ++k, ++length) {
+        if (at + k >= size || !lead.Fits(k, data[at + k])) {
+          whole = false;
+          break;
+        }
+      }
+    }
+    if (whole) {
+      utf8.append(reinterpret_cast<const char*>(data + at), length);
+    } else {
+      utf8 += "\xef\xbf\xbd";
+      ++replaced;
+    }
+    at += length;
+  }
+  return replaced;
+}
+
+// Where a piece of at most `most` bytes of `window` from `at` may end without cutting a
+// character of any multi-byte set: after a byte below 0x30, which no set's characters go on
+// with (GB18030's digits are 30 to 39); else at the most.
+std::size_t PieceEnd(std::span<const std::uint8_t> window, std::size_t at, std::size_t most) {
+  const std::size_t end = std::min(window.size(), at + most);
+  if (end == window.size()) return end;
+  for (std::size_t k = end; k > at + most / 2; --k) {
+    if (window[k - 1] < 0x30) return k;
+  }
+  return end;
+}
+
+std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
                                      std::uint64_t sampleNonAscii, const CharsetModel& model,
                                      PlatformHint hint) {
   const Candidate& candidate = Candidates()[index];
-  TextDecoder* decoder = DecoderOf(index);
-  if (decoder == nullptr) return std::nullopt;  // no converter here
+  const bool utf8 = candidate.index == plaintext::kCharacterSetUtf8;
+  const MultiByteTable* table = utf8 ? nullptr : MultiByteTableOf(candidate);
+  if (table == nullptr && !utf8) return std::nullopt;
   std::string decoded;
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
   std::size_t budget = kMultiByteBudget;
-  {
-    for (std::size_t w = 0; w < sample.Windows() && budget > 0; ++w) {
-      std::span<const std::uint8_t> window = sample.Window(w);
-      window = window.first(std::min(window.size(), budget));
-      budget -= window.size();
-      std::string part;
-      OutputSink sink(part);
-      Utf8Output out(sink, LineEnds::kLf);
-      const unsigned long long before = decoder->Replacements().value_or(0);
-      bool hopeless = false;
-      for (std::size_t at = 0; at < window.size() && !hopeless; at += kMultiBytePiece) {
-        const std::size_t piece = std::min(kMultiBytePiece, window.size() - at);
-        decoder->Decode(window.data() + at, piece, out);
-        for (std::size_t k = at; k < at + piece; ++k)
-          nonAscii += window[k] >> 7;
-        hopeless = decoder->Replacements().value_or(0) - before > 8 + nonAscii / 50;
-      }
-      // Any window but the input's last may end inside a character, and a later one may
-      // begin inside one: a replacement at each such edge is no fault of the text.
-      const bool last = w + 1 == sample.Windows() && sample.whole;
-      decoder->Finish(out);
-      if (hopeless) return std::nullopt;
-      const unsigned long long edges = (w > 0 ? 1 : 0) + (last ? 0 : 1);
-      const unsigned long long found = decoder->Replacements().value_or(0) - before;
-      undefined += found > edges ? found - edges : 0;
-      sink.Finish();
-      decoded += part;
-      decoded += '\n';
+  for (std::size_t w = 0; w < sample.Windows() && budget > 0; ++w) {
+    std::span<const std::uint8_t> window = sample.Window(w);
+    window = window.first(std::min(window.size(), budget));
+    budget -= window.size();
+    // The first piece of a later window may begin inside a character, and the last of any
+    // may end inside one (the input's last too: a file cut short): a replacement at each such
+    // edge is no fault of the text.
+    std::uint64_t windowUndefined = 0;
+    std::size_t at = 0;
+    while (at < window.size()) {
+      const std::size_t end = PieceEnd(window, at, kMultiBytePiece);
+      std::uint64_t found =
+          utf8 ? DecodeUtf8Whole(window.data() + at, end - at, decoded)
+               : DecodeMultiByteWhole(*table, window.data() + at, end - at, decoded);
+      if (at == 0 && w > 0 && found > 0) --found;
+      if (end == window.size() && found > 0) --found;
+      windowUndefined += found;
+      for (std::size_t k = at; k < end; ++k)
+        nonAscii += window[k] >> 7;
+      // Hopeless: far more replacements than the limit lets through.
+      if (undefined + windowUndefined > 8 + nonAscii / 50) return std::nullopt;
+      at = end;
     }
+    undefined += windowUndefined;
+    decoded += '\n';
   }
-  if (nonAscii == 0 || Share(undefined, nonAscii) > kUndefinedLimit) return std::nullopt;
+  if (nonAscii == 0 || TooManyUndefined(undefined, nonAscii)) return std::nullopt;
   std::uint64_t digest = 1469598103934665603ull;
   for (unsigned char c : decoded)
     digest = (digest ^ c) * 1099511628211ull;
   // The characters once, then each group's cost of them.
   std::vector<std::uint32_t> characters;
   characters.reserve(decoded.size());
-  std::uint64_t letters = 0;
+  std::int64_t letters = 0;
   ForEachCodePoint(decoded, [&](std::uint32_t cp) {
     letters += static_cast<unsigned>((cp | 0x20) - 'a') < 26u;
     characters.push_back(Packed(model, cp));
   });
-  double best = -1;
-  double bestLetters = 0;
+  std::optional<std::int64_t> best;
+  std::int64_t bestLetters = 0;
+  std::vector<const LanguageGroup*> groups;
+  if (candidate.groups[0] == nullptr) {
+    for (const LanguageGroup& group : model.Groups())
+      groups.push_back(&group);
+  }
   for (const char* name : candidate.groups) {
-    if (name == nullptr) break;
-    const LanguageGroup* group = model.Group(name);
-    if (group == nullptr) continue;
-    std::uint64_t cost = 0;
+    if (name != nullptr && model.Group(name) != nullptr) groups.push_back(model.Group(name));
+  }
+  for (const LanguageGroup* group : groups) {
+    std::int64_t cost = 0;
     std::uint32_t previous = ' ';
     for (std::uint32_t character : characters) {
       if ((character & kSymbolBits) >= 0x80 || (previous & kSymbolBits) >= 0x80 ||
           (character & kUndefined)) {
-        cost += static_cast<std::uint64_t>(TransitionCost(*group, previous, character));
+        cost += TransitionCost(*group, previous, character);
       }
       previous = character;
     }
-    const std::uint64_t letterCost =
-        letters * static_cast<std::uint64_t>(group->asciiLetter) / kAsciiLetterShare;
+    const std::int64_t letterCost = letters * group->asciiLetter / kAsciiLetterShare;
     cost += letterCost;
-    if (best < 0 || static_cast<double>(cost) < best) {
-      best = static_cast<double>(cost);
-      bestLetters = static_cast<double>(letterCost);
+    if (!best || cost < *best) {
+      best = cost;
+      bestLetters = letterCost;
     }
   }
-  if (best < 0) return std::nullopt;
+  if (!best) return std::nullopt;
   // As if the whole sample had been decoded.
-  const double scale = static_cast<double>(sampleNonAscii) / static_cast<double>(nonAscii);
-  return Scored{index, best * scale + PriorOf(candidate, hint), digest, bestLetters * scale};
+  const auto scale = [&](std::int64_t cost) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(cost) * sampleNonAscii / nonAscii);
+  };
+  return Scored{index, scale(*best) + PriorOf(candidate, hint), digest, scale(bestLetters)};
 }
 
 // ISO-2022-JP: 7-bit text whose escapes switch to JIS X 0208.
@@ -604,53 +617,105 @@ WideForm WideFormOf(std::span<const std::uint8_t> bytes) {
   return WideForm::kNone;
 }
 
-bool IsAscii(std::span<const std::uint8_t> bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
+// 2^(-k/32) for k = 0 to 31.
+constexpr double kFractionPowers[32] = {
+    1,
+    0.97857206208770009,
+    0.9576032806985737,
+    0.93708381705514998,
+    0.91700404320467122,
+    0.89735453750155358,
+    0.87812608018664973,
+    0.85930964906123897,
+    0.8408964152537145,
+    0.82287773907698247,
+    0.80524516597462714,
+    0.78799042255394325,
+    0.77110541270397037,
+    0.75458221379671142,
+    0.73841307296974967,
+    0.72259040348852333,
+    0.70710678118654757,
+    0.69195494098191601,
+    0.67712777346844633,
+    0.66261832157987066,
+    0.64841977732550482,
+    0.63452547859586661,
+    0.620928906036742,
+    0.60762367999023448,
+    0.59460355750136051,
+    0.58186242938878874,
+    0.56939431737834578,
+    0.55719337129794622,
+    0.54525386633262884,
+    0.53357020033841185,
+    0.52213689121370688,
+    0.51094857432705831,
+};
+
+// How likely a text is against the best, from how much more it costs: 2^(-behind/32), a
+// quarter of a bit of evidence for each bit of cost, since the model's pairs overlap. Exact
+// products of exact halves, so that every build gets the same number.
+double WeightBehind(std::int64_t behind) {
+  if (behind > 32 * 200) return 0;
+  double weight = kFractionPowers[behind % 32];
+  for (std::int64_t k = behind / 32; k > 0; --k)
+    weight *= 0.5;
+  return weight;
 }
 
-// Whether every window is well-formed UTF-8 (a window after the first may begin inside a
-// sequence, and any may end inside one: a file cut short is still UTF-8).
-bool WellFormedUtf8(const DetectionSample& sample) {
-  for (std::size_t w = 0; w < sample.Windows(); ++w) {
-    std::span<const std::uint8_t> window = sample.Window(w);
-    std::size_t skip = 0;
-    if (w > 0) {
-      while (skip < 3 && skip < window.size() && (window[skip] & 0xC0) == 0x80)
-        ++skip;
-    }
-    window = window.subspan(skip);
-    if (IsAscii(window)) continue;
-    if (!LooksLikeUtf8(
-            std::string_view(reinterpret_cast<const char*>(window.data()), window.size()), false)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint) {
+CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
   CharsetDetection result;
-  result.whole = sample.whole;
-  const std::span<const std::uint8_t> first = sample.Window(0);
-  if (first.empty()) return result;
-  auto starts = [&first](std::initializer_list<std::uint8_t> mark) {
-    return first.size() >= mark.size() && std::equal(mark.begin(), mark.end(), first.begin());
-  };
+  if (input.size == 0) return result;
+
+  // The byte-order mark decides.
+  std::uint8_t head[3] = {};
+  const std::size_t headSize =
+      static_cast<std::size_t>(std::min<unsigned long long>(input.size, 3));
+  ReadFully(input, 0, head, headSize);
+  const cvhostside::ByteOrderMark mark = cvhostside::ReadByteOrderMark(head, headSize);
+  if (mark.kind != cvhostside::MarkKind::kNone) {
+    result.rule = DetectionRule::kByteOrderMark;
+    result.index = mark.kind == cvhostside::MarkKind::kUtf8 ? plaintext::kCharacterSetUtf8
+                                                            : plaintext::kCharacterSetUtf16;
+    result.bigEndian = mark.kind == cvhostside::MarkKind::kUtf16Be;
+    return result;
+  }
+
+  // Well-formed UTF-8 all through, as the reader keeps the text (the controls it drops left
+  // out, also inside a sequence).
+  cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
+  {
+    // Pieces from 64 KiB up to 1 MiB: text that is not UTF-8 mostly shows it early.
+    std::vector<std::uint8_t> buffer;
+    std::size_t piece = kDetectionWindow;
+    for (unsigned long long at = 0; at < input.size && scan.WellFormed();) {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<unsigned long long>(input.size - at, piece));
+      buffer.resize(count);
+      ReadFully(input, at, buffer.data(), count);
+      scan.Add(buffer.data(), count);
+      at += count;
+      piece = std::min<std::size_t>(piece * 2, std::size_t{1} << 20);
+    }
+    scan.Finish();
+  }
+  if (scan.WellFormed() && scan.NonAscii()) {
+    result.rule = DetectionRule::kUtf8;
+    result.index = plaintext::kCharacterSetUtf8;
+    return result;
+  }
+  result.firstIllFormed = scan.FirstIllFormed();
+
+  const Sample sample = ReadSample(input);
   auto lacking = [&result](const char* name) {
     result.rule = DetectionRule::kLacking;
+    result.index = plaintext::kCharacterSetAnsi;
     result.lacking = name;
     return result;
   };
-  if (starts({0xFF, 0xFE, 0, 0}) || starts({0, 0, 0xFE, 0xFF})) return lacking("UTF-32");
-  if (starts({0xEF, 0xBB, 0xBF}) || starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
-    result.rule = DetectionRule::kByteOrderMark;
-    result.index = first[0] == 0xEF ? plaintext::kCharacterSetUtf8 : plaintext::kCharacterSetUtf16;
-    result.bigEndian = first[0] == 0xFE;
-    return result;
-  }
-  switch (WideFormOf(first)) {
+  // UTF-16 and UTF-32 without a mark, whose zero bytes are ASCII to the UTF-8 scan.
+  switch (WideFormOf(sample.Window(0))) {
     case WideForm::kUtf32Le:
     case WideForm::kUtf32Be:
       return lacking("UTF-32");
@@ -658,20 +723,16 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
     case WideForm::kUtf16Be:
       result.rule = DetectionRule::kUtf16;
       result.index = plaintext::kCharacterSetUtf16;
-      result.bigEndian = WideFormOf(first) == WideForm::kUtf16Be;
+      result.bigEndian = WideFormOf(sample.Window(0)) == WideForm::kUtf16Be;
       return result;
     case WideForm::kNone:
       break;
   }
-  if (IsAscii(sample.bytes)) {
+  if (scan.WellFormed()) {
+    // Only ASCII, which reads alike in every set but ISO-2022-JP.
     if (LooksLikeIso2022Jp(sample.bytes)) return lacking("ISO-2022-JP");
     result.rule = DetectionRule::kAscii;
-    result.index = 20;
-    return result;
-  }
-  if (WellFormedUtf8(sample)) {
-    result.rule = DetectionRule::kUtf8;
-    result.index = plaintext::kCharacterSetUtf8;
+    result.index = kAsciiEntry;
     return result;
   }
 
@@ -680,13 +741,13 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
   std::vector<Scored> scored;
   // The multi-byte candidates first, then the single-byte ones by what their characters
   // alone cost, so that the best is met early and the far worse are given up half scored.
-  std::vector<std::pair<double, std::size_t>> order;
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
   for (std::size_t i = 0; i < Candidates().size(); ++i)
     order.emplace_back(MultiByte(Candidates()[i]) ? -1 : CharacterCost(i, pairs, model), i);
   std::stable_sort(order.begin(), order.end());
   // Beyond this many bits behind the best, a candidate's share is nil.
-  constexpr double kHopeless = 100 * kBit;
-  double bestCost = std::numeric_limits<double>::infinity();
+  constexpr std::int64_t kHopeless = 100 * kBit;
+  std::int64_t bestCost = std::numeric_limits<std::int64_t>::max() / 2;
   for (const auto& [estimate, i] : order) {
     std::optional<Scored> one = MultiByte(Candidates()[i])
                                     ? ScoreMultiByte(i, sample, pairs.nonAscii, model, hint)
@@ -708,14 +769,11 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
       distinct.push_back(one);
     }
   }
-  // How likely each text is, from the differences of the costs; the model's pairs overlap,
-  // so a bit of cost counts for less than a bit of evidence.
-  constexpr double kEvidence = 0.25;
+  // How likely each text is, from the differences of the costs.
   std::vector<double> weights;
   double total = 0;
   for (const Scored& one : distinct) {
-    const double bits = (one.cost - distinct.front().cost) / kBit;
-    weights.push_back(std::exp2(-kEvidence * bits));
+    weights.push_back(WeightBehind(one.cost - distinct.front().cost));
     total += weights.back();
   }
   result.confidence = weights.front() / total;
@@ -730,12 +788,12 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
   // Clearly ahead: more likely than all the others together, and text at all: real text
   // costs 3 to 15 bits a non-ASCII byte (ideographs the least, Latin letters among ASCII
   // ones the most), random bytes about 20.
-  constexpr double kClear = 0.5;
-  constexpr double kMostBitsPerByte = 17;
+  constexpr std::int64_t kMostBitsPerByte = 17;
   const Candidate& best = Candidates()[distinct.front().candidate];
-  const double bitsPerByte = (distinct.front().cost - distinct.front().letters) / kBit /
-                             static_cast<double>(std::max<std::uint64_t>(pairs.nonAscii, 1));
-  const bool clear = result.confidence >= kClear && bitsPerByte <= kMostBitsPerByte;
+  const bool textAtAll = distinct.front().cost - distinct.front().letters <=
+                         kMostBitsPerByte * kBit *
+                             static_cast<std::int64_t>(std::max<std::uint64_t>(pairs.nonAscii, 1));
+  const bool clear = weights.front() * 2 >= total && textAtAll;
   for (std::size_t i = clear ? 1 : 0; i < distinct.size(); ++i)
     addClose(i);
   if (!clear) return result;
@@ -750,27 +808,39 @@ CharsetDetection DetectCharset(const DetectionSample& sample, PlatformHint hint)
   return result;
 }
 
-namespace {
-
 // "; close: Windows CE 0.08, Central European ISO-8859-2 0.05" when the detection is not
 // clear, else nothing.
 std::string CloseOnes(const CharsetDetection& detection, const char* lead) {
   if (detection.rule == DetectionRule::kScored && detection.confidence >= 0.9) return {};
   std::string out;
   for (const CloseCandidate& close : detection.close) {
-    char confidence[16];
-    std::snprintf(confidence, sizeof confidence, " %.2f", close.confidence);
-    out += (out.empty() ? lead : ", ") + std::string(CatalogueNameOf(close.index)) + confidence;
+    out += (out.empty() ? lead : ", ") + std::string(CatalogueNameOf(close.index)) + " " +
+           FormatConfidence(close.confidence);
   }
   return out;
 }
 
 }  // namespace
 
+CharsetDetection DetectCharset(const DetectionInput& input, PlatformHint hint) {
+  return Detect(input, hint);
+}
+
+CharsetDetection DetectCharset(std::span<const std::uint8_t> bytes, PlatformHint hint) {
+  DetectionInput input;
+  input.size = bytes.size();
+  input.name = "the text";
+  input.readAt = [bytes](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+    if (at >= bytes.size()) return std::size_t{0};
+    const std::size_t n = std::min<std::size_t>(count, bytes.size() - static_cast<std::size_t>(at));
+    std::memcpy(buffer, bytes.data() + at, n);
+    return n;
+  };
+  return Detect(input, hint);
+}
+
 std::string DescribeDetection(const CharsetDetection& detection) {
   const std::string name = CatalogueNameOf(detection.index);
-  char confidence[16];
-  std::snprintf(confidence, sizeof confidence, "%.2f", detection.confidence);
   switch (detection.rule) {
     case DetectionRule::kEmpty:
       return name + " (empty)";
@@ -784,15 +854,28 @@ std::string DescribeDetection(const CharsetDetection& detection) {
       return name + (detection.bigEndian ? " big-endian" : " little-endian") +
              " (detected by its zero bytes)";
     case DetectionRule::kAscii:
-      return name + (detection.whole ? " (only ASCII)" : " (only ASCII in the part read)");
+      return name + " (only ASCII)";
     case DetectionRule::kScored:
-      return name + " (detected, " + confidence + CloseOnes(detection, "; close: ") + ")";
+      return name + " (detected, " + FormatConfidence(detection.confidence) +
+             CloseOnes(detection, "; close: ") + ")";
     case DetectionRule::kLacking:
       return name + " (looks like " + detection.lacking + ", which the reader cannot import)";
     case DetectionRule::kUndecided:
       return name + " (no character set clearly ahead" + CloseOnes(detection, ": ") + ")";
   }
   return name;
+}
+
+std::vector<DetectionCandidate> DetectionCandidates() {
+  std::vector<DetectionCandidate> out;
+  for (const Candidate& candidate : Candidates()) {
+    const bool decodable = candidate.index == plaintext::kCharacterSetUtf8 ? true
+                           : MultiByte(candidate) ? MultiByteTableOf(candidate) != nullptr
+                                                  : SingleByteTableOf(candidate) != nullptr;
+    out.push_back(
+        {candidate.index >= 0 ? CatalogueNameOf(candidate.index) : candidate.lacking, decodable});
+  }
+  return out;
 }
 
 }  // namespace cvhost
