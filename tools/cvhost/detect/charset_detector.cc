@@ -24,6 +24,7 @@ const char* CatalogueNameOf(int index) {
 }
 
 std::string FormatConfidence(double confidence) {
+  // Confidences are hundredths already (Hundredths below): this only finds the nearest.
   const long hundredths = static_cast<long>(std::clamp(confidence, 0.0, 1.0) * 100 + 0.5);
   std::string out = std::to_string(hundredths / 100) + ".";
   out += static_cast<char>('0' + hundredths % 100 / 10);
@@ -35,6 +36,21 @@ namespace {
 
 using detect::CharsetModel;
 using detect::LanguageGroup;
+
+// n / d, without a division of 64-bit numbers, which a 32-bit build leaves to a helper of the
+// compiler's runtime that the Microsoft-ABI build does not have.
+std::uint64_t Quotient(std::uint64_t n, std::uint64_t d) {
+  std::uint64_t quotient = 0;
+  std::uint64_t rest = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    rest = rest << 1 | (n >> bit & 1);
+    if (rest >= d) {
+      rest -= d;
+      quotient |= std::uint64_t{1} << bit;
+    }
+  }
+  return quotient;
+}
 
 // The catalogue entry of text of ASCII alone.
 constexpr int kAsciiEntry = 20;
@@ -237,8 +253,8 @@ Sample ReadSample(const DetectionInput& input) {
   std::vector<std::pair<unsigned long long, unsigned long long>> spans{{0, std::min(window, size)}};
   if (size > window) {
     for (int k = 1; k < kDetectionWindows; ++k) {
-      const unsigned long long spread = (size - window) * static_cast<unsigned long long>(k) /
-                                        static_cast<unsigned long long>(kDetectionWindows - 1);
+      const unsigned long long spread =
+          Quotient((size - window) * static_cast<unsigned long long>(k), kDetectionWindows - 1);
       const unsigned long long at = std::max(spread & ~1ull, spans.back().second);
       const unsigned long long end = std::min(at + window, size);
       if (end > at) spans.emplace_back(at, end);
@@ -264,9 +280,10 @@ constexpr std::size_t kMultiBytePiece = 4 * 1024;
 // One candidate's result.
 struct Scored {
   std::size_t candidate;
-  std::int64_t cost;     // for the sample's non-ASCII bytes, prior included
-  std::uint64_t text;    // a digest of its text, equal for candidates that give the same text
-  std::int64_t letters;  // the part of `cost` that its ASCII letters make
+  std::int64_t cost;         // for the sample's non-ASCII bytes, prior included
+  std::uint64_t text;        // a digest of its text, equal for candidates that give the same text
+  std::int64_t letters;      // the part of `cost` that its ASCII letters make
+  std::size_t sequence = 0;  // the order it was scored in
 };
 
 // Transitions into and out of non-ASCII characters, counted over the sample with every ASCII
@@ -332,10 +349,12 @@ constexpr std::int64_t kUndefinedCost = 24 * kBit;
 // A capital after a small letter, next to a non-ASCII character: rare in text, common where
 // the wrong set turns a small letter into a capital.
 constexpr std::int64_t kCapitalAfterSmall = 6 * kBit;
-// How much of an ASCII letter's cost in a group counts: the letters of a text are not
-// independent evidence of its language, but a text of mostly ASCII letters is seldom in a
+// How much of an ASCII letter's cost in a group counts, a sixteenth: the letters of a text are
+// not independent evidence of its language, but a text of mostly ASCII letters is seldom in a
 // group that has few.
-constexpr std::int64_t kAsciiLetterShare = 16;
+std::int64_t LetterCost(std::uint64_t letters, int cost) {
+  return static_cast<std::int64_t>(letters * static_cast<std::uint64_t>(cost) >> 4);
+}
 
 // What `second` costs after `first` (packed) in `group`.
 std::int64_t TransitionCost(const LanguageGroup& group, std::uint32_t first, std::uint32_t second) {
@@ -368,8 +387,7 @@ std::optional<Scored> ScoreSingleByte(std::size_t index, const BytePairs& pairs,
     if (name == nullptr) break;
     const LanguageGroup* group = model.Group(name);
     if (group == nullptr) continue;
-    const std::int64_t letters =
-        static_cast<std::int64_t>(pairs.asciiLetters) * group->asciiLetter / kAsciiLetterShare;
+    const std::int64_t letters = LetterCost(pairs.asciiLetters, group->asciiLetter);
     std::int64_t cost = letters;
     bool given = false;
     for (std::size_t i = 0; i < pairs.used.size() && !given; ++i) {
@@ -508,7 +526,7 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
       for (std::size_t k = at; k < end; ++k)
         nonAscii += window[k] >> 7;
       // Hopeless: far more replacements than the limit lets through.
-      if (undefined + windowUndefined > 8 + nonAscii / 50) return std::nullopt;
+      if (undefined + windowUndefined > 8 + Quotient(nonAscii, 50)) return std::nullopt;
       at = end;
     }
     undefined += windowUndefined;
@@ -546,7 +564,8 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
       }
       previous = character;
     }
-    const std::int64_t letterCost = letters * group->asciiLetter / kAsciiLetterShare;
+    const std::int64_t letterCost =
+        LetterCost(static_cast<std::uint64_t>(letters), group->asciiLetter);
     cost += letterCost;
     if (!best || cost < *best) {
       best = cost;
@@ -556,7 +575,8 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
   if (!best) return std::nullopt;
   // As if the whole sample had been decoded.
   const auto scale = [&](std::int64_t cost) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(cost) * sampleNonAscii / nonAscii);
+    return static_cast<std::int64_t>(
+        Quotient(static_cast<std::uint64_t>(cost) * sampleNonAscii, nonAscii));
   };
   return Scored{index, scale(*best) + PriorOf(candidate, hint), digest, scale(bestLetters)};
 }
@@ -617,51 +637,26 @@ WideForm WideFormOf(std::span<const std::uint8_t> bytes) {
   return WideForm::kNone;
 }
 
-// 2^(-k/32) for k = 0 to 31.
-constexpr double kFractionPowers[32] = {
-    1,
-    0.97857206208770009,
-    0.9576032806985737,
-    0.93708381705514998,
-    0.91700404320467122,
-    0.89735453750155358,
-    0.87812608018664973,
-    0.85930964906123897,
-    0.8408964152537145,
-    0.82287773907698247,
-    0.80524516597462714,
-    0.78799042255394325,
-    0.77110541270397037,
-    0.75458221379671142,
-    0.73841307296974967,
-    0.72259040348852333,
-    0.70710678118654757,
-    0.69195494098191601,
-    0.67712777346844633,
-    0.66261832157987066,
-    0.64841977732550482,
-    0.63452547859586661,
-    0.620928906036742,
-    0.60762367999023448,
-    0.59460355750136051,
-    0.58186242938878874,
-    0.56939431737834578,
-    0.55719337129794622,
-    0.54525386633262884,
-    0.53357020033841185,
-    0.52213689121370688,
-    0.51094857432705831,
-};
+// 2^(-k/32) for k = 0 to 31, in units of 2^-32.
+constexpr std::uint64_t kFractionWeights[32] = {
+    4294967296, 4202935003, 4112874773, 4024744348, 3938502376, 3854108391, 3771522796, 3690706840,
+    3611622603, 3534232978, 3458501653, 3384393094, 3311872529, 3240905930, 3171459999, 3103502151,
+    3037000500, 2971923842, 2908241642, 2845924021, 2784941738, 2725266179, 2666869345, 2609723834,
+    2553802834, 2499080105, 2445529972, 2393127307, 2341847524, 2291666561, 2242560872, 2194507417};
 
-// How likely a text is against the best, from how much more it costs: 2^(-behind/32), a
-// quarter of a bit of evidence for each bit of cost, since the model's pairs overlap. Exact
-// products of exact halves, so that every build gets the same number.
-double WeightBehind(std::int64_t behind) {
-  if (behind > 32 * 200) return 0;
-  double weight = kFractionPowers[behind % 32];
-  for (std::int64_t k = behind / 32; k > 0; --k)
-    weight *= 0.5;
-  return weight;
+// How likely a text is against the best, from how much more it costs: 2^(-behind/32) in units
+// of 2^-32, a quarter of a bit of evidence for each bit of cost, since the model's pairs
+// overlap. Whole numbers, so that every build (the Microsoft-ABI one computes with the x87's
+// registers) comes to the same answer.
+std::uint64_t WeightBehind(std::int64_t behind) {
+  if (behind >= 32 * 64) return 0;
+  const auto steps = static_cast<unsigned>(behind);
+  return kFractionWeights[steps & 31] >> (steps >> 5);
+}
+
+// `part` of `whole` in hundredths, rounded.
+int Hundredths(std::uint64_t part, std::uint64_t whole) {
+  return static_cast<int>(Quotient(part * 100 + (whole >> 1), whole));
 }
 
 CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
@@ -744,7 +739,9 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   for (std::size_t i = 0; i < Candidates().size(); ++i)
     order.emplace_back(MultiByte(Candidates()[i]) ? -1 : CharacterCost(i, pairs, model), i);
-  std::stable_sort(order.begin(), order.end());
+  // (Not std::stable_sort, which asks for memory with std::nothrow, which the Microsoft-ABI
+  // build's runtime does not define: the pairs and the sequence numbers below order alike.)
+  std::sort(order.begin(), order.end());
   // Beyond this many bits behind the best, a candidate's share is nil.
   constexpr std::int64_t kHopeless = 100 * kBit;
   std::int64_t bestCost = std::numeric_limits<std::int64_t>::max() / 2;
@@ -753,14 +750,16 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
                                     ? ScoreMultiByte(i, sample, pairs.nonAscii, model, hint)
                                     : ScoreSingleByte(i, pairs, model, hint, bestCost + kHopeless);
     if (!one) continue;
+    one->sequence = scored.size();
     scored.push_back(*one);
     bestCost = std::min(bestCost, one->cost);
   }
   result.rule = DetectionRule::kUndecided;
   result.index = plaintext::kCharacterSetAnsi;
   if (scored.empty()) return result;
-  std::stable_sort(scored.begin(), scored.end(),
-                   [](const Scored& a, const Scored& b) { return a.cost < b.cost; });
+  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    return a.cost != b.cost ? a.cost < b.cost : a.sequence < b.sequence;
+  });
   // One per text: the best of the candidates that give it.
   std::vector<Scored> distinct;
   for (const Scored& one : scored) {
@@ -770,19 +769,19 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
     }
   }
   // How likely each text is, from the differences of the costs.
-  std::vector<double> weights;
-  double total = 0;
+  std::vector<std::uint64_t> weights;
+  std::uint64_t total = 0;
   for (const Scored& one : distinct) {
     weights.push_back(WeightBehind(one.cost - distinct.front().cost));
     total += weights.back();
   }
-  result.confidence = weights.front() / total;
+  result.confidence = Hundredths(weights.front(), total) / 100.0;
   // The others that came close (and the best itself when none is clearly ahead).
   auto addClose = [&](std::size_t i) {
-    const double confidence = weights[i] / total;
-    if (Candidates()[distinct[i].candidate].index >= 0 && confidence >= 0.01 &&
+    const int hundredths = Hundredths(weights[i], total);
+    if (Candidates()[distinct[i].candidate].index >= 0 && hundredths >= 1 &&
         result.close.size() < 3) {
-      result.close.push_back({Candidates()[distinct[i].candidate].index, confidence});
+      result.close.push_back({Candidates()[distinct[i].candidate].index, hundredths / 100.0});
     }
   };
   // Clearly ahead: more likely than all the others together, and text at all: real text
@@ -811,7 +810,7 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
 // "; close: Windows CE 0.08, Central European ISO-8859-2 0.05" when the detection is not
 // clear, else nothing.
 std::string CloseOnes(const CharsetDetection& detection, const char* lead) {
-  if (detection.rule == DetectionRule::kScored && detection.confidence >= 0.9) return {};
+  if (detection.rule == DetectionRule::kScored && detection.confidence >= 0.895) return {};
   std::string out;
   for (const CloseCandidate& close : detection.close) {
     out += (out.empty() ? lead : ", ") + std::string(CatalogueNameOf(close.index)) + " " +

@@ -56,7 +56,7 @@ struct CharsetDetection {
   DetectionRule rule = DetectionRule::kEmpty;
   int index = 0;           // the catalogue entry the text is in (ANSI where none is chosen)
   bool bigEndian = false;  // UTF-16 (mark or not): its byte order
-  double confidence = 1;   // that `index` (or `lacking`) is right: 1 for the rules
+  double confidence = 1;   // that `index` (or `lacking`) is right, in hundredths: 1 for the rules
   std::string lacking;     // kLacking: the set the text looks like ("EUC-JP")
   // Other candidates with other text that came close, best first.
   std::vector<CloseCandidate> close;
