@@ -80,23 +80,36 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   // the longest sequence gives for its pair.
   loops.longest = 3;
   prepared->words.assign(0x10000, 0);
-  for (unsigned first = 0; first < 0x80; ++first) {
-    if (first == '\r') continue;
-    for (unsigned second = 0; second < 0x100; ++second)
-      prepared->words[first | second << 8] = WordOf(first);
+  // In the order of the words in memory.
+  Utf8Word ascii[0x80];
+  for (unsigned first = 0; first < 0x80; ++first)
+    ascii[first] = first == '\r' ? 0 : WordOf(first);
+  for (unsigned second = 0; second < 0x100; ++second)
+    std::copy(ascii, ascii + 0x80, prepared->words.begin() + (second << 8));
+  // The pairs of one character up to U+FFFF in the order of the words in memory (the second
+  // byte the slower), then those of a sequence in the order of the pairs.
+  auto valueOf = [&table](unsigned lead, unsigned column) {
+    return table.pairs[table.leads[lead - 0x80] * table.trailCount + column];
+  };
+  auto isSequence = [&table](std::uint16_t value) {
+    return value >= kSequenceBase && value < kSequenceBase + table.sequenceCount;
+  };
+  for (unsigned second = 0; second < 0x100; ++second) {
+    const unsigned column = table.trails[second];
+    if (column >= table.trailCount) continue;
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+      if (!loops.leads[lead]) continue;
+      const std::uint16_t value = valueOf(lead, column);
+      if (value != 0 && !isSequence(value)) prepared->words[lead | second << 8] = WordOf(value);
+    }
   }
   for (unsigned lead = 0x80; lead < 0x100; ++lead) {
     if (!loops.leads[lead]) continue;
-    const unsigned row = table.leads[lead - 0x80];
     for (unsigned second = 0; second < 0x100; ++second) {
       const unsigned column = table.trails[second];
       if (column >= table.trailCount) continue;
-      const std::uint16_t value = table.pairs[row * table.trailCount + column];
-      if (value == 0) continue;
-      if (value < kSequenceBase || value >= kSequenceBase + table.sequenceCount) {
-        prepared->words[lead | second << 8] = WordOf(value);
-        continue;
-      }
+      const std::uint16_t value = valueOf(lead, column);
+      if (!isSequence(value)) continue;
       decode::Utf8Sequence sequence{};
       sequence.pair = static_cast<std::uint16_t>(lead << 8 | second);
       char* end = sequence.utf8;

@@ -495,6 +495,37 @@ std::size_t PieceEnd(std::span<const std::uint8_t> window, std::size_t at, std::
   return end;
 }
 
+// Whether the byte structure of `table` alone gives the first piece of `window` more undefined
+// sequences than a candidate may have (a byte from 80 that is no lead and stands for nothing
+// alone, a lead before a byte that cannot follow it): the candidate is given up before its
+// table is made ready for the decoders' steps, which costs more than most detections.
+bool HopelessByStructure(const MultiByteTable& table, std::span<const std::uint8_t> window) {
+  const std::size_t end = std::min(window.size(), kMultiBytePiece);
+  std::uint64_t nonAscii = 0;
+  std::uint64_t undefined = 0;
+  for (std::size_t i = 0; i < end;) {
+    const std::uint8_t byte = window[i];
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    ++nonAscii;
+    if (table.leads[byte - 0x80] == kNotLead) {
+      undefined += table.singles[byte - 0x80] == 0;
+      ++i;
+    } else if (i + 1 == end) {
+      break;
+    } else if (table.trails[window[i + 1]] == kNotTrail) {
+      ++undefined;  // the second byte is read again
+      ++i;
+    } else {
+      nonAscii += window[i + 1] >> 7;
+      i += table.trails[window[i + 1]] == kFourByteDigit ? 4 : 2;
+    }
+  }
+  return undefined > 8 + Quotient(nonAscii, 50);
+}
+
 std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
                                      std::uint64_t sampleNonAscii, const CharsetModel& model,
                                      PlatformHint hint) {
@@ -502,6 +533,7 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
   const bool utf8 = candidate.index == plaintext::kCharacterSetUtf8;
   const MultiByteTable* table = utf8 ? nullptr : MultiByteTableOf(candidate);
   if (table == nullptr && !utf8) return std::nullopt;
+  if (table != nullptr && HopelessByStructure(*table, sample.Window(0))) return std::nullopt;
   std::string decoded;
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
