@@ -171,11 +171,10 @@ void TextScan::Utf8Add(const std::uint8_t* data, std::size_t size) {
       // (text without ASCII, as in most Cyrillic or Chinese words, then goes on in blocks after
       // the bytes that the end of an Add left to the one-by-one steps).
       const std::uint8_t* last = tail_ + sizeof tail_ - 3;
-      const bool clean =
-          needs_ == 0 &&
-          (goal_ == ScanGoal::kVerdict
-               ? !IsDroppedUnit(last[0]) && !IsDroppedUnit(last[1]) && !IsDroppedUnit(last[2])
-               : (last[0] | last[1] | last[2]) < 0x80);
+      const bool clean = needs_ == 0 && (goal_ == ScanGoal::kVerdict
+                                             ? !IsDroppedUnit(last[0]) && !IsDroppedUnit(last[1]) &&
+                                                   !IsDroppedUnit(last[2])
+                                             : (last[0] | last[1] | last[2]) < 0x80);
       std::size_t taken = 0;
       if (fromTail_ || clean) {
         ScanTally tally;
