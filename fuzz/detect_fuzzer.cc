@@ -61,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cvhost::DetectionInput large;
   large.size = 1ull << 20;
   large.readAt = [data, size](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-      buffer[i] = data[(at + i) % size];
+    for (std::size_t i = 0; i < count;) {
+      const std::size_t from = static_cast<std::size_t>((at + i) % size);
+      const std::size_t n = std::min(count - i, size - from);
+      std::copy(data + from, data + from + n, buffer + i);
+      i += n;
+    }
     return count;
   };
   Check(large);
