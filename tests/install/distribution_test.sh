@@ -4,7 +4,10 @@
 # then), and no RUNPATH. The staged cvhost finds its staged module relative to its own
 # directory; the help, the manual page and the pkg-config file name the multiarch directories;
 # a copy of cvhost with no module near it names every path it looked at, the absolute one too.
-# Also checks that the default build type stays out of the way of one that is given.
+# Also checks that the default build type stays out of the way of one that is given, that the
+# package made by cpack names ICU (which cvhost opens with dlopen) among its dependencies, and
+# that an absolute library directory installed under another prefix gives cvhost a RUNPATH that
+# finds the library.
 #   distribution_test.sh SOURCE_DIR WORK_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
 source="$1" work="$2" cc="$3" cxx="$4"
@@ -104,4 +107,30 @@ read -r -a flags <<<"$(pkg-config --cflags --libs corvane)"
 # The CMake package names the module directory as installed (under its own prefix).
 grep -q "CORVANE_MODULE_DIR \"\${PACKAGE_PREFIX_DIR}/lib/x86_64-linux-gnu/corvane/readers\"" \
   "$stage$libdir/cmake/Corvane/CorvaneConfig.cmake" || fail "CorvaneConfig.cmake's module dir"
+# The package's metadata names ICU, which no tool reading cvhost's linked libraries sees.
+(cd "$work/package" && cpack -G DEB >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB"
+}
+depends="$(dpkg-deb -f "$work/package"/*.deb Depends)"
+[[ "$depends" == *libicu[0-9]* ]] || fail "the package's dependencies do not name ICU: $depends"
+
+# An absolute library directory that the prefix given at install time does not hold: cvhost's
+# RUNPATH names the directory as it is.
+other="$work/other"
+cmake "$work/package" -DCMAKE_INSTALL_LIBDIR="$other/lib64" -DCV_INSTALL_RPATH=ON \
+  >"$work/other.log" 2>&1 || {
+  cat "$work/other.log" >&2
+  fail "configuring with an absolute library directory"
+}
+cmake --build "$work/package" -j2 >"$work/build-other.log" 2>&1 || {
+  tail -40 "$work/build-other.log" >&2
+  fail "building with an absolute library directory"
+}
+cmake --install "$work/package" --prefix "$other" >/dev/null
+[ -e "$other/lib64/libcorvane.so.1" ] || fail "libcorvane is not installed in $other/lib64"
+headers="$(objdump -p "$other/bin/cvhost")"
+grep -q "RUNPATH *$other/lib64\$" <<<"$headers" || fail "cvhost's RUNPATH: $headers"
+[ "$(env -u LD_LIBRARY_PATH -u CVHOST_MODULE "$other/bin/cvhost" import "$work/input.txt")" = \
+  $'one\ntwo' ] || fail "cvhost installed with an absolute library directory does not import"
 echo "built, staged under $stage and used"

@@ -638,8 +638,12 @@ TEST(CvhostCheck, SaysWhichRuleRefusedAFileAlsoInJson) {
     EXPECT_EQ(line.exitStatus, c.reason.empty() ? 0 : 3) << line.err;
     EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text\n" : ": not text (" + c.reason + ")\n"));
     if (!c.reason.empty()) {
-      // import refuses it with the same reason.
+      // import refuses it with the same reason, but an empty file, which is empty text.
       RunResult refused = RunCvhost({"import", path});
+      if (c.bytes.empty()) {
+        EXPECT_EQ(refused.exitStatus, 0) << refused.err;
+        continue;
+      }
       EXPECT_EQ(refused.exitStatus, 3);
       EXPECT_THAT(refused.err, HasSubstr("is not text (" + c.reason + "); not imported"));
     }

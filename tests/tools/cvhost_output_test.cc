@@ -402,5 +402,51 @@ TEST(CvhostSummary, JsonGivesTheSameReportAsOneObject) {
   EXPECT_EQ(json::parse(bare.out).at("options"), nullptr);
 }
 
+// A file that gives no result of its own (it cannot be read, it is not text) has an object with
+// its error in a JSON output, in its place among the others.
+TEST(CvhostJson, AFileWithoutAResultGetsItsErrorInTheOutputInOrder) {
+  const std::string text = SamplePath("crlf.txt");
+  const std::string missing = SamplePath("missing.txt");
+  const std::string binary = SamplePath("binary.bin");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::vector<int> statuses;  // of each object, 0 for a result
+  };
+  const std::vector<Case> cases = {
+      {"check", {"check", "--json", text, missing, text}, 2, {0, 2, 0}},
+      {"summary",
+       {"import", "--format", "summary", "--json", text, missing, binary, text},
+       2,
+       {0, 2, 3, 0}},
+      {"summary, -j 2",
+       {"import", "--format", "summary", "--json", "-j", "2", text, missing, binary, text},
+       2,
+       {0, 2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult result = RunCvhost(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_THAT(result.err, HasSubstr("cannot open '" + missing + "'"));
+    const std::vector<json> objects = ParseJsonLines(result.out);
+    ASSERT_EQ(objects.size(), c.statuses.size()) << result.out;
+    const std::vector<std::string> files(c.arguments.end() - static_cast<long>(c.statuses.size()),
+                                         c.arguments.end());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(objects[i].at("file"), files[i]);
+      if (c.statuses[i] == 0) {
+        EXPECT_FALSE(objects[i].contains("status"));
+        continue;
+      }
+      EXPECT_EQ(objects[i].at("status"), c.statuses[i]);
+      const std::string message = objects[i].at("message");
+      EXPECT_THAT(result.err, HasSubstr("cvhost: " + message + "\n"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cvtest

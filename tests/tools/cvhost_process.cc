@@ -9,6 +9,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -99,10 +100,12 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     return result;
   }
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
-  if (options.stdinBytes || options.stdinFile || options.stdoutFile || options.terminalStdout ||
+  const bool appendingOutput = options.appendingDescriptors.count(1) != 0;
+  if (options.stdinBytes || options.stdinFile || options.terminalStdout ||
       options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
       !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
-      !options.appendingDescriptors.empty() || options.interruptOnStderr) {
+      options.appendingDescriptors.size() != (appendingOutput ? 1u : 0u) ||
+      !options.closedDescriptors.empty() || options.interruptOnStderr) {
     throw std::runtime_error("no redirection or signals for cvhost on Windows");
   }
 
@@ -141,11 +144,22 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
 
+  // Standard output into a file, emptied first or appended to, as `>` and `>>` open it.
+  HANDLE outputFile = INVALID_HANDLE_VALUE;
+  if (options.stdoutFile || appendingOutput) {
+    const std::string& name =
+        appendingOutput ? options.appendingDescriptors.at(1) : *options.stdoutFile;
+    outputFile = CreateFileW(Wide(name).c_str(), appendingOutput ? FILE_APPEND_DATA : GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                             appendingOutput ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
+    if (outputFile == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + name);
+  }
+
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = outWrite;
+  startup.hStdOutput = outputFile != INVALID_HANDLE_VALUE ? outputFile : outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process = {};
   const BOOL started =
@@ -154,6 +168,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (outputFile != INVALID_HANDLE_VALUE) CloseHandle(outputFile);
   if (!started) {
     CloseHandle(outRead);
     CloseHandle(errRead);
@@ -271,6 +286,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
       if (file < 0 || dup2(file, descriptor) < 0) _exit(125);
       close(file);
     }
+    for (int descriptor : options.closedDescriptors)
+      close(descriptor);
     // No core files from the signals the tests send.
     rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -283,7 +300,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     for (int ignored : options.ignoredSignals)
       signal(ignored, SIG_IGN);
     if (options.unprivileged && geteuid() == 0) {
-      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+      // No group of root's is kept: nobody's only group is its own.
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);
@@ -356,6 +374,17 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
 }
 
 #endif
+
+RunOptions Faults(std::map<std::string, std::optional<std::string>> variables) {
+  RunOptions options;
+  options.environment = std::move(variables);
+  options.environment["LD_PRELOAD"] = std::string(CV_FAKE_MODULE_DIR) + "/fault_injection.so";
+  // A sanitised cvhost wants its runtime first; the library goes first here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  return options;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

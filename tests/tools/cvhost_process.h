@@ -25,7 +25,8 @@ struct RunOptions {
   bool terminalStderr = false;
   // The width of that terminal in columns (0: the system's default).
   int terminalColumns = 0;
-  // Not on Windows, where RunCvhost throws std::runtime_error when any of these is set:
+  // Not on Windows, where RunCvhost throws std::runtime_error when any of these but
+  // `stdoutFile` and standard output in `appendingDescriptors` is set:
   // bytes the child reads from a pipe as its standard input (otherwise /dev/null);
   std::optional<std::string> stdinBytes;
   // a file opened as its standard input;
@@ -48,8 +49,11 @@ struct RunOptions {
   // the write end of a pipe as this descriptor (a high number, as a shell's process
   // substitution uses; 0: none), whose bytes land in RunResult::pipe;
   int pipeDescriptor = 0;
-  // files opened for appending (created when missing) as these descriptors (high numbers).
+  // files opened for appending (created when missing) as these descriptors (high numbers, or
+  // 1 for standard output; on Windows only 1);
   std::map<int, std::string> appendingDescriptors;
+  // descriptors closed when it starts (0 to 2), as `2>&-` closes standard error.
+  std::vector<int> closedDescriptors;
   // with terminalStderr: that terminal made its controlling terminal, and C-c typed on it as
   // soon as it has written something to standard error (the terminal echoes "^C" there and
   // interrupts it, as when a user presses the keys).
@@ -66,6 +70,10 @@ struct RunResult {
 
 // cvhost with `arguments` (the program name is added).
 RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+// Options that load the fault-injection library (tests/tools/fault_injection.cc, Linux only)
+// into cvhost, with `variables` set to say which faults it gives.
+RunOptions Faults(std::map<std::string, std::optional<std::string>> variables);
 
 std::string CvhostPath();
 std::string SamplePath(const std::string& name);

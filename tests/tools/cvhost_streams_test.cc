@@ -5,7 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,7 +139,7 @@ TEST(CvhostInput, AFifoIsCopiedBeforeTheReaderSeeks) {
 }
 
 TEST(CvhostInput, DevicesAreRefusedAsInput) {
-  for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
     SCOPED_TRACE(device);
     RunResult result = RunCvhost({"import", device, "--force"});
     EXPECT_EQ(result.exitStatus, 2);
@@ -143,6 +150,174 @@ TEST(CvhostInput, DevicesAreRefusedAsInput) {
   RunOptions zero;
   zero.stdinFile = "/dev/zero";
   EXPECT_EQ(RunCvhost({"import", "-", "--force"}, zero).exitStatus, 2);
+}
+
+TEST(CvhostInput, AnEmptyInputImportsAsEmptyText) {
+  TemporaryDirectory directory;
+  const std::string empty = directory.File("empty.txt");
+  WriteFile(empty, "");
+  const std::string text = "First line.\nSecond line.\n\nNew paragraph.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> stdinBytes, stdinFile;
+    std::string out;  // the whole output, or for a summary a line it holds
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", {"import", empty}, {}, {}, ""},
+      {"empty standard input, a pipe", {"import", "-"}, "", {}, ""},
+      {"- < /dev/null", {"import", "-"}, {}, "/dev/null", ""},
+      {"/dev/null by name", {"import", "/dev/null"}, {}, {}, ""},
+      {"between two texts",
+       {"import", SamplePath("crlf.txt"), empty, SamplePath("crlf.txt")},
+       {},
+       {},
+       text + text},
+      {"with --strict and --charset auto",
+       {"import", empty, "--strict", "--charset", "auto"},
+       {},
+       {},
+       ""},
+      {"summary",
+       {"import", empty, "--format", "summary"},
+       {},
+       {},
+       "CanRead:          not text (empty: imported as empty text)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.stdinBytes = c.stdinBytes;
+    options.stdinFile = c.stdinFile;
+    RunResult result = RunCvhost(c.arguments, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    if (c.arguments.back() == "summary") {
+      EXPECT_THAT(result.out, HasSubstr(c.out));
+      EXPECT_THAT(result.out, HasSubstr("result:           imported"));
+    } else {
+      EXPECT_EQ(result.out, c.out);
+    }
+  }
+  // The trace shows CanRead's answer as it is.
+  RunResult trace = RunCvhost({"import", empty, "--format", "trace"});
+  EXPECT_EQ(trace.exitStatus, 0) << trace.err;
+  std::vector<nlohmann::json> events = ParseJsonLines(trace.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front()["result"], false);
+  EXPECT_EQ(events.back()["errorCode"], 0);
+  // A file of the system's that says it is empty holds what it holds.
+  RunResult version = RunCvhost({"import", "/proc/version"});
+  EXPECT_EQ(version.exitStatus, 0) << version.err;
+  EXPECT_EQ(version.out, ReadFile("/proc/version"));
+  // check still says why it is not text.
+  RunResult check = RunCvhost({"check", empty});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_EQ(check.out, empty + ": not text (it is empty)\n");
+}
+
+TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
+  TemporaryDirectory directory;
+  const std::string output = directory.File("out.txt");
+  const std::string utf8 = ReadFile(SamplePath("utf8.txt"));
+  RunResult asUtf8 = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "utf-8"});
+  RunResult asAnsi = RunCvhost({"import", SamplePath("utf8.txt")});
+  ASSERT_EQ(asUtf8.exitStatus, 0);
+  ASSERT_THAT(asAnsi.err, HasSubstr("looks like UTF-8"));  // a message cvhost will give
+  struct Case {
+    const char* name;
+    int closed;
+    std::vector<std::string> arguments;
+    bool piped;  // utf8.txt on standard input
+    int exitStatus;
+    std::string out;  // on standard output, or with -o in the file
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // The hint for standard error would be the first thing in the output file ...
+      {"2>&-, -o FILE",
+       2,
+       {"import", SamplePath("utf8.txt"), "-o", output},
+       false,
+       0,
+       asAnsi.out,
+       ""},
+      // ... or in the copy of standard input.
+      {"2>&-, standard input", 2, {"import", "-", "--charset", "auto"}, true, 0, asUtf8.out, ""},
+      {"2>&-, check",
+       2,
+       {"check", SamplePath("utf8.txt")},
+       false,
+       0,
+       SamplePath("utf8.txt") + ": text\n",
+       ""},
+      {">&-",
+       1,
+       {"import", SamplePath("utf8.txt")},
+       false,
+       2,
+       "",
+       "cannot write standard output: Bad file descriptor"},
+      {">&-, -o FILE",
+       1,
+       {"import", SamplePath("utf8.txt"), "-o", output},
+       false,
+       0,
+       asAnsi.out,
+       ""},
+      {">&-, -o /dev/stdout",
+       1,
+       {"import", SamplePath("utf8.txt"), "-o", "/dev/stdout"},
+       false,
+       2,
+       "",
+       "cannot write '/dev/stdout': Bad file descriptor"},
+      {"<&-", 0, {"import", "-"}, false, 2, "", "cannot read standard input: Bad file descriptor"},
+      {"<&-, a file",
+       0,
+       {"import", SamplePath("utf8.txt"), "-o", output},
+       false,
+       0,
+       asAnsi.out,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (FileExists(output)) std::remove(output.c_str());
+    RunOptions options;
+    options.closedDescriptors = {c.closed};
+    if (c.piped) options.stdinBytes = utf8;
+    RunResult result = RunCvhost(c.arguments, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    const bool toFile =
+        c.arguments.size() > 2 && c.arguments[2] == "-o" && c.arguments[3] == output;
+    EXPECT_EQ(toFile ? ReadFile(output) : result.out, c.out);
+    if (!c.error.empty()) {
+      EXPECT_THAT(result.err, HasSubstr(c.error));
+    }
+    if (c.closed == 2) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
+TEST(CvhostInput, AnInputThatGrowsWhileItIsReadIsReadToItsSizeAtTheStart) {
+  // `cvhost import F | cat >> F`: F grows by the text as it is read. It is read to the size it
+  // had when it was opened and reported as changed; the shell's file-size limit bounds what an
+  // import that reads without end would write.
+  TemporaryDirectory directory;
+  const std::string input = WriteLargeText(directory.File("large.txt"));
+  const auto before = static_cast<long long>(ReadFile(input).size());
+  const std::string status = directory.File("status");
+  const std::string script =
+      "ulimit -f 131072; { \"$0\" import \"$1\"; echo $? > \"$2\"; } | cat >> \"$1\"";
+  const std::string command = "timeout 120 sh -c '" + script + "' " + CvhostPath() + " " + input +
+                              " " + status + " 2>" + directory.File("err");
+  const int ended = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+  EXPECT_EQ(ReadFile(status), "2\n");
+  EXPECT_THAT(ReadFile(directory.File("err")), HasSubstr("changed while it was imported"));
+  // The text of the original size, once.
+  EXPECT_LE(static_cast<long long>(ReadFile(input).size()), 2 * before);
 }
 
 TEST(CvhostInput, AFileThatChangesDuringTheImportIsNotImported) {

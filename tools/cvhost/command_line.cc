@@ -415,6 +415,12 @@ struct Parser {
             [](std::string& text) { return text.empty() ? "needs a directory" : std::string(); },
             ""))
         ->group(outputGroup);
+    Flag(import->add_flag("-i,--in-place", inv.inPlace,
+                          "Convert each FILE in place: its text replaces it, written as -o "
+                          "writes a file (keeping its permissions, owner and group where you "
+                          "may), and only when its import succeeds. Regular files only; not "
+                          "with -o, --output-dir or standard input, and --format text only."))
+        ->group(outputGroup);
     Once(import->add_option(
              "-j,--jobs", inv.jobs,
              "Run N imports at once, each in a process of its own (the reader imports one file "
@@ -551,6 +557,20 @@ Invocation ParseCommandLine(int argc, char** argv) {
     }
     if (inv.json && inv.format != OutputFormat::kSummary) {
       Usage("--json applies only to --format summary (a trace is JSON already)", command);
+    }
+    if (inv.inPlace) {
+      if (parser.output->count() > 0 || !inv.outputDir.empty()) {
+        Usage(
+            "--in-place writes each input itself, so it cannot be combined with -o or "
+            "--output-dir",
+            command);
+      }
+      if (inv.format != OutputFormat::kText) {
+        Usage("--in-place writes the text of each input over it: --format text only", command);
+      }
+      for (const std::string& file : inv.files) {
+        if (file == kStandardStream) Usage("standard input cannot be converted in place", command);
+      }
     }
     if (!inv.outputDir.empty()) {
       if (parser.output->count() > 0) Usage("--output-dir and -o cannot be combined", command);

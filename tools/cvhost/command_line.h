@@ -53,6 +53,7 @@ struct Invocation {
   bool raw = false;
   std::string outputPath;  // empty or "-": standard output
   std::string outputDir;   // empty: none; else one output file per input in it
+  bool inPlace = false;    // each input replaced by its text
   int jobs = 1;            // imports run at once, each in a process of its own
   bool strict = false;     // ill-formed input or a replacement fails the import
 };

@@ -1,6 +1,10 @@
 #include "tools/cvhost/commands.h"
 
-#ifndef _WIN32
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -25,6 +29,7 @@
 #include "hostside/recognition_explainer.h"
 #include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/import_counts.h"
 #include "tools/cvhost/import_formats.h"
 #include "tools/cvhost/input_file.h"
@@ -183,7 +188,9 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
 
   bool canRead = reader->CanRead(&input);
   input.CheckSound();
-  if (!canRead && !invocation.force) {
+  // Recognition refuses an empty input, but there is nothing in it to mistake for text: it
+  // imports as empty text, as cat and iconv copy an empty file.
+  if (!canRead && !invocation.force && input.Size() != 0) {
     std::string reason = NotTextReason(input);
     throw ToolError(kExitNotText, input.ShownName() + " is not text" +
                                       (reason.empty() ? "" : " (" + reason + ")") +
@@ -198,8 +205,15 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     ApplyPreferenceSettings(list.get(), settings);
   }
 
-  // Refused before anything is written: the output that the text finally reaches.
-  input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
+  // Refused before anything is written: the output that the text finally reaches. Converted
+  // in place, the output is the input, and must be that very file.
+  if (!invocation.inPlace) {
+    input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
+  } else if (!input.Identity() || !sink.Writes(*input.Identity())) {
+    throw ToolError(kExitFile, input.ShownName() +
+                                   " changed between its opening for reading and for writing; "
+                                   "not converted");
+  }
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
   // What counts the replacements in multi-byte code-page text for --strict: the text output's
@@ -299,19 +313,37 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   if (!invocation.noOptions && !invocation.preferences.charsetAuto) HintAtUtf8(invocation, input);
 }
 
-// ImportOne with what the reader throws said as cvhost's errors.
+// A file that gave no result of its own in a JSON output, as a JSON line: its name, the message
+// and the exit status.
+std::string ErrorJson(const std::string& path, const ToolError& error) {
+  std::string line = "{\"file\":";
+  cvhostside::AppendJsonString(line, path);
+  line += ",\"message\":";
+  cvhostside::AppendJsonString(line, error.what());
+  line += ",\"status\":" + std::to_string(static_cast<int>(error.Status())) + "}\n";
+  return line;
+}
+
+// ImportOne with what the reader throws said as cvhost's errors. With --json, a file that
+// failed before its summary was written gets its error in the output in its place.
 void ImportGuarded(const Invocation& invocation, const std::string& path, OutputSink& sink,
                    bool showProgress, const OutputSink* finalOutput = nullptr) {
+  const unsigned long long before = sink.Taken();
   try {
-    ImportOne(invocation, path, sink, showProgress, finalOutput);
-  } catch (const ToolError&) {
+    try {
+      ImportOne(invocation, path, sink, showProgress, finalOutput);
+    } catch (const ToolError&) {
+      throw;
+    } catch (const cvhostside::ReaderFault& fault) {
+      throw ToolError(kExitReaderFailure, fault.what());
+    } catch (const std::bad_alloc&) {
+      throw ToolError(kExitReaderFailure, "out of memory during the import");
+    } catch (...) {
+      throw ToolError(kExitReaderFailure, "the reader threw an exception during the import");
+    }
+  } catch (const ToolError& error) {
+    if (invocation.json && sink.Taken() == before) sink.Write(ErrorJson(path, error));
     throw;
-  } catch (const cvhostside::ReaderFault& fault) {
-    throw ToolError(kExitReaderFailure, fault.what());
-  } catch (const std::bad_alloc&) {
-    throw ToolError(kExitReaderFailure, "out of memory during the import");
-  } catch (...) {
-    throw ToolError(kExitReaderFailure, "the reader threw an exception during the import");
   }
 }
 
@@ -324,7 +356,7 @@ int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& f
     std::fprintf(stderr, "cvhost: %s\n", error.what());
     if (status == kExitSuccess) status = error.Status();
   };
-  if (invocation.outputDir.empty()) {
+  if (invocation.outputDir.empty() && !invocation.inPlace) {
     // One output for all: the texts one after the other, as cat writes them.
     OutputSink sink(invocation.outputPath);
     for (const std::string& path : files) {
@@ -339,10 +371,14 @@ int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& f
     if (status == kExitSuccess) sink.Finish();
     return status;
   }
+  // One output per input: a file in the output directory, or the input itself.
   for (const std::string& path : files) {
     try {
-      OutputSink sink(invocation.outputDir + "/" +
-                      OutputNameFor(path, invocation.format, invocation.json));
+      OutputSink sink(
+          invocation.inPlace ? path
+                             : invocation.outputDir + "/" +
+                                   OutputNameFor(path, invocation.format, invocation.json),
+          invocation.inPlace ? OutputSink::Purpose::kInputInPlace : OutputSink::Purpose::kOutput);
       ImportGuarded(invocation, path, sink, showProgress);
       sink.Finish();
     } catch (const ToolError& error) {
@@ -361,7 +397,7 @@ int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& f
 // that of the first file that failed.
 int ImportInProcesses(const Invocation& invocation) {
   const std::vector<std::string>& files = invocation.files;
-  const bool shared = invocation.outputDir.empty();
+  const bool shared = invocation.outputDir.empty() && !invocation.inPlace;
   // Outputs waiting to be copied, at most this many files ahead of the next one to copy.
   const std::size_t window = 4 * static_cast<std::size_t>(invocation.jobs);
   struct Job {
@@ -562,6 +598,7 @@ int RunCheck(const Invocation& invocation) {
       if (!text && status == kExitSuccess) status = kExitNotText;
     } catch (const ToolError& error) {
       if (error.Status() != kExitFile) throw;
+      if (invocation.json) sink.Write(ErrorJson(path, error));
       sink.Finish();
       std::fprintf(stderr, "cvhost: %s\n", error.what());
       if (status == kExitSuccess) status = kExitFile;
@@ -605,7 +642,93 @@ int RunPrint(const std::string& text) {
   return kExitSuccess;
 }
 
+namespace {
+
+// The output directory, made when it is not there yet (its parent must be).
+void MakeOutputDirectory(const std::string& directory) {
+#ifdef _WIN32
+  const int made = _mkdir(directory.c_str());
+#else
+  const int made = mkdir(directory.c_str(), 0777);
+#endif
+  if (made != 0 && errno != EEXIST) {
+    throw ToolError(kExitFile,
+                    WithReason("cannot make the output directory '" + directory + "'", errno));
+  }
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Refuses, before anything is imported, outputs of their own (--output-dir, --in-place) of which
+// two are one file (a link or a hard link in the output directory, names that differ only in
+// case where the file system ignores case), and an output that is another input: the second
+// output would replace the first, or an input before it is read. Checked once for all files,
+// so that import processes, each writing its own output, never meet.
+void CheckOutputsApart(const Invocation& invocation) {
+  if (invocation.outputDir.empty() && !invocation.inPlace) return;
+  const std::vector<std::string>& files = invocation.files;
+  std::vector<std::string> outputs;
+  for (const std::string& path : files) {
+    outputs.push_back(invocation.inPlace
+                          ? path
+                          : invocation.outputDir + "/" +
+                                OutputNameFor(path, invocation.format, invocation.json));
+  }
+  const std::string nothing = invocation.inPlace ? "nothing converted" : "nothing imported";
+  auto oneFile = [&](std::size_t first, std::size_t second) {
+    throw ToolError(kExitFile,
+                    "'" + outputs[second] + "' and '" + outputs[first] +
+                        "' are one file (a link, or names that differ only in case where the file "
+                        "system ignores case): " +
+                        (invocation.inPlace ? "--in-place would convert it twice"
+                                            : "both outputs would be written to it") +
+                        "; " + nothing);
+  };
+  std::map<FileIdentity, std::size_t> existing;
+  // Outputs still to be made, by directory and name in lower case, with their own names.
+  std::map<std::pair<FileIdentity, std::string>, std::pair<std::size_t, std::string>> fresh;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::optional<OutputPlace> place;
+    try {
+      place = PlaceOf(outputs[i]);
+    } catch (const ToolError&) {
+      continue;  // a link that may not be followed: its own import reports it
+    }
+    if (!place) continue;
+    if (place->name.empty()) {
+      auto [found, added] = existing.emplace(place->identity, i);
+      if (!added) oneFile(found->second, i);
+      continue;
+    }
+    auto [found, added] = fresh.emplace(std::make_pair(place->identity, AsciiLower(place->name)),
+                                        std::make_pair(i, place->name));
+    if (!added && (found->second.second == place->name || IgnoresCase(place->directory))) {
+      oneFile(found->second.first, i);
+    }
+  }
+  if (invocation.inPlace) return;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::optional<FileIdentity> input = IdentityOfPath(files[k]);
+    if (!input) continue;
+    const auto found = existing.find(*input);
+    if (found == existing.end() || found->second == k) continue;
+    throw ToolError(kExitFile, "'" + outputs[found->second] + "' is the input '" + files[k] +
+                                   "': its output would replace that input before it is "
+                                   "read; " +
+                                   nothing);
+  }
+}
+
+}  // namespace
+
 int RunImport(const Invocation& invocation) {
+  if (!invocation.outputDir.empty()) MakeOutputDirectory(invocation.outputDir);
+  CheckOutputsApart(invocation);
 #ifndef _WIN32
   if (invocation.jobs > 1 && invocation.files.size() > 1) return ImportInProcesses(invocation);
 #endif

@@ -127,7 +127,7 @@ _cvhost() {
       options="--help --module --charset --platform --remove-line-end-returns
         --remove-paragraph-returns --no-typographers-quotes --spaces-to-tab --dictionary
         --no-options --positions --force --strict --format --json --line-ends --raw -o --output
-        --output-dir -j --jobs"
+        --output-dir -i --in-place -j --jobs"
       ;;
     *) return ;;
   esac

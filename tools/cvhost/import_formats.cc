@@ -147,7 +147,10 @@ void SummaryFormat::End(int errorCode) {
   out += "file:             " + input_.Path() + "\n";
   out += "size:             " + Bytes(input_.Size()) + "\n";
   out += std::string("CanRead:          ") +
-         (canRead_ ? "text" : "not text (imported because of --force)") + "\n";
+         (canRead_             ? "text"
+          : input_.Size() == 0 ? "not text (empty: imported as empty text)"
+                               : "not text (imported because of --force)") +
+         "\n";
   out += "encoding:         ";
   if (!encoding_) {
     out += "(no character run)\n";

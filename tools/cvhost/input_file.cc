@@ -15,6 +15,7 @@
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
+#include "tools/cvhost/standard_streams.h"
 
 namespace cvhost {
 namespace {
@@ -37,12 +38,28 @@ bool SameTimes(const struct stat& a, const struct stat& b) {
 #endif
 }
 
+// The null device reads as an empty file (`cvhost import - < /dev/null`, as cat and iconv read
+// it); other devices may never end.
+bool IsNullDevice(const struct stat& info) {
+#ifdef _WIN32
+  (void)info;
+  return false;
+#else
+  struct stat null;
+  return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         null.st_rdev == info.st_rdev;
+#endif
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
     : path_(path), shownName_(path == "-" ? "standard input" : "'" + path + "'") {
   int source = -1;
   if (path == "-") {
+    if (StandardStreamClosed(0)) {
+      throw ToolError(kExitFile, WithReason("cannot read " + shownName_, EBADF));
+    }
     source = 0;
   } else {
     // Windows cannot open a directory at all; say what it is rather than "permission denied".
@@ -63,18 +80,23 @@ InputFile::InputFile(const std::string& path)
     if (source != 0) close(source);
     throw ToolError(kExitFile, WithReason("cannot read " + shownName_, EISDIR));
   }
-  if ((S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) && isatty(source) != 1) {
+  if ((S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) && isatty(source) != 1 &&
+      !IsNullDevice(info)) {
     if (source != 0) close(source);
     throw ToolError(kExitFile, "cannot read " + shownName_ +
                                    ": a device is no document (it may never end); not read");
   }
-  if (S_ISREG(info.st_mode)) {
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
     fd_ = source == 0 ? dup(0) : source;
     opened_ = info;
+    identity_ = IdentityOf(fd_);
     size_ = static_cast<unsigned long long>(info.st_size);
     return;
   }
-  // A pipe, a FIFO, a socket or a terminal: the reader seeks, so it reads a copy.
+  // A pipe, a FIFO, a socket or a terminal: the reader seeks, so it reads a copy. So does a
+  // regular file that says it is empty, as the system's own files (/proc, /sys) say whatever
+  // they hold: the copy has the size of what it held.
+  if (S_ISREG(info.st_mode)) identity_ = IdentityOf(source);
   try {
     CopyToTemporary(source);
   } catch (...) {
@@ -130,6 +152,10 @@ void InputFile::CopyToTemporary(int source) {
 int InputFile::Read(void* buffer, unsigned count) {
   if (buffer == nullptr) return -1;
   if (count > INT_MAX) count = INT_MAX;
+  // Nothing beyond the size at the start: what was added since is not read.
+  const unsigned long long at = static_cast<unsigned long long>(position_);
+  if (at >= size_) return 0;
+  if (count > size_ - at) count = static_cast<unsigned>(size_ - at);
   ssize_t result;
   do {
     result = read(fd_, buffer, count);
@@ -164,7 +190,14 @@ int InputFile::Seek(long offset, CVSeekFromWhere origin) {
     return 1;
   }
   errno = 0;
-  const off_t position = lseek(fd_, offset, whence);
+  off_t position = -1;
+  if (whence == SEEK_END) {
+    // The end is where it was at the start, however the file has grown since.
+    const long long end = static_cast<long long>(size_) + offset;
+    if (end >= 0 && end <= LONG_MAX) position = lseek(fd_, static_cast<off_t>(end), SEEK_SET);
+  } else {
+    position = lseek(fd_, offset, whence);
+  }
   if (position < 0 || position > LONG_MAX) {
     if (!failed_) {
       failed_ = true;
@@ -188,6 +221,8 @@ std::string InputFile::Head(unsigned count) const {
 }
 
 std::size_t InputFile::ReadAt(unsigned long long offset, void* buffer, std::size_t count) const {
+  if (offset >= size_) return 0;
+  if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
   std::size_t got = 0;
   char* into = static_cast<char*>(buffer);
   while (got < count) {

@@ -2,7 +2,10 @@
 // also remembers whether a read or seek failed, so that a failing disk is reported rather than
 // taken for the end of the file. Standard input ("-"), a pipe, a FIFO or another input that
 // cannot seek is first copied into an unnamed temporary file, which the reader then reads;
-// devices, which never end, and directories are refused. Used by check, options and import.
+// devices, which never end, and directories are refused, but the null device, which is empty.
+// A file is read up to the size it had when it was opened, so that one that grows while it is
+// read (`cvhost import F | cat >> F`) still ends, and is then reported as changed. Used by
+// check, options and import.
 #ifndef CORVANE_TOOLS_CVHOST_INPUT_FILE_H_
 #define CORVANE_TOOLS_CVHOST_INPUT_FILE_H_
 
@@ -12,8 +15,11 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
 #include "host/stream.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/output_sink.h"
 
 namespace cvhost {
@@ -43,6 +49,8 @@ class InputFile : public CVStream {
   const std::string& ShownName() const { return shownName_; }
   // Size when opened (of the copy, for a copied input).
   unsigned long long Size() const { return size_; }
+  // The file read; none for a copied input but a regular file that said it was empty.
+  const std::optional<FileIdentity>& Identity() const { return identity_; }
   // Bytes delivered to the reader in all (a byte read twice counts twice).
   unsigned long long BytesRead() const { return bytesRead_; }
   // The furthest position the reader has reached, for progress.
@@ -64,14 +72,20 @@ class InputFile : public CVStream {
   // Throws ToolError (kExitFile) when `sink` writes to this very file (by -o, by another name
   // or through standard output, as in `cvhost import F >> F`), which would read its own output.
   void CheckNotOutput(const OutputSink& sink) const {
-    if (copied_ || !sink.Writes(opened_)) return;
-    throw ToolError(kExitFile, shownName_ +
-                                   " is also the output: cvhost would read what it writes; not "
-                                   "imported (write the output to another file)");
+    if (identity_ && sink.Writes(*identity_)) RefuseAsOutput();
+  }
+  // The same for an output known by its identity (none: not a file that can be told).
+  void CheckNotOutput(const std::optional<FileIdentity>& output) const {
+    if (identity_ && output && SameFile(*output, *identity_)) RefuseAsOutput();
   }
 
  private:
   void CopyToTemporary(int source);
+  [[noreturn]] void RefuseAsOutput() const {
+    throw ToolError(kExitFile, shownName_ +
+                                   " is also the output: cvhost would read what it writes; not "
+                                   "imported (write the output to another file)");
+  }
 
   std::string path_;
   std::string shownName_;
@@ -81,6 +95,7 @@ class InputFile : public CVStream {
   unsigned long long bytesRead_ = 0;
   unsigned long long furthest_ = 0;
   struct stat opened_ = {};
+  std::optional<FileIdentity> identity_;
   bool copied_ = false;
   int failedErrno_ = 0;
   bool failed_ = false;

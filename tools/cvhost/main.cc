@@ -11,9 +11,11 @@
 #include "tools/cvhost/command_line.h"
 #include "tools/cvhost/commands.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/standard_streams.h"
 
 int main(int argc, char** argv) {
   using namespace cvhost;
+  GuardStandardStreams();
 #ifdef _WIN32
   // Output bytes go out as they are: no LF to CR LF translation on the standard streams.
   _setmode(_fileno(stdout), _O_BINARY);

@@ -8,6 +8,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+#ifdef __linux__
+#include <sys/xattr.h>
 #endif
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
+#include "tools/cvhost/standard_streams.h"
 
 namespace cvhost {
 namespace {
@@ -49,10 +55,6 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return false;
 }
 
-bool SameFile(const struct stat&, const struct stat&) {
-  return false;  // no inode numbers to compare
-}
-
 int SyncFile(int fd) {
   return _commit(fd);
 }
@@ -65,8 +67,13 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
+bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileIdentity IdentityFrom(const struct stat& info) {
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                      static_cast<unsigned long long>(info.st_ino)};
 }
 
 int SyncFile(int fd) {
@@ -84,6 +91,18 @@ std::string CannotWrite(const std::string& shownName, int error) {
 }
 
 #ifndef _WIN32
+// The permission bits a replaced file gets: the old ones, without the set-user-ID bit (and the
+// set-group-ID bit of an executable), which a write by the shell's `>` takes away too, unless
+// root writes it.
+unsigned KeptMode(const struct stat& old) {
+  unsigned mode = static_cast<unsigned>(old.st_mode) & 07777;
+  if (geteuid() != 0) {
+    mode &= ~static_cast<unsigned>(S_ISUID);
+    if ((mode & S_IXGRP) != 0) mode &= ~static_cast<unsigned>(S_ISGID);
+  }
+  return mode;
+}
+
 // The descriptor a name stands for: /dev/fd/N and /proc/self/fd/N are descriptor N, /dev/stdout
 // and /dev/stderr 1 and 2; -1 for other names. Such a name is written through the descriptor,
 // as the shell does, at its offset and with its flags (a `>>` stays appending), and whatever
@@ -104,7 +123,8 @@ int DescriptorNamed(const std::string& path) {
 
 // Throws unless the link `path` (whose lstat is `link`) may be followed: not in a sticky
 // world-writable directory, or owned by the user or by the directory's owner. The kernel's
-// protection of such links (fs.protected_symlinks) never sees a link cvhost reads itself.
+// protection of such links (fs.protected_symlinks) never sees a link cvhost reads itself, and
+// may be switched off.
 void CheckLinkMayBeFollowed(const std::string& path, const struct stat& link,
                             const std::string& shownName) {
   std::string directory = DirectoryOf(path);
@@ -119,26 +139,69 @@ void CheckLinkMayBeFollowed(const std::string& path, const struct stat& link,
 }
 #endif
 
-// `path` with its symbolic links followed to the file they name (which may not exist yet).
-// Throws ToolError on a loop of links or a link that may not be followed. A link whose target
-// is no path (a pipe's /proc entry) ends the walk at a name that does not exist.
-std::string FollowLinks(std::string path, const std::string& shownName) {
+// `path` with the symbolic links of every component followed (each checked before it is), to
+// the file they name, which may not exist yet. Throws ToolError on a loop of links or a link
+// that may not be followed. A link whose target is no path (a pipe's /proc entry) ends the walk
+// at a name that does not exist.
+std::string FollowLinks(const std::string& path, const std::string& shownName) {
 #ifndef _WIN32
-  for (int hops = 0;; ++hops) {
+  // The components walked so far, none of them a link, and what is still to be walked.
+  std::vector<std::string> done;
+  bool absolute = !path.empty() && path[0] == '/';
+  std::string rest = path;
+  auto joined = [&](const std::string* more) {
+    std::string text = absolute ? "/" : "";
+    for (const std::string& component : done)
+      text += (text.empty() || text.back() == '/' ? "" : "/") + component;
+    if (more != nullptr) text += (text.empty() || text.back() == '/' ? "" : "/") + *more;
+    return text.empty() ? std::string(".") : text;
+  };
+  int hops = 0;
+  for (;;) {
+    const std::size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) break;
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string component = rest.substr(start, end - start);
+    rest.erase(0, end);
+    if (component == ".") continue;
+    if (component == "..") {
+      // What `done` holds is a real directory, so ".." leaves it.
+      if (!done.empty() && done.back() != "..") {
+        done.pop_back();
+      } else if (!absolute) {
+        done.push_back(component);
+      }
+      continue;
+    }
+    const std::string candidate = joined(&component);
     struct stat link;
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-    if (hops == 40) throw ToolError(kExitFile, CannotWrite(shownName, ELOOP));
-    CheckLinkMayBeFollowed(path, link, shownName);
+    if (lstat(candidate.c_str(), &link) != 0) {
+      // Nothing is there (or it cannot be seen): no link further on to follow.
+      return candidate + rest;
+    }
+    if (!S_ISLNK(link.st_mode)) {
+      done.push_back(component);
+      continue;
+    }
+    if (++hops > 40) throw ToolError(kExitFile, CannotWrite(shownName, ELOOP));
+    CheckLinkMayBeFollowed(candidate, link, shownName);
     char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
     if (length <= 0) throw ToolError(kExitFile, CannotWrite(shownName, length < 0 ? errno : EIO));
     std::string next(target, static_cast<std::size_t>(length));
-    path = next[0] == '/' ? next : DirectoryOf(path) + next;
+    if (next[0] == '/') {
+      done.clear();
+      absolute = true;
+    }
+    rest = rest.empty() ? next : next + "/" + rest;
   }
+  // A name that ends in a slash keeps it, so that opening it still says it is no directory.
+  return joined(nullptr) + (!path.empty() && path.back() == '/' ? "/" : "");
 #else
   (void)shownName;
-#endif
   return path;
+#endif
 }
 
 // A short name for a temporary file: ".cvh" and six random letters, so that it fits wherever
@@ -193,38 +256,82 @@ void WidenPipe(int fd) {
 #endif
 }
 
+#ifdef __linux__
+// The names of the extended attributes of `path` (or of `fd` when `path` is null), each ended
+// by a null character; nullopt when they cannot be read.
+std::optional<std::vector<char>> AttributeNames(const char* path, int fd) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t size = path != nullptr ? listxattr(path, nullptr, 0) : flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP || errno == ENOSYS) return std::vector<char>();
+      return std::nullopt;
+    }
+    std::vector<char> names(static_cast<std::size_t>(size));
+    if (size == 0) return names;
+    size = path != nullptr ? listxattr(path, names.data(), names.size())
+                           : flistxattr(fd, names.data(), names.size());
+    if (size >= 0) {
+      names.resize(static_cast<std::size_t>(size));
+      return names;
+    }
+    if (errno != ERANGE) return std::nullopt;  // else the list grew meanwhile: again
+  }
+  return std::nullopt;
+}
+
+bool Listed(const std::vector<char>& names, const char* name) {
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    if (std::strcmp(names.data() + at, name) == 0) return true;
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
-OutputSink::OutputSink(const std::string& path) : buffer_(kDefaultBufferSize) {
+OutputSink::OutputSink(const std::string& path, Purpose purpose)
+    : purpose_(purpose), buffer_(kDefaultBufferSize) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
-    hasTarget_ = fstat(1, &target_) == 0 && S_ISREG(target_.st_mode);
+    if (StandardStreamClosed(1)) {
+      // Nothing to write to: the first write fails, as the shell's tools fail.
+      fd_ = -1;
+      return;
+    }
+    struct stat info;
+    if (fstat(1, &info) == 0 && S_ISREG(info.st_mode)) target_ = IdentityOf(1);
     WidenPipe(1);
     return;
   }
   shownName_ = "'" + path + "'";
 #ifndef _WIN32
   if (int named = DescriptorNamed(path); named >= 0) {
+    if (purpose_ == Purpose::kInputInPlace) {
+      throw ToolError(kExitFile, "cannot convert " + shownName_ +
+                                     " in place: it names a descriptor, not a file; not "
+                                     "converted");
+    }
     OpenDescriptor(named);
     return;
   }
-#endif
   struct stat info;
   struct stat standardOutput;
-  if (stat(path.c_str(), &info) == 0 && fstat(1, &standardOutput) == 0 &&
-      SameFile(info, standardOutput)) {
+  if (purpose_ == Purpose::kOutput && !StandardStreamClosed(1) && stat(path.c_str(), &info) == 0 &&
+      fstat(1, &standardOutput) == 0 && SameInode(info, standardOutput)) {
     // Standard output under another name (say a link to it): written as it is.
-    hasTarget_ = S_ISREG(standardOutput.st_mode);
-    target_ = standardOutput;
+    if (S_ISREG(standardOutput.st_mode)) target_ = IdentityFrom(standardOutput);
     return;
   }
+#endif
   OpenRegular(path);
 }
 
 void OutputSink::OpenDescriptor(int named) {
 #ifndef _WIN32
   int flags = fcntl(named, F_GETFL);
-  if (flags < 0) throw ToolError(kExitFile, CannotWrite(shownName_, EBADF));
+  if (flags < 0 || StandardStreamClosed(named)) {
+    throw ToolError(kExitFile, CannotWrite(shownName_, EBADF));
+  }
   if ((flags & O_ACCMODE) == O_RDONLY) {
     throw ToolError(kExitFile, "cannot write " + shownName_ + ": descriptor " +
                                    std::to_string(named) + " is open for reading only");
@@ -232,18 +339,24 @@ void OutputSink::OpenDescriptor(int named) {
   fd_ = fcntl(named, F_DUPFD_CLOEXEC, 3);
   if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
   closeFd_ = true;
-  hasTarget_ = fstat(fd_, &target_) == 0 && S_ISREG(target_.st_mode);
+  struct stat info;
+  if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) target_ = IdentityFrom(info);
 #else
   (void)named;
 #endif
 }
 
 void OutputSink::OpenRegular(const std::string& path) {
+  const bool converting = purpose_ == Purpose::kInputInPlace;
   // The links are followed (and checked) before anything is opened through them.
   path_ = FollowLinks(path, shownName_);
   struct stat direct;
   if (stat(path.c_str(), &direct) != 0) {
-    if (errno != ENOENT) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+    if (errno != ENOENT || converting) {
+      throw ToolError(
+          kExitFile,
+          WithReason((converting ? "cannot convert " : "cannot write ") + shownName_, errno));
+    }
     mode_ = CreationMode();
     fd_ = OpenTemporary();
     if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
@@ -251,43 +364,49 @@ void OutputSink::OpenRegular(const std::string& path) {
   }
   if (S_ISDIR(direct.st_mode)) throw ToolError(kExitFile, CannotWrite(shownName_, EISDIR));
   if (!S_ISREG(direct.st_mode)) {
+    if (converting) {
+      throw ToolError(kExitFile, "cannot convert " + shownName_ +
+                                     " in place: it is no regular file (a device, a FIFO or a "
+                                     "socket); not converted");
+    }
     // A device, a FIFO or a socket cannot be replaced by renaming; it is written as it is.
     fd_ = open(path.c_str(), O_WRONLY | kOpenFlags | kNoTerminal);
     if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
     closeFd_ = true;
     return;
   }
-  struct stat info;
-  if (stat(path_.c_str(), &info) != 0 || !SameFile(info, direct)) {
 #ifndef _WIN32
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0 || !SameInode(info, direct)) {
     // The name reaches a file the links do not lead to by path (a deleted file's /proc
     // entry): it can only be written through the name itself.
     OpenInPlace(path);
     return;
-#else
-    info = direct;
-#endif
   }
-  mode_ = static_cast<unsigned>(info.st_mode) & 07777;
-  target_ = info;
-  hasTarget_ = true;
-#ifndef _WIN32
+  mode_ = KeptMode(info);
+  target_ = IdentityFrom(info);
   // Replaced only where `>` could write it: the file's own permission, not its directory's.
   if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
     throw ToolError(kExitFile, CannotWrite(shownName_, errno));
+  }
+  // A file with other names is written in place, as `>` writes it, so that they all see the
+  // new text.
+  if (info.st_nlink > 1) {
+    OpenInPlace(path_);
+    return;
   }
   std::string directory = DirectoryOf(path_);
   if (faccessat(AT_FDCWD, directory.empty() ? "." : directory.c_str(), W_OK | X_OK, AT_EACCESS) ==
       0) {
     fd_ = OpenTemporary();
-    if (fd_ >= 0) {
-      KeepOwner(info);
-      if (fd_ >= 0) return;
-    }
+    if (fd_ >= 0 && KeepOwner(info) && KeepAttributes()) return;
+    if (fd_ >= 0) DiscardTemporary();
   }
-  // No file can be made beside it, or it would not keep its owner: written in place.
+  // No file can be made beside it, or it would not keep what the old one has: written in place.
   OpenInPlace(path_);
 #else
+  mode_ = static_cast<unsigned>(direct.st_mode) & 07777;
+  target_ = IdentityOfPath(path_);
   fd_ = OpenTemporary();
   if (fd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
 #endif
@@ -299,12 +418,14 @@ int OutputSink::OpenTemporary() {
   fileOutput_ = true;
   int fd = -1;
 #if defined(O_TMPFILE)
-  // An unnamed file in the target's directory: nothing to remove if cvhost is killed.
+  // An unnamed file in the target's directory: nothing to remove if cvhost is killed. It is
+  // named at the end through /proc/self/fd, so it is used only where that is there.
   fd = open(directory.empty() ? "." : directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd >= 0) {
+  if (fd >= 0 && access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0) {
     unnamed_ = true;
     return fd;
   }
+  if (fd >= 0) close(fd);
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath_ = ShortTemporaryName(directory);
@@ -321,19 +442,44 @@ int OutputSink::OpenTemporary() {
   return fd;
 }
 
-void OutputSink::KeepOwner(const struct stat& old) {
+bool OutputSink::KeepOwner(const struct stat& old) {
 #ifndef _WIN32
   struct stat made;
-  if (fstat(fd_, &made) != 0) {
-    DiscardTemporary();
-    return;
-  }
-  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return;
+  if (fstat(fd_, &made) != 0) return false;
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return true;
   // Root gives the new file the old one's owner; a user can only give it one of its groups.
-  if (fchown(fd_, old.st_uid, old.st_gid) != 0) DiscardTemporary();
+  return fchown(fd_, old.st_uid, old.st_gid) == 0;
 #else
   (void)old;
+  return true;
 #endif
+}
+
+bool OutputSink::KeepAttributes() {
+#ifdef __linux__
+  // The old file's extended attributes (its ACL, a security label, the user's own) go to the
+  // new one, and none that the new one has from its directory (a default ACL) and the old one
+  // lacks; where one cannot be read or set, the file is written in place instead.
+  std::optional<std::vector<char>> old = AttributeNames(path_.c_str(), -1);
+  std::optional<std::vector<char>> made = AttributeNames(nullptr, fd_);
+  if (!old || !made) return false;
+  for (std::size_t at = 0; at < made->size(); at += std::strlen(made->data() + at) + 1) {
+    const char* name = made->data() + at;
+    if (!Listed(*old, name) && fremovexattr(fd_, name) != 0) return false;
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < old->size(); at += std::strlen(old->data() + at) + 1) {
+    const char* name = old->data() + at;
+    ssize_t size = getxattr(path_.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    size = getxattr(path_.c_str(), name, value.data(), value.size());
+    if (size < 0 || fsetxattr(fd_, name, value.data(), static_cast<std::size_t>(size), 0) != 0) {
+      return false;
+    }
+  }
+#endif
+  return true;
 }
 
 void OutputSink::DiscardTemporary() {
@@ -347,11 +493,11 @@ void OutputSink::DiscardTemporary() {
 
 void OutputSink::OpenInPlace(const std::string& name) {
 #ifndef _WIN32
-  // Opened now, so that a file that cannot be written is reported before the import; emptied
-  // and written only when the output is complete.
+  // Opened now, so that a file that cannot be written is reported before the import; written
+  // only when the output is complete.
   inPlaceFd_ = open(name.c_str(), O_WRONLY | kOpenFlags | kNoTerminal);
   if (inPlaceFd_ < 0) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
-  hasTarget_ = fstat(inPlaceFd_, &target_) == 0;
+  target_ = IdentityOf(inPlaceFd_);
   int error = 0;
   fd_ = UnnamedScratchFile(error);
   if (fd_ < 0) {
@@ -389,10 +535,6 @@ OutputSink::~OutputSink() {
   }
 }
 
-bool OutputSink::Writes(const struct stat& file) const {
-  return hasTarget_ && SameFile(target_, file);
-}
-
 void OutputSink::Write(const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
   if (size >= buffer_.size()) {
@@ -411,11 +553,14 @@ void OutputSink::MakeRoom(std::size_t size) {
 }
 
 void OutputSink::Drain() {
-  WriteAll(buffer_.data(), used_);
+  const std::size_t used = used_;
   used_ = 0;
+  drained_ += used;
+  WriteAll(buffer_.data(), used);
 }
 
 void OutputSink::WriteAll(const char* data, std::size_t size) {
+  if (data != buffer_.data()) drained_ += size;
   if (!WriteFully(fd_, data, size)) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
 }
 
@@ -466,19 +611,43 @@ void OutputSink::FinishReplacing() {
 
 void OutputSink::FinishInPlace() {
 #ifndef _WIN32
-  // The output is complete: now the file is emptied and the output copied into it.
+  // The output is complete. Nothing of the old content is touched until the new one is known
+  // to fit: within the file-size limit, and with its room on the disk reserved where the file
+  // system can reserve it. Then it is written over the old content from the start, the rest
+  // cut off, with the signals that would end cvhost waiting until it is done.
   int error = 0;
-  if (ftruncate(inPlaceFd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) error = errno;
-  std::vector<char> block(error == 0 ? kDefaultBufferSize : 0);
-  while (error == 0) {
-    ssize_t got = read(fd_, block.data(), static_cast<unsigned>(block.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    if (!WriteFully(inPlaceFd_, block.data(), static_cast<std::size_t>(got))) error = errno;
+  const off_t size = lseek(fd_, 0, SEEK_END);
+  if (size < 0) error = errno;
+  struct rlimit limit;
+  if (error == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size) > limit.rlim_cur) {
+    error = EFBIG;
   }
-  if (error == 0 && SyncFile(inPlaceFd_) != 0) error = errno;
-  if (close(inPlaceFd_) != 0 && error == 0) error = errno;
+#ifdef __linux__
+  if (error == 0 && size > 0 && fallocate(inPlaceFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    error = errno;
+  }
+#endif
+  if (error == 0 && (lseek(fd_, 0, SEEK_SET) != 0 || lseek(inPlaceFd_, 0, SEEK_SET) != 0)) {
+    error = errno;
+  }
+  if (error == 0) {
+    SignalsHeld held;
+    std::vector<char> block(kDefaultBufferSize);
+    while (error == 0) {
+      ssize_t got = read(fd_, block.data(), static_cast<unsigned>(block.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = errno;
+      if (got <= 0) break;
+      if (!WriteFully(inPlaceFd_, block.data(), static_cast<std::size_t>(got))) error = errno;
+    }
+    if (error == 0 && ftruncate(inPlaceFd_, size) != 0) error = errno;
+    if (error == 0 && SyncFile(inPlaceFd_) != 0) error = errno;
+    if (close(inPlaceFd_) != 0 && error == 0) error = errno;
+    inPlaceFd_ = -1;
+  }
+  if (inPlaceFd_ >= 0) close(inPlaceFd_);
   inPlaceFd_ = -1;
   close(fd_);
   fd_ = -1;
@@ -511,6 +680,42 @@ void OutputSink::Finish() {
   }
   finished_ = true;
   SetPendingTemporary("");
+}
+
+std::optional<OutputPlace> PlaceOf(const std::string& path) {
+  if (path.empty() || path == "-") return std::nullopt;
+#ifndef _WIN32
+  if (DescriptorNamed(path) >= 0) return std::nullopt;
+#endif
+  const std::string target = FollowLinks(path, "'" + path + "'");
+  if (std::optional<FileIdentity> file = IdentityOfPath(target)) {
+    return OutputPlace{*file, std::string(), std::string()};
+  }
+  std::string directory = DirectoryOf(target);
+  std::optional<FileIdentity> folder = IdentityOfPath(directory.empty() ? "." : directory);
+  if (!folder) return std::nullopt;
+  return OutputPlace{*folder, directory, target.substr(directory.size())};
+}
+
+bool IgnoresCase(const std::string& directory) {
+  std::string lower = ShortTemporaryName(directory);
+  std::string upper = lower;
+  for (std::size_t at = directory.size(); at < upper.size(); ++at) {
+    if (upper[at] >= 'a' && upper[at] <= 'z') upper[at] = static_cast<char>(upper[at] - 'a' + 'A');
+  }
+  InstallSignalCleanup();
+  SetPendingTemporary(lower);
+  const int fd = open(lower.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0600);
+  if (fd < 0) {
+    SetPendingTemporary("");
+    return false;
+  }
+  close(fd);
+  const std::optional<FileIdentity> made = IdentityOfPath(lower);
+  const std::optional<FileIdentity> other = IdentityOfPath(upper);
+  unlink(lower.c_str());
+  SetPendingTemporary("");
+  return made && other && *made == *other;
 }
 
 }  // namespace cvhost
@@ -618,6 +823,19 @@ FileWriteScope::FileWriteScope() {
 
 FileWriteScope::~FileWriteScope() {
   fileWrites.fetch_sub(1);
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigfillset(&held);
+  // A fault of the program's own cannot wait, and the file-size signal is the write's to take.
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ})
+    sigdelset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 #endif
 

@@ -2,32 +2,42 @@
 // standard output ("" or "-"); a descriptor named /dev/fd/N, /proc/self/fd/N, /dev/stdout or
 // /dev/stderr, written as it is; a device, a FIFO or a socket, opened by its name and written
 // as it is; or a regular file. A regular file is written to a temporary file beside it (an
-// unnamed one, or one with a short hidden name where the file system has none), flushed to
-// disk, closed and only then put under its name, keeping the old file's permission bits and
-// owner; nothing is left behind when the command fails or is killed. An existing file is
-// replaced only when the user may write it (its own write permission, as `>` checks); where it
-// cannot be replaced (its directory is read-only, or its owner cannot be kept) the output goes
-// to an unnamed scratch file first and is copied into the file in place at the end. Symbolic
-// links are followed, except one in a sticky world-writable directory that belongs to neither
-// the user nor the directory's owner. Buffered: callers append pieces of any size and the sink
-// writes in large blocks. Used by the commands, the import formats and the input copy.
+// unnamed one, or one with a short hidden name where the file system has none or /proc is not
+// there to name it), flushed to disk, closed and only then put under its name, keeping the old
+// file's permission bits, owner, group and extended attributes (its ACL among them); nothing
+// is left behind when the command fails or is killed. An existing file is replaced only when
+// the user may write it (its own write permission, as `>` checks); where it cannot be replaced
+// (its directory is read-only, its owner, group or attributes cannot be kept, or it has other
+// names, hard links that would keep the old text) the output goes to an unnamed scratch file
+// first and is copied into the file in place at the end, with the room for it reserved first
+// and the signals that end cvhost held while it is copied. Symbolic links are followed, in
+// every component of the name, except one in a sticky world-writable directory that belongs to
+// neither the user nor the directory's owner. Buffered: callers append pieces of any size and
+// the sink writes in large blocks. Used by the commands, the import formats and the input copy.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/cvhost/file_identity.h"
 
 namespace cvhost {
 
 class OutputSink {
  public:
+  // kOutput: a new output, as -o names it. kInputInPlace: the input itself, converted in place
+  // (--in-place): it must be a regular file that is there, named by a path (no descriptor).
+  enum class Purpose { kOutput, kInputInPlace };
+
   // Standard output when `path` is empty or "-", else a temporary file beside `path` (beside
   // the file it links to). Throws ToolError (kExitFile) when the file cannot be made.
-  explicit OutputSink(const std::string& path);
+  explicit OutputSink(const std::string& path, Purpose purpose = Purpose::kOutput);
   // Large enough that writes cost little, small enough that a reader at the other end of a
   // pipe (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes
   // made a pipe run 30 % slower, with no gain for files.
@@ -57,14 +67,18 @@ class OutputSink {
   }
   void Commit(std::size_t size) { used_ += size; }
 
+  // Bytes given to the sink so far, written or still buffered.
+  unsigned long long Taken() const { return drained_ + used_; }
+
   // Writes everything buffered, then puts the file under its name (or copies it into the file
   // in place). Throws ToolError (kExitFile) when a write, the flush to disk, the close or the
-  // rename fails; the old file then keeps its content, unless it was being written in place.
+  // rename fails; the old file then keeps its content, unless its copy in place failed midway
+  // (a failing disk: room for it is reserved first, and signals wait).
   void Finish();
 
-  // Whether the sink writes to `file` (same device and inode): a regular file that is there
-  // now, standard output or a descriptor included. Always false on Windows.
-  bool Writes(const struct stat& file) const;
+  // Whether the sink writes to `file`: a regular file that is there now, standard output or a
+  // descriptor included.
+  bool Writes(const FileIdentity& file) const { return target_ && SameFile(*target_, file); }
 
  private:
   void Drain();
@@ -73,7 +87,8 @@ class OutputSink {
   void OpenRegular(const std::string& path);
   void OpenDescriptor(int named);
   int OpenTemporary();
-  void KeepOwner(const struct stat& old);
+  bool KeepOwner(const struct stat& old);
+  bool KeepAttributes();
   void DiscardTemporary();
   void OpenInPlace(const std::string& name);
   void NameTemporary();
@@ -83,6 +98,7 @@ class OutputSink {
   std::string path_;           // the file to replace, links followed
   std::string temporaryPath_;  // a named temporary file; empty for none
   std::string shownName_;
+  Purpose purpose_ = Purpose::kOutput;
   int fd_ = 1;
   bool closeFd_ = false;     // a device or descriptor opened by name
   bool unnamed_ = false;     // fd_ is an unnamed temporary file
@@ -90,11 +106,28 @@ class OutputSink {
   int inPlaceFd_ = -1;       // the file written in place at the end, when it is not replaced
   unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
-  bool hasTarget_ = false;  // target_ is the regular file written
-  struct stat target_ = {};
+  std::optional<FileIdentity> target_;  // the regular file written
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  unsigned long long drained_ = 0;
 };
+
+// Where an output named `path` lands, its links followed and checked as OutputSink follows them,
+// for telling whether two outputs are one file: `name` empty and `identity` the file's when it
+// is there; else `identity` is that of the directory it would be made in, `directory` its path
+// and `name` its name there. Nullopt for standard output, a descriptor's name, or a directory
+// that is not there. Throws ToolError for a link that may not be followed.
+struct OutputPlace {
+  FileIdentity identity;
+  std::string directory;
+  std::string name;
+};
+std::optional<OutputPlace> PlaceOf(const std::string& path);
+
+// Whether `directory` takes names that differ only in case for one (as on Windows, or a folder
+// of a case-folding file system): tried with a file of its own, made and removed; false when
+// none can be made there.
+bool IgnoresCase(const std::string& directory);
 
 }  // namespace cvhost
 

@@ -3,9 +3,14 @@
 // Every signal whose default action ends the process and that can be caught is watched, unless
 // it was ignored when cvhost started (as nohup ignores hang-ups). A file-size limit (ulimit -f)
 // that a write of ours goes beyond does not end cvhost: the write fails with EFBIG and is
-// reported. Used by the output sink, the input copy and the progress bar.
+// reported. While a file is copied into itself in place, the signals wait for the copy to end.
+// Used by the output sink, the input copy and the progress bar.
 #ifndef CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 #define CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -34,6 +39,27 @@ class FileWriteScope {
 #endif
   FileWriteScope(const FileWriteScope&) = delete;
   FileWriteScope& operator=(const FileWriteScope&) = delete;
+};
+
+// While one lives, the signals that would end cvhost wait (all that can, but those of a fault
+// in the program itself and the file-size signal, which FileWriteScope handles), so that a file
+// being copied into in place is never left half old and half new; they are delivered when it
+// ends. Nothing on Windows.
+class SignalsHeld {
+ public:
+#ifdef _WIN32
+  SignalsHeld() {}
+#else
+  SignalsHeld();
+  ~SignalsHeld();
+#endif
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t saved_;  // the signal mask before
+#endif
 };
 
 // The message for a failed write of `shownName`: the system's reason, and for EFBIG the limit.

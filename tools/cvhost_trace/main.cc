@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +22,11 @@
 #include "hostside/trace_writer.h"
 #include "tools/cvhost/command_line.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/preference_settings.h"
 #include "tools/cvhost/reader_module.h"
+#include "tools/cvhost/standard_streams.h"
 
 namespace {
 
@@ -141,6 +144,10 @@ class Output {
  public:
   explicit Output(const std::string& path) {
     if (path.empty()) {
+      if (cvhost::StandardStreamClosed(1)) {
+        throw ToolError(cvhost::kExitFile,
+                        cvhost::WithReason("cannot write standard output", EBADF));
+      }
       _setmode(_fileno(stdout), _O_BINARY);
       file_ = stdout;
     } else {
@@ -187,6 +194,10 @@ int Import(const Request& request) {
     cvhost::ApplyPreferenceSettings(list.get(), request.preferences);
   }
 
+  // Refused before the output is opened (and emptied): an output that is the input, through
+  // -o or standard output (`cvhost import F --format trace >> F`).
+  input.CheckNotOutput(request.outputPath.empty() ? cvhost::IdentityOf(1)
+                                                  : cvhost::IdentityOfPath(request.outputPath));
   Output output(request.outputPath);
   bool written = true;
   cvhostside::TraceWriter trace([&output, &written](const std::string& line) {
@@ -222,6 +233,7 @@ int Import(const Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cvhost::GuardStandardStreams();
   try {
     return Import(Parse(argc, argv));
   } catch (const ToolError& error) {

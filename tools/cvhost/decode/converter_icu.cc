@@ -14,8 +14,9 @@
 #include "tools/cvhost/decode/utf16_units.h"
 #include "tools/cvhost/exit_status.h"
 
-#ifndef CV_ICU_UC_LIBRARY
-#error "CV_ICU_UC_LIBRARY names the ICU common library to load (its soname)"
+#if !defined(CV_ICU_UC_LIBRARY) || !defined(CV_ICU_PACKAGE)
+#error \
+    "CV_ICU_UC_LIBRARY names the ICU common library to load (its soname), CV_ICU_PACKAGE its package"
 #endif
 
 namespace cvhost {
@@ -41,12 +42,22 @@ bool Find(void* library, const char* name, Function& function) {
   return function != nullptr;
 }
 
+// Why the library could not be loaded, once Icu() has found that it cannot.
+std::string& IcuFailure() {
+  static std::string failure;
+  return failure;
+}
+
 // The functions, or null when the library cannot be loaded (then no code page is decoded
 // through ICU, and the next converter is asked).
 const IcuFunctions* Icu() {
   static const IcuFunctions* const functions = []() -> const IcuFunctions* {
     void* library = dlopen(CV_ICU_UC_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
+    if (library == nullptr) {
+      const char* reason = dlerror();
+      IcuFailure() = reason != nullptr ? reason : "it is not there";
+      return nullptr;
+    }
     static IcuFunctions found;
     const bool all = Find(library, CV_ICU_SYMBOL(ucnv_open), found.open) &&
                      Find(library, CV_ICU_SYMBOL(ucnv_close), found.close) &&
@@ -56,6 +67,8 @@ const IcuFunctions* Icu() {
                      Find(library, CV_ICU_SYMBOL(ucnv_cbToUWriteUChars), found.cbToUWriteUChars) &&
                      Find(library, CV_ICU_SYMBOL(u_errorName), found.errorName) &&
                      Find(library, CV_ICU_SYMBOL(UCNV_TO_U_CALLBACK_STOP), found.callbackStop);
+    if (!all)
+      IcuFailure() = "it lacks the functions of ICU " CV_ICU_SYMBOL(U_ICU_VERSION_MAJOR_NUM);
     return all ? &found : nullptr;
   }();
   return functions;
@@ -170,5 +183,11 @@ bool FillIcuTable(const plaintext::TextConversion& conversion, ByteEntries& entr
 }  // namespace
 
 const SystemConverter kIcuConverter = {IcuName, MakeIcuStream, FillIcuTable};
+
+std::string MissingIcu(const plaintext::TextConversion& conversion) {
+  if (conversion.icu == nullptr || Icu() != nullptr) return std::string();
+  return "it is decoded by ICU, whose common library " CV_ICU_UC_LIBRARY " cannot be loaded (" +
+         IcuFailure() + "); ICU is a run-time dependency of cvhost (Debian: " CV_ICU_PACKAGE ")";
+}
 
 }  // namespace cvhost

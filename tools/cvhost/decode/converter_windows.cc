@@ -229,4 +229,8 @@ std::span<const SystemConverter> SystemConverters() {
   return kConverters;
 }
 
+std::string MissingConverter(const plaintext::TextConversion&) {
+  return std::string();  // the system's own converters are always there
+}
+
 }  // namespace cvhost

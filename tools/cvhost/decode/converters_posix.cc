@@ -9,4 +9,8 @@ std::span<const SystemConverter> SystemConverters() {
   return kConverters;
 }
 
+std::string MissingConverter(const plaintext::TextConversion& conversion) {
+  return MissingIcu(conversion);
+}
+
 }  // namespace cvhost

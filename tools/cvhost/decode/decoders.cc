@@ -289,6 +289,15 @@ class ByteTableDecoder : public TextDecoder {
 };
 
 [[noreturn]] void NoConverter(int codePage, const plaintext::TextConversion* conversion) {
+  // A converter that would decode it but whose library is missing is a fault of the system,
+  // not of the command line.
+  if (conversion != nullptr) {
+    const std::string missing = MissingConverter(*conversion);
+    if (!missing.empty()) {
+      throw ToolError(kExitFile, "cannot decode code page " + DescribeCodePage(codePage) + ": " +
+                                     missing + "; --raw writes the stored bytes unchanged");
+    }
+  }
   std::string why = conversion != nullptr && conversion->none != nullptr
                         ? std::string(": ") + conversion->none
                         : std::string();

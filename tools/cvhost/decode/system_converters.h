@@ -34,6 +34,14 @@ std::span<const SystemConverter> SystemConverters();
 // U+FFFD. False when no converter has it.
 bool FillByteTable(const plaintext::TextConversion& conversion, ByteEntries& entries);
 
+// Why a converter that knows `conversion` cannot be used here: its library, opened when a code
+// page first needs it, cannot be loaded (ICU's common library on POSIX builds). Empty when no
+// such converter is missing. Defined with SystemConverters.
+std::string MissingConverter(const plaintext::TextConversion& conversion);
+
+// The same for ICU alone (converter_icu.cc).
+std::string MissingIcu(const plaintext::TextConversion& conversion);
+
 // What the converter files define.
 extern const SystemConverter kTableConverter;
 extern const SystemConverter kIcuConverter;
