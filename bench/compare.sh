@@ -4,7 +4,7 @@
 # An import must copy the text twice: the stream's read into the reader's 512 KiB slice buffer
 # and the store's write of each slice. bench/read_copy does exactly that and nothing else; it is
 # the limit that every import figure is given as a share of. The text output through a pipe is
-# given as a share of bench/wide_cat, a cat that widens its output pipe to 1 MiB as cvhost does
+# given as a share of bench/widened_cat, a cat that widens its output pipe to 1 MiB as cvhost does
 # (a plain `cat | cat` waits on the default 64 KiB pipe, which would flatter cvhost).
 #
 # Generates the inputs in a scratch directory (reused while present): prose lines of 60 to 90
@@ -28,12 +28,13 @@
 #   import_file --clean-up all FILE           every element deleted as it arrives
 #   tr -d '\r' < FILE > /dev/null             a peer
 #   cvhost import --format text FILE > /dev/null
-#   wide_cat FILE | cat > /dev/null           the limit of a pipe
+#   widened_cat FILE | cat > /dev/null           the limit of a pipe
 #   cvhost import --format text FILE | cat > /dev/null
 #   iconv -f SET -t UTF-8 FILE > /dev/null    a peer, on the code-page inputs
 # (the code-page inputs with their --charset, where the default would not read them). Then
-# `cvhost import -j 1` and `-j 4` on 32 files of 16 MiB (text output), with `xargs -P 1` and
-# `-P 2` running one cvhost per file beside them; start-up (a 4 KiB import against cat, 200
+# `cvhost import -j 1`, `-j 2` and `-j 4` on 32 files of 16 MiB (text output, after a check that
+# -j 4 writes the bytes -j 1 writes), with `xargs -P 1`, `-P 2` and `-P 4` running one cvhost per
+# file beside them; start-up (a 4 KiB import against cat, 200
 # runs a round); dos2unix once per input, outside the rounds (it is slow); the normaliser
 # benchmark on real CR LF prose (the licence texts of /usr/share/common-licenses) and CanRead.
 # With --before DIR, an earlier build's summary import, module import and text output through a
@@ -146,11 +147,11 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 fi
 say "building plaintext.cvrd, cvhost and the bench programs in $build"
 cmake --build "$build" --target plaintext cvhost import_file import_bench normalize_bench \
-  read_copy wide_cat > /dev/null
+  read_copy widened_cat > /dev/null
 import_file=$build/bench/import_file
 import_bench=$build/bench/import_bench
 read_copy=$build/bench/read_copy
-wide_cat=$build/bench/wide_cat
+widened_cat=$build/bench/widened_cat
 cvhost=$build/cvhost
 
 mkdir -p "$scratch" "$results"
@@ -284,7 +285,7 @@ declare -A title=(
   [import-all]="module import, every clean-up option"
   [tr]="tr -d '\\r' < FILE"
   [text]="cvhost import --format text FILE"
-  [widecat-pipe]="wide_cat FILE \\| cat (the limit of a pipe)"
+  [widecat-pipe]="widened_cat FILE \\| cat (the limit of a pipe)"
   [text-pipe]="cvhost import --format text FILE \\| cat"
   [iconv]="iconv -f SET -t UTF-8 FILE"
   [dos2unix]="dos2unix < FILE"
@@ -316,7 +317,7 @@ command_line() {
     import-all) argv=("$import_file" --clean-up all "${es[@]}" "$file") ;;
     tr) argv=(tr -d '\r') ;;
     text) argv=("$cvhost" import --format text "${cs[@]}" "$file") ;;
-    widecat-pipe) argv=(bash -c '"$1" "$2" | cat' - "$wide_cat" "$file") ;;
+    widecat-pipe) argv=(bash -c '"$1" "$2" | cat' - "$widened_cat" "$file") ;;
     text-pipe) argv=(bash -c '"$@" | cat' - "$cvhost" import --format text "${cs[@]}" "$file") ;;
     iconv) argv=(iconv -f "${iconv_set[$1]}" -t UTF-8 "$file") ;;
     dos2unix) argv=(dos2unix) ;;
@@ -357,6 +358,16 @@ if [[ -n $before ]]; then
   done
 fi
 
+# The -j runs write what one process writes, in the same order.
+if ((jobs_runs)); then
+  one_sum=$("$cvhost" import -j 1 --format text "${jobs_files[@]}" | sha256sum)
+  four_sum=$("$cvhost" import -j 4 --format text "${jobs_files[@]}" | sha256sum)
+  if [[ $one_sum != "$four_sum" ]]; then
+    echo "compare.sh: cvhost import -j 4 writes other bytes than -j 1" >&2
+    exit 1
+  fi
+fi
+
 declare -A secs rss_of bytes
 for kind in "${kinds[@]}"; do bytes[$kind]=$(stat -c %s "$(input "$kind" "$size")"); done
 best() {  # best KEY: keeps the fastest run and the highest peak RSS under KEY
@@ -380,11 +391,11 @@ for ((round = 1; round <= repeat; round++)); do
     done
   done
   if ((jobs_runs)); then
-    for j in 1 4; do
+    for j in 1 2 4; do
       run_once /dev/null "$cvhost" import -j "$j" --format text "${jobs_files[@]}"
       best "jobs,j$j"
     done
-    for p in 1 2; do
+    for p in 1 2 4; do
       run_once /dev/null bash -c 'printf "%s\0" "${@:3}" | xargs -0 -n 1 -P "$1" "$2" import --format text' \
         - "$p" "$cvhost" "${jobs_files[@]}"
       best "jobs,P$p"
@@ -454,7 +465,7 @@ table=$work/table.md
     done
   done
   if ((jobs_runs)); then
-    for j in j1 j4 P1 P2; do
+    for j in j1 j2 j4 P1 P2 P4; do
       case $j in
         j*) t="cvhost import -${j/j/j } --format text, 32 files of 16 MiB" ;;
         P*) t="xargs -P ${j#P} cvhost import --format text, 32 files of 16 MiB" ;;
@@ -483,7 +494,7 @@ goal() {  # goal PANEL KIND COMMAND SHARE
   local r what
   [[ " ${kinds[*]} " == *" $2 "* ]] || return 0
   r=$(share "$2" "$3")
-  what=$(base_of "$3" | sed 's/widecat-pipe/wide_cat | cat/; s/limit/the limit/')
+  what=$(base_of "$3" | sed 's/widecat-pipe/widened_cat | cat/; s/limit/the limit/')
   check "${label[$2]}: ${title[$3]//\\/} >= $4 of $what" "$r >= $4" "$r"
   echo "$1 $2 $4" >> "$goal_lines"
 }
@@ -516,7 +527,7 @@ goal() {  # goal PANEL KIND COMMAND SHARE
       ((${rss_of[$kind,$c]} > peak)) && peak=${rss_of[$kind,$c]}
     done
   done
-  ((jobs_runs)) && for j in j1 j4; do ((${rss_of[jobs,$j]} > peak)) && peak=${rss_of[jobs,$j]}; done
+  ((jobs_runs)) && for j in j1 j2 j4; do ((${rss_of[jobs,$j]} > peak)) && peak=${rss_of[jobs,$j]}; done
   check "cvhost peak RSS below 8 MiB on $size and on 1 MiB, every input" "$peak < 8192" \
     "$(mib "$peak") MiB at most"
   check "CanRead on a 64 KiB sample well under a millisecond (< 0.1 ms)" \
@@ -536,7 +547,7 @@ declare -A short=(
   [import]="module import (default options)"
   [import-all]="module import (every clean-up option)"
   [cat]="cat FILE"
-  [text-pipe]="cvhost text output | cat (share of wide_cat | cat)"
+  [text-pipe]="cvhost text output | cat (share of widened_cat | cat)"
   [summary-before]="cvhost summary (--before build)"
   [import-before]="module import (--before build)"
   [text-pipe-before]="cvhost text | cat (--before build)"
@@ -604,7 +615,7 @@ set ylabel "share of read_copy's speed"
 set title "Import (no text written), against the mandated work: read into the slice buffer, one copy per slice"
 $(plot_panel import "$work/import.dat" "${import_series[@]}")
 set title "Text output through a pipe, against a cat that widens its pipe as cvhost does"
-set ylabel "share of wide_cat | cat's speed"
+set ylabel "share of widened_cat | cat's speed"
 $(plot_panel text "$work/text.dat" "${text_series[@]}")
 unset multiplot
 EOF
@@ -636,7 +647,7 @@ load=$(cut -d ' ' -f 1-3 /proc/loadavg)
   echo "- Inputs: $size each (K, M, G: powers of 1024), from the page cache; seconds are the fastest of $repeat interleaved rounds" \
     "(dos2unix: one run), wall clock of the whole process; peak RSS from /usr/bin/time -v."
   echo "- The limit is \`bench/read_copy\`: read() into a 512 KiB buffer and one memcpy per slice into a" \
-    "reused buffer, the two copies an import must make. The pipe's limit is \`bench/wide_cat FILE | cat\`, whose" \
+    "reused buffer, the two copies an import must make. The pipe's limit is \`bench/widened_cat FILE | cat\`, whose" \
     "output pipe is widened to 1 MiB as cvhost widens its own. The module import is \`bench/import_file\`:" \
     "one process per run loads plaintext.cvrd, imports the file through the stand-in framework's file stream" \
     "and deletes every element as it arrives; \"every clean-up option\" is both return options and" \

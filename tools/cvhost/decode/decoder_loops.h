@@ -24,8 +24,8 @@ struct DecoderFunctions {
 
 using DecoderLoopList = plaintext::CodePaths<DecoderLoops, DecoderFunctions, 3>;
 
-// scalar, sse2 and avx2 (which also needs SSSE3's byte shuffle); the vector loops are built for
-// x86-64 only.
+// scalar, sse2 and avx2 (which also needs SSSE3's byte shuffle and BMI1 and BMI2's bit
+// operations); the vector loops are built for x86-64 only.
 extern const DecoderLoopList kDecoderLoops;
 
 // The widest loops that this build and processor have; the decoders use them unless told.
