@@ -7,7 +7,7 @@
 //
 //   decode_bench [benchmark options]
 //   decode_bench --write-prose SET SIZE FILE   the prose of SET (ShiftJis, GB18030, Big5,
-//                                              KSC5601) in SIZE bytes, for multibyte_compare.sh
+//                                              KSC5601) in SIZE bytes
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <iconv.h>
