@@ -56,14 +56,14 @@ class OutputSink {
   void Write(const void* data, std::size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Put(char c) {
-    if (used_ == buffer_.size()) Drain();
+    if (used_ == capacity_) Drain();
     buffer_[used_++] = c;
   }
   // Room for at least `size` bytes at the end of the buffer, which the caller may fill in any
   // order; Commit then says how many of them, from the start, are output.
   char* Reserve(std::size_t size) {
-    if (buffer_.size() - used_ < size) MakeRoom(size);
-    return buffer_.data() + used_;
+    if (capacity_ - used_ < size) MakeRoom(size);
+    return buffer_ + used_;
   }
   void Commit(std::size_t size) { used_ += size; }
 
@@ -81,7 +81,15 @@ class OutputSink {
   bool Writes(const FileIdentity& file) const { return target_ && SameFile(*target_, file); }
 
  private:
-  void Drain();
+  // How a large output reaches a pipe (pipe_pages.h): not yet known, its first region being
+  // filled (given to the pipe if it lies on a huge page), regions given one after another, or
+  // written as everything else.
+  enum class Pages { kUntried, kTrying, kGiving, kWritten };
+  // Writes what is buffered; with `more`, makes room for what comes next (a fresh region when
+  // regions are given to a pipe).
+  void Drain(bool more = true);
+  void GiveRegion(std::size_t used);
+  void NextRegion();
   void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
   void OpenRegular(const std::string& path);
@@ -107,9 +115,14 @@ class OutputSink {
   unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
   std::optional<FileIdentity> target_;  // the regular file written
-  std::vector<char> buffer_;
+  std::vector<char> heap_;              // the buffer, but while a region is filled
+  char* buffer_;                        // heap_'s bytes or the region
+  std::size_t capacity_;
   std::size_t used_ = 0;
   unsigned long long drained_ = 0;
+  char* region_ = nullptr;  // the region being filled, to be given to the pipe
+  Pages pages_ = Pages::kUntried;
+  bool mayGivePages_ = true;  // false for a sink whose buffer the caller chose
 };
 
 // Where an output named `path` lands, its links followed and checked as OutputSink follows them,
