@@ -291,7 +291,11 @@ bool Listed(const std::vector<char>& names, const char* name) {
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, Purpose purpose)
-    : purpose_(purpose), heap_(kDefaultBufferSize), buffer_(heap_.data()), capacity_(heap_.size()) {
+    : purpose_(purpose),
+      heap_(kDefaultBufferSize),
+      heapSize_(heap_.size()),
+      buffer_(heap_.data()),
+      capacity_(heap_.size()) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
     if (StandardStreamClosed(1)) {
@@ -518,6 +522,7 @@ OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferS
     : shownName_(shownName),
       fd_(fd),
       heap_(std::max<std::size_t>(bufferSize, 1)),
+      heapSize_(heap_.size()),
       buffer_(heap_.data()),
       capacity_(heap_.size()),
       mayGivePages_(bufferSize == kDefaultBufferSize) {}
@@ -561,7 +566,12 @@ void OutputSink::MakeRoom(std::size_t size) {
   if (capacity_ >= size) return;
   pipe_pages::Unmap(region_);
   region_ = nullptr;
-  heap_.resize(size);
+  UseHeap(size);
+}
+
+void OutputSink::UseHeap(std::size_t size) {
+  heapSize_ = std::max(heapSize_, size);
+  if (heap_.size() < heapSize_) heap_.resize(heapSize_);
   buffer_ = heap_.data();
   capacity_ = heap_.size();
 }
@@ -581,7 +591,9 @@ void OutputSink::Drain(bool more) {
       pages_ = pipe_pages::Suits(fd_) ? Pages::kTrying : Pages::kWritten;
     }
   }
-  if (more && (pages_ == Pages::kTrying || pages_ == Pages::kGiving)) NextRegion();
+  if (!more) return;
+  if (pages_ == Pages::kTrying || pages_ == Pages::kGiving) NextRegion();
+  if (region_ == nullptr) UseHeap(heapSize_);
 }
 
 void OutputSink::NextRegion() {
@@ -592,13 +604,15 @@ void OutputSink::NextRegion() {
   }
   buffer_ = region_;
   capacity_ = pipe_pages::kRegionBytes;
+  // Not needed while regions are filled: its memory goes back.
+  std::vector<char>().swap(heap_);
 }
 
 void OutputSink::GiveRegion(std::size_t used) {
   char* region = region_;
   region_ = nullptr;
-  buffer_ = heap_.data();
-  capacity_ = heap_.size();
+  buffer_ = nullptr;
+  capacity_ = 0;
   // Only the first region is looked at: the system that gave it a huge page gives them.
   if (pages_ == Pages::kTrying) {
     pages_ = pipe_pages::OnHugePage(region) ? Pages::kGiving : Pages::kWritten;

@@ -90,6 +90,8 @@ class OutputSink {
   void Drain(bool more = true);
   void GiveRegion(std::size_t used);
   void NextRegion();
+  // The heap buffer, of at least `size` bytes (and of any size asked for before), as the buffer.
+  void UseHeap(std::size_t size);
   void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
   void OpenRegular(const std::string& path);
@@ -115,8 +117,9 @@ class OutputSink {
   unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
   std::optional<FileIdentity> target_;  // the regular file written
-  std::vector<char> heap_;              // the buffer, but while a region is filled
-  char* buffer_;                        // heap_'s bytes or the region
+  std::vector<char> heap_;              // the buffer, but while a region is filled (then empty)
+  std::size_t heapSize_;                // its size when it is the buffer
+  char* buffer_;                        // heap_'s bytes or the region; null after the last Drain
   std::size_t capacity_;
   std::size_t used_ = 0;
   unsigned long long drained_ = 0;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -69,29 +69,72 @@ void Unmap(char* region) {
   if (region != nullptr) munmap(region, kRegionBytes);
 }
 
+namespace {
+
+// The hexadecimal number at `text`; `text` is left after it.
+std::uintptr_t Hex(const char*& text) {
+  std::uintptr_t value = 0;
+  for (;; ++text) {
+    const char c = *text;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return value;
+    value = value * 16 + static_cast<std::uintptr_t>(digit);
+  }
+}
+
+// Whether the line of /proc/self/smaps at `line` heads the mapping that holds `at`, or (false,
+// with `heads` set) another mapping; `heads` is false for the other lines.
+bool HeadsMappingOf(const char* line, std::uintptr_t at, bool& heads) {
+  const char* text = line;
+  const std::uintptr_t from = Hex(text);
+  heads = text != line && *text == '-';
+  if (!heads) return false;
+  ++text;
+  const char* end = text;
+  const std::uintptr_t to = Hex(end);
+  heads = end != text && *end == ' ';
+  return heads && from <= at && at < to;
+}
+
+}  // namespace
+
 bool OnHugePage(const char* region) {
-  std::FILE* file = std::fopen("/proc/self/smaps", "re");
-  if (file == nullptr) return false;
+  // Read with plain reads and taken apart by hand: the C library's formatted input would cost
+  // this process more pages than the region saves.
+  const int fd = open("/proc/self/smaps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   const auto at = reinterpret_cast<std::uintptr_t>(region);
-  char line[512];
+  static constexpr char kField[] = "AnonHugePages:";
+  char buffer[8192];
+  std::size_t held = 0;
   bool inside = false;
   bool huge = false;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    std::uintmax_t from = 0;
-    std::uintmax_t to = 0;
-    // A mapping's first line: "from-to perms offset device inode [name]".
-    if (std::sscanf(line, "%" SCNxMAX "-%" SCNxMAX " ", &from, &to) == 2) {
-      if (inside) break;
-      inside = from <= at && at < to;
-      continue;
+  bool done = false;
+  while (!done) {
+    const ssize_t got = read(fd, buffer + held, sizeof buffer - 1 - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held += static_cast<std::size_t>(got);
+    buffer[held] = '\0';
+    char* line = buffer;
+    for (char* end; !done && (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+      *end = '\0';
+      bool heads = false;
+      const bool holds = HeadsMappingOf(line, at, heads);
+      if (heads) {
+        done = inside;  // the mapping after the region's: its field was not there
+        inside = holds;
+      } else if (inside && std::strncmp(line, kField, sizeof kField - 1) == 0) {
+        huge = std::strtoul(line + sizeof kField - 1, nullptr, 10) * 1024 >= kRegionBytes;
+        done = true;
+      }
     }
-    unsigned long kib = 0;
-    if (inside && std::sscanf(line, "AnonHugePages: %lu kB", &kib) == 1) {
-      huge = kib * 1024 >= kRegionBytes;
-      break;
-    }
+    // An unfinished line waits for the rest; a line longer than the buffer is dropped.
+    held = static_cast<std::size_t>(buffer + held - line);
+    if (held == sizeof buffer - 1) held = 0;
+    std::memmove(buffer, line, held);
   }
-  std::fclose(file);
+  close(fd);
   return huge;
 }
 
