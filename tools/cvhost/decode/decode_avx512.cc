@@ -133,8 +133,10 @@ struct Avx512Ops {
   // Sixteen characters' UTF-8, one to three bytes at the low end of each 32-bit lane, packed
   // together at out; writes up to 48 bytes past the end.
   CV_DECODE_TARGET [[gnu::always_inline]] static char* Pack(V lanes, char* out) {
-    // Every byte of a character's UTF-8 is nonzero but a first byte, which is U+0000's.
-    const __mmask64 keep = _mm512_test_epi8_mask(lanes, lanes) | 0x1111111111111111ULL;
+    // Every byte of a character's UTF-8 is nonzero but a first byte, which is U+0000's: with
+    // the lowest bit of each lane set, the nonzero bytes are the ones to keep.
+    const V marked = _mm512_or_si512(lanes, _mm512_set1_epi32(1));
+    const __mmask64 keep = _mm512_test_epi8_mask(marked, marked);
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, lanes));
     return out + std::popcount(static_cast<std::uint64_t>(keep));
   }
@@ -161,17 +163,18 @@ struct Avx512Ops {
   template <LineEnds kMode>
   CV_DECODE_TARGET [[gnu::always_inline]] static char* SixteenUnits(__m256i units, char* out) {
     const V u = _mm512_cvtepu16_epi32(units);
-    const V low6 =
-        _mm512_or_si512(_mm512_and_si512(u, _mm512_set1_epi32(0x3F)), _mm512_set1_epi32(0x80));
-    const V mid6 =
-        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(u, 6), _mm512_set1_epi32(0x3F)),
-                        _mm512_set1_epi32(0x80));
-    // Two bytes: 110xxxxx 10xxxxxx; three: 1110xxxx 10xxxxxx 10xxxxxx, first byte lowest.
-    const V two = _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(u, 6), _mm512_set1_epi32(0xC0)),
-                                  _mm512_slli_epi32(low6, 8));
-    const V three =
-        _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(u, 12), _mm512_set1_epi32(0xE0)),
-                        _mm512_or_si512(_mm512_slli_epi32(mid6, 8), _mm512_slli_epi32(low6, 16)));
+    // Each byte of a unit's two- and three-byte forms taken from its bits by a multishift (the
+    // bits from 6 on, from 0 on; from 12, 6 and 0 on), then cut to size and marked:
+    // 110xxxxx 10xxxxxx and 1110xxxx 10xxxxxx 10xxxxxx, first byte lowest.
+    const V twoFields = _mm512_set1_epi64(0x2020202600000006);
+    const V threeFields = _mm512_set1_epi64(0x2020262C0000060C);
+    constexpr int kAndOr = 0xEA;  // (a & b) | c
+    const V two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(twoFields, u),
+                                            _mm512_set1_epi32(0x3F1F), _mm512_set1_epi32(0x80C0),
+                                            kAndOr);
+    const V three = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(threeFields, u),
+                                              _mm512_set1_epi32(0x3F3F0F),
+                                              _mm512_set1_epi32(0x8080E0), kAndOr);
     const __mmask16 isTwo = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7F));
     const __mmask16 isThree = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7FF));
     V d = _mm512_mask_blend_epi32(isTwo, u, two);
