@@ -38,10 +38,12 @@ class OutputSink {
   // Standard output when `path` is empty or "-", else a temporary file beside `path` (beside
   // the file it links to). Throws ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path, Purpose purpose = Purpose::kOutput);
-  // Large enough that writes cost little, small enough that a reader at the other end of a
-  // pipe (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes
-  // made a pipe run 30 % slower, with no gain for files.
-  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
+  // Large enough that writes cost little and hold several of the decoders' pieces (each
+  // reserves room for three times its 64 KiB), small enough that the pipe cvhost widens to
+  // 1 MiB holds two: measured against 128 KiB, text output through such a pipe ran 10 to 40 %
+  // faster, into a file 15 %. A large output into a pipe goes as pages instead, where it can
+  // (pipe_pages.h).
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 19;
 
   // An open descriptor, written as it is; the caller keeps it and closes it. `shownName` names
   // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
