@@ -169,12 +169,12 @@ struct Avx512Ops {
     const V twoFields = _mm512_set1_epi64(0x2020202600000006);
     const V threeFields = _mm512_set1_epi64(0x2020262C0000060C);
     constexpr int kAndOr = 0xEA;  // (a & b) | c
-    const V two = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(twoFields, u),
-                                            _mm512_set1_epi32(0x3F1F), _mm512_set1_epi32(0x80C0),
-                                            kAndOr);
-    const V three = _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(threeFields, u),
-                                              _mm512_set1_epi32(0x3F3F0F),
-                                              _mm512_set1_epi32(0x8080E0), kAndOr);
+    const V two =
+        _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(twoFields, u),
+                                  _mm512_set1_epi32(0x3F1F), _mm512_set1_epi32(0x80C0), kAndOr);
+    const V three =
+        _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(threeFields, u),
+                                  _mm512_set1_epi32(0x3F3F0F), _mm512_set1_epi32(0x8080E0), kAndOr);
     const __mmask16 isTwo = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7F));
     const __mmask16 isThree = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7FF));
     V d = _mm512_mask_blend_epi32(isTwo, u, two);
