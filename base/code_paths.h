@@ -2,8 +2,9 @@
 // path needs, what this processor has, and the list type in which each such routine names its
 // paths once, narrowest first, each with its functions. Dispatch takes the widest path the list
 // says can run; tests, benchmarks and fuzzers walk the same list. Used by the normaliser
-// (text/normalize_paths.h) and by cvhost's decoders (tools/cvhost/decode/decoder_loops.h), which
-// include it without linking the module: it is header-only and needs only the standard library.
+// (text/normalize_paths.h), by cvhost's decoders (tools/cvhost/decode/decoder_loops.h) and by the
+// host side's text scan (hostside/text_facts/text_scan.h), which include it without linking the
+// module: it is header-only and needs only the standard library.
 #ifndef CORVANE_BASE_CODE_PATHS_H_
 #define CORVANE_BASE_CODE_PATHS_H_
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "host/memory.h"
+#include "base/framework.h"
 
 namespace plaintext {
 namespace {

@@ -2,7 +2,9 @@
 // storage from the framework's memory service through these, and goes back there. Allocation
 // returns null when the service is exhausted (or there is none) and never throws; callers check.
 //
-// NewCountedArray makes an array of a framework type that the framework then owns and releases.
+// NewFrameworkArray and NewFrameworkObject make an array or an object of a framework type that
+// the framework then owns and releases: with the type's own operators where it declares them,
+// else in the module's allocation, so that the framework's release of it matches its making.
 //
 // ModuleObject gives a class the matching class-specific operator new and delete, so that a
 // plain new-expression of a module class yields null instead of throwing, and the framework's
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace plaintext {
 
@@ -71,6 +74,71 @@ T* NewCountedArray(std::size_t count) {
     throw;
   }
   return elements;
+}
+
+// Whether a framework class declares its own allocation operators.
+template <typename T>
+concept DeclaresArrayNew = requires(std::size_t size) {
+  T::operator new[](size);
+};
+template <typename T>
+concept DeclaresArrayDelete = requires(void* block) {
+  T::operator delete[](block);
+};
+template <typename T>
+concept DeclaresObjectNew = requires(std::size_t size) {
+  T::operator new(size);
+};
+template <typename T>
+concept DeclaresObjectDelete = requires(void* block) {
+  T::operator delete(block);
+};
+
+// `count` default-constructed objects of a framework type T that the framework releases as an
+// array. A T with its own operator new[] is made by new T[count], and the framework's delete[]
+// then reaches the matching operator delete[]. Otherwise the module's array allocation with
+// the count stored as new[] stores it (NewCountedArray), which a framework releases by
+// destroying the objects and handing the block, from its cookie on, to the memory service.
+// Null when no storage can be had.
+template <typename T>
+T* NewFrameworkArray(std::size_t count) {
+  if constexpr (DeclaresArrayNew<T>) {
+    try {
+      return new T[count];
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  } else {
+    // The count is stored in front of the objects only for a type with a destructor, and a
+    // class operator delete[] without its operator new[] would look for a block of its own.
+    static_assert(!std::is_trivially_destructible_v<T>,
+                  "an array of a trivially destructible type carries no count");
+    static_assert(!DeclaresArrayDelete<T>, "operator delete[] declared without operator new[]");
+    return NewCountedArray<T>(count);
+  }
+}
+
+// A default-constructed object of a framework type T that the framework releases. A T with its
+// own operator new is made by new T, so that the framework's delete reaches the matching
+// operator delete (what that operator throws is the framework's, and propagates); otherwise
+// the module's allocation, which a framework releases by destroying the object and handing the
+// block to the memory service, and null when no storage can be had. An exception from the
+// constructor releases the storage and propagates.
+template <typename T>
+T* NewFrameworkObject() {
+  if constexpr (DeclaresObjectNew<T>) {
+    return new T;
+  } else {
+    static_assert(!DeclaresObjectDelete<T>, "operator delete declared without operator new");
+    void* block = ModuleAllocate(sizeof(T));
+    if (block == nullptr) return nullptr;
+    try {
+      return ::new (block) T;
+    } catch (...) {
+      ModuleRelease(block);
+      throw;
+    }
+  }
 }
 
 }  // namespace plaintext

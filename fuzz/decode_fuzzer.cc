@@ -1,7 +1,7 @@
 // cvhost's text decoders on every set of loops the processor has against the scalar loops, on
-// any input: UTF-8, UTF-16 little-endian and a single-byte table, fed in pieces that the input
-// cuts, with the line-end mode it picks. The output must also be valid UTF-8: decoded again
-// with LF or CR line ends, it comes out unchanged.
+// any input: UTF-8, UTF-16 little-endian, a single-byte table and the multi-byte tables, fed in
+// pieces that the input cuts, with the line-end mode it picks. The output must also be valid UTF-8:
+// decoded again with LF or CR line ends, it comes out unchanged.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +33,16 @@ cvhost::ByteEntries Table() {
   return entries;
 }
 
-std::unique_ptr<cvhost::TextDecoder> Make(unsigned kind) {
+// The code pages of the multi-byte tables: Windows' and Apple's Shift-JIS, GB18030, GB2312,
+// Big 5 and KSC5601.
+constexpr int kMultiByteCodePages[] = {31, 32, 36, 37, 34, 40};
+
+// Kind 3 is the multi-byte code page that `pick` chooses.
+std::unique_ptr<cvhost::TextDecoder> Make(unsigned kind, std::size_t pick) {
   if (kind == 2) return cvhost::MakeByteTableDecoder(Table());
+  if (kind == 3) {
+    return cvhost::MakeTextDecoder(2, kMultiByteCodePages[pick % std::size(kMultiByteCodePages)]);
+  }
   return cvhost::MakeTextDecoder(static_cast<int>(kind), 0);
 }
 
@@ -51,7 +59,7 @@ std::string Decode(unsigned kind, const std::vector<std::uint8_t>& text,
     // the decoding; it also makes the sink drain often.
     cvhost::OutputSink sink(fd, "the capture", 64);
     cvhost::Utf8Output out(sink, mode);
-    std::unique_ptr<cvhost::TextDecoder> decoder = Make(kind);
+    std::unique_ptr<cvhost::TextDecoder> decoder = Make(kind, text.size());
     std::size_t from = 0;
     for (std::size_t k = 0; k <= cuts.size(); ++k) {
       const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
@@ -73,11 +81,12 @@ std::string Decode(unsigned kind, const std::vector<std::uint8_t>& text,
 
 }  // namespace
 
-// The first byte picks the decoder (low two bits), the line-end mode (next two) and how many
-// pieces (the rest); the next bytes, as many as pieces less one, say where the pieces end.
+// The first byte picks the decoder (low two bits; for the multi-byte tables, the text's length
+// picks the table), the line-end mode (next two) and how many pieces (the rest); the next
+// bytes, as many as pieces less one, say where the pieces end.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const unsigned kind = data[0] % 4 == 3 ? 0 : data[0] % 4;
+  const unsigned kind = data[0] % 4;
   const LineEnds mode = (data[0] >> 2) % 3 == 0   ? LineEnds::kLf
                         : (data[0] >> 2) % 3 == 1 ? LineEnds::kCr
                                                   : LineEnds::kCrLf;

@@ -78,7 +78,8 @@ CVPreference* MakePreference(FuzzedDataProvider& provider, bool groupsToo);
 CVPreference* MakeGroup(FuzzedDataProvider& provider, unsigned id) {
   if (provider.ConsumeBool()) return new CVGroupPreference(id);  // without members
   auto* group = new CVGroupPreference(id);
-  auto* members = new CVPreferenceList;
+  auto* members = cvstandin::NewGroupList();
+  if (members == nullptr) cvfuzz::Fail("the memory service is exhausted");
   for (int n = provider.ConsumeIntegralInRange(0, 4); n > 0; --n)
     members->Add(MakePreference(provider, false));
   group->SetConstituentPreferenceList(members);

@@ -179,4 +179,7 @@ class CV_API CVDCharacterAttributes : public Element {
   virtual Value* GetBackgroundShadingColorRef();
 };
 
+// For the stand-in's sources (see host/value.h): whether the bases declare destructors.
+#define CV_ELEMENT_BASE_DESTRUCTORS 1
+
 #endif  // CORVANE_HOST_DOCUMENT_MODEL_H_

@@ -41,7 +41,9 @@ class CV_API ElementUtil {
   static unsigned short GetChunkStatus();
 };
 
-// For the stand-in's sources (see host/value.h): GetChunkStatus's result type.
+// For the stand-in's sources (see host/value.h): GetChunkStatus's result type, and what
+// BeginChunk and EndChunk return.
 #define CV_CHUNK_STATUS unsigned short
+#define CV_CHUNK_CALL_RESULT void
 
 #endif  // CORVANE_HOST_ELEMENT_H_

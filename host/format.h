@@ -20,4 +20,7 @@ struct CV_API Format {
   char extension[11];
 };
 
+// For the stand-in's sources (see host/value.h): whether Format has array operators of its own.
+#define CV_FORMAT_ARRAY_OPERATORS 0
+
 #endif  // CORVANE_HOST_FORMAT_H_

@@ -15,8 +15,9 @@ class CV_API CVMemoryService {
   virtual void DeAllocate(void* block) = 0;
 };
 
-// For the stand-in's sources (see host/value.h): whether the service declares a
-// GetAvailableBytes before Allocate.
+// For the stand-in's sources (see host/value.h): whether the service's operations are virtual,
+// and whether it declares a GetAvailableBytes before Allocate.
+#define CV_MEMORY_SERVICE_VIRTUAL 1
 #define CV_MEMORY_SERVICE_HAS_AVAILABLE 0
 
 class CV_API CVMemoryHandler {

@@ -3,18 +3,16 @@
 // values and hands the list back.
 //
 // Ownership: a list owns its preferences and deletes them through their virtual destructors; a
-// group owns its constituent list; an enumeration owns its value-id array, which must come
-// from the memory service (CVMemoryService::Allocate) and goes back there. A list's storage
-// also comes from the memory service, whoever makes it: a reader module may take the block
-// through its own allocation from the same service and construct the list in it.
+// group owns its constituent list, which must come from the memory service (a reader module
+// takes the block through its own allocation from the service and constructs the list in it)
+// and goes back there; an enumeration owns its value-id array, which must come from the memory
+// service (CVMemoryService::Allocate) and goes back there.
 //
 // Texts: a preference without a name given shows the text that the reader module's string
 // table holds for its id, as do enumeration values for their value ids (see
 // host/standin/resources.h for how the framework finds the table).
 #ifndef CORVANE_HOST_PREFERENCES_H_
 #define CORVANE_HOST_PREFERENCES_H_
-
-#include <cstddef>
 
 #include "host/cv_api.h"
 #include "host/enums.h"
@@ -143,10 +141,6 @@ class CV_API CVPreferenceList {
   CVPreferenceList(const CVPreferenceList&) = delete;
   CVPreferenceList& operator=(const CVPreferenceList&) = delete;
 
-  // Storage from the memory service; a failed allocation makes the new-expression yield null.
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
-
   // Appends `preference` and takes it over. When it cannot be stored, the list deletes it and
   // throws std::bad_alloc. Null is ignored.
   void Add(CVPreference* preference);
@@ -159,5 +153,11 @@ class CV_API CVPreferenceList {
   int count_;
   int capacity_;
 };
+
+// For the stand-in's sources (see host/value.h): whether the list has a destructor of its own
+// and allocation operators, and what Add returns.
+#define CV_PREFERENCE_LIST_HAS_DESTRUCTOR 1
+#define CV_PREFERENCE_LIST_OPERATORS 0
+#define CV_LIST_ADD_RESULT void
 
 #endif  // CORVANE_HOST_PREFERENCES_H_

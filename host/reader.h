@@ -32,7 +32,11 @@ class CV_API CVReader {
   // The next element of the document, owned by the caller; null at the end or after a failure
   // (the global error code then says which).
   virtual Element* GetNextElement() = 0;
-  // Stores an array of the supported formats (released with delete[]) and its length.
+  // Stores an array of the supported formats and its length. Format has no array operators of
+  // its own, so the reader makes the array in one block of the memory service with the count
+  // stored in front of the records as new[] stores it; the host destroys the records and hands
+  // the block back to the memory service (cvstandin::DeleteFormatArray), where a delete[]
+  // would give it to the C heap.
   virtual void GetSupportedFormats(Format** formats, unsigned short* count) = 0;
   // Options of the framework's own export side; the framework's base adds nothing.
   virtual void GetMEPrefs(CVPreferenceList* list);
@@ -48,9 +52,6 @@ class CV_API CVReader {
   // The framework's protocol level that the reader speaks.
   int GetInterfaceVersion() const { return interfaceVersion; }
 
-  // The name of the integer member that a reader's constructor sets to 9; the name is the
-  // framework's, so a module reaches the member through this macro.
-#define CV_READER_VERSION_MEMBER interfaceVersion
   // For the stand-in's sources (see host/value.h): GetFileVersion's parameters.
 #define CV_FILE_VERSION_PARAMETERS CVStream* /*stream*/
 

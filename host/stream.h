@@ -73,9 +73,10 @@ class CV_API CVMemXferBytes : public CVXferBytes {
 };
 
 // For the stand-in's sources (see host/value.h): the transfer bytes' Read result and Write data
-// types, and whether CVStream declares a Write of its own.
+// and result types, and whether CVStream declares a Write of its own.
 #define CV_XFER_READ_RESULT unsigned
 #define CV_XFER_WRITE_DATA const void*
+#define CV_XFER_WRITE_RESULT unsigned
 #define CV_STREAM_HAS_WRITE 0
 
 class CV_API CVStreamUtilRef {

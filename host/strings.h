@@ -1,9 +1,8 @@
 // Strings of the framework: the string interface ICVString, the concrete string CCVString
 // (bytes plus a writing script) and the owning pointer ICVStringPtr.
 //
-// ICVStringPtr's inline members are emitted into every object that includes this header and
-// keep default visibility, so a reader module built with hidden visibility still exports them,
-// as the framework expects of every module.
+// ICVStringPtr's inline members are not the framework's to export: a reader module emits them
+// and exports them, as the framework expects of every module.
 #ifndef CORVANE_HOST_STRINGS_H_
 #define CORVANE_HOST_STRINGS_H_
 
@@ -42,8 +41,6 @@ class CV_API CCVString : public ICVString {
   WritingScriptEnum script_;
 };
 
-#define CV_STRINGPTR_INLINE __attribute__((used))
-
 // In the Microsoft ABI the members of an imported class are all imported, inline ones too; so
 // there the class is not imported as a whole: its inline members are emitted into each module,
 // which exports them, and only its framework operations come from the framework.
@@ -58,11 +55,11 @@ class CV_API CCVString : public ICVString {
 // Owns one ICVString*, deleting it through its virtual destructor.
 class CV_STRINGPTR_CLASS ICVStringPtr {
  public:
-  CV_STRINGPTR_INLINE ICVStringPtr() : string_(nullptr) {}
+  ICVStringPtr() : string_(nullptr) {}
   // Takes over `string`.
-  CV_STRINGPTR_INLINE explicit ICVStringPtr(ICVString* string) : string_(string) {}
-  CV_STRINGPTR_INLINE ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) { *this = other; }
-  CV_STRINGPTR_INLINE ~ICVStringPtr() {
+  explicit ICVStringPtr(ICVString* string) : string_(string) {}
+  ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) { *this = other; }
+  ~ICVStringPtr() {
     if (string_ != nullptr) delete string_;
   }
 
@@ -72,16 +69,16 @@ class CV_STRINGPTR_CLASS ICVStringPtr {
   CV_STRINGPTR_OPERATION ICVStringPtr& operator=(const ICVString* string);
   CV_STRINGPTR_OPERATION bool operator==(const ICVStringPtr& other) const;
 
-  CV_STRINGPTR_INLINE ICVString* GetPtr() const { return string_; }
-  CV_STRINGPTR_INLINE operator ICVString*() const { return string_; }
-  CV_STRINGPTR_INLINE ICVString* operator->() const { return string_; }
-  CV_STRINGPTR_INLINE ICVString& operator*() const { return *string_; }
+  ICVString* GetPtr() const { return string_; }
+  operator ICVString*() const { return string_; }
+  ICVString* operator->() const { return string_; }
+  ICVString& operator*() const { return *string_; }
 
   // Replaces the held string by a copy of `string`.
-  CV_STRINGPTR_INLINE void CopyString(const ICVString& string) { *this = &string; }
+  void CopyString(const ICVString& string) { *this = &string; }
 
   // Compares with `string` as two pointers compare, without taking `string` over.
-  CV_STRINGPTR_INLINE bool operator==(const ICVString* string) const {
+  bool operator==(const ICVString* string) const {
     ICVStringPtr other;
     other.string_ = const_cast<ICVString*>(string);
     bool equal = *this == other;
@@ -97,9 +94,12 @@ class CV_STRINGPTR_CLASS ICVStringPtr {
 // Returns the length of `source`.
 CV_API unsigned long CVStrlcpy(char* destination, const char* source, unsigned long size);
 
-// For the stand-in's sources (see host/value.h): CVStrlcpy's size type, and whether CCVString is
-// an ICVString.
+// For the stand-in's sources (see host/value.h): CVStrlcpy's size type, whether CCVString is an
+// ICVString, and what SetCString and the equality return (and whether the equality is const).
 #define CV_STRLCPY_SIZE unsigned long
 #define CV_STRING_IS_INTERFACE 1
+#define CV_SET_CSTRING_RESULT void
+#define CV_STRING_EQUALS_RESULT bool
+#define CV_STRING_EQUALS_CONST const
 
 #endif  // CORVANE_HOST_STRINGS_H_

@@ -10,9 +10,10 @@ class CCVString;
 class CVStream;
 
 // What this declaration set answers where the framework's interface leaves it open, for the
-// stand-in's sources, which are built from other declaration sets too
-// (tests/framework_variant/host/): GetContent's result and how the factories take the content.
-// A reader module uses neither.
+// stand-in's sources, which are built from other declaration sets too (tests/framework_variant/
+// and the view of tests/framework_vendor/ in tests/framework_vendor/standin/host/): here
+// GetContent's result and how the factories take the content; each header has its own. A
+// reader module uses none of them.
 #define CV_CONTENT_RESULT bool
 #define CV_FACTORY_CONTENT(T) const T&
 

@@ -1,5 +1,7 @@
 #include "hostside/json.h"
 
+#include "hostside/text_facts/utf8_rule.h"
+
 namespace cvhostside {
 namespace {
 
@@ -7,29 +9,12 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 // Length of the UTF-8 sequence at `text[i]`, or 0 when it is not well formed.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  unsigned char lead = static_cast<unsigned char>(text[i]);
-  std::size_t length;
-  unsigned minimum;
-  unsigned codePoint;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-  } else {
-    return 0;
+  const Utf8Lead lead = Utf8LeadOf(static_cast<std::uint8_t>(text[i]));
+  if (lead.StartsNone() || text.size() - i <= lead.needs) return 0;
+  for (unsigned k = 1; k <= lead.needs; ++k) {
+    if (!lead.Fits(k, static_cast<std::uint8_t>(text[i + k]))) return 0;
   }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF) return 0;
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-  return length;
+  return std::size_t{lead.needs} + 1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "hostside/recognition_explainer.h"
 
+#include "hostside/text_facts/byte_order_mark.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -71,22 +73,22 @@ Recognition ExplainRecognition(const std::uint8_t* sample, std::size_t size) {
   Recognition r;
   const std::size_t n = std::min(size, kRecognitionSample);
   r.sampleSize = n;
-  if (n >= 2 && sample[0] == 0xFF && sample[1] == 0xFE) {
-    r.text = true;
-    r.rule = RecognitionRule::kByteOrderMark;
-    r.mark = "UTF-16 little-endian";
-    return r;
+  switch (ReadByteOrderMark(sample, n).kind) {
+    case MarkKind::kUtf16Le:
+      r.mark = "UTF-16 little-endian";
+      break;
+    case MarkKind::kUtf16Be:
+      r.mark = "UTF-16 big-endian";
+      break;
+    case MarkKind::kUtf8:
+      r.mark = "UTF-8";
+      break;
+    case MarkKind::kNone:
+      break;
   }
-  if (n >= 2 && sample[0] == 0xFE && sample[1] == 0xFF) {
+  if (!r.mark.empty()) {
     r.text = true;
     r.rule = RecognitionRule::kByteOrderMark;
-    r.mark = "UTF-16 big-endian";
-    return r;
-  }
-  if (n >= 3 && sample[0] == 0xEF && sample[1] == 0xBB && sample[2] == 0xBF) {
-    r.text = true;
-    r.rule = RecognitionRule::kByteOrderMark;
-    r.mark = "UTF-8";
     return r;
   }
   if (n == 0) {

@@ -1,7 +1,7 @@
 // The element classes and their getters.
 #include "model/elements.h"
 
-#include "host/value.h"
+#include "base/framework.h"
 #include "options/catalogue.h"
 
 namespace plaintext {
@@ -25,7 +25,7 @@ constexpr std::int32_t kFilePlatformValueBase = 506;
 TextPublication::TextPublication() : TextPublication(nullptr) {}
 
 TextPublication::TextPublication(const PublicationSettings* settings)
-    : CVDPublication(kCVElementPublication),
+    : CVDPublication(kPublicationElement),
       hasSettings(settings != nullptr),
       filePlatform(settings != nullptr ? settings->filePlatform : FilePlatform::kNone),
       useTypographersQuotes(settings != nullptr && settings->useTypographersQuotes),
@@ -46,7 +46,7 @@ Value* TextPublication::GetFilePlatform() {
 
 Value* TextPublication::GetVerticalAlignment() {
   Value* value = nullptr;
-  VerticalAlignmentEnum content = kCVVerticalAlignmentTop;
+  auto content = static_cast<VerticalAlignmentEnum>(0);
   ValueUtil::CreateValueVerticalAlignmentEnum(content, value);
   return value;
 }
@@ -59,7 +59,7 @@ Value* TextPublication::GetSecondFlag() {
   return hasSettings ? Bool16(secondFlag) : nullptr;
 }
 
-TextParentStory::TextParentStory() : CVDParentStory(kCVElementParentStory) {}
+TextParentStory::TextParentStory() : CVDParentStory(kParentStoryElement) {}
 TextParentStory::~TextParentStory() = default;
 Value* TextParentStory::GetStoryInfo() {
   return nullptr;
@@ -69,7 +69,7 @@ TextMemXferBytes::TextMemXferBytes() = default;
 TextMemXferBytes::~TextMemXferBytes() = default;
 
 TextChildStory::TextChildStory()
-    : CVDChildStory(kCVElementChildStory), textStream(nullptr), textBytes(nullptr) {
+    : CVDChildStory(kChildStoryElement), textStream(nullptr), textBytes(nullptr) {
   textBytes = new TextMemXferBytes;
   // Without a store there is nothing to read; the framework is not asked for a stream over
   // nothing.
@@ -91,11 +91,11 @@ Value* TextChildStory::GetTextStream() {
   return value;
 }
 
-TextRunList::TextRunList() : Element(kCVElementRunList) {}
+TextRunList::TextRunList() : Element(kRunListElement) {}
 TextRunList::~TextRunList() = default;
 
 TextCharacterRun::TextCharacterRun(unsigned start, unsigned end)
-    : CVDCharacterRun(kCVElementCharacterRun), start(start), end(end) {}
+    : CVDCharacterRun(kCharacterRunElement), start(start), end(end) {}
 TextCharacterRun::~TextCharacterRun() = default;
 
 Value* TextCharacterRun::GetEndPosition() {
@@ -111,7 +111,7 @@ Value* TextCharacterRun::GetStartPosition() {
 }
 
 TextCharacterAttributes::TextCharacterAttributes()
-    : CVDCharacterAttributes(kCVElementCharacterAttributes) {}
+    : CVDCharacterAttributes(kCharacterAttributesElement) {}
 TextCharacterAttributes::~TextCharacterAttributes() = default;
 
 Value* TextCharacterAttributes::GetDictionaryLanguage() {

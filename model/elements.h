@@ -8,11 +8,9 @@
 
 #include <cstdint>
 
+#include "base/framework.h"
 #include "base/import_options.h"
 #include "base/module_memory.h"
-#include "host/document_model.h"
-#include "host/enums.h"
-#include "host/stream.h"
 
 namespace plaintext {
 
@@ -105,11 +103,11 @@ class TextCharacterAttributes : public CVDCharacterAttributes, public ModuleObje
   Value* GetWritingScript() override;
   Value* GetCodePage() override;
 
-  WritingScriptEnum writingScript = kCVWritingScriptRoman;
-  CodePageEnum codePage = kCVCodePageAnsi;
+  WritingScriptEnum writingScript = static_cast<WritingScriptEnum>(0);
+  CodePageEnum codePage = static_cast<CodePageEnum>(27);
   std::int32_t dictionaryLanguage = -1;
   bool isUnicode = false;
-  TextEncodingEnum textEncoding = kCVTextEncodingCodePage;
+  TextEncodingEnum textEncoding = static_cast<TextEncodingEnum>(2);
 };
 
 }  // namespace plaintext

@@ -3,6 +3,7 @@
 #include "model/story_builder.h"
 
 #include <new>
+#include <utility>
 
 #include "model/elements.h"
 #include "options/catalogue.h"
@@ -14,8 +15,10 @@ namespace {
 // import rather than dropping text.
 void WriteText(TextChildStory* story, const void* data, unsigned bytes) {
   if (bytes == 0) return;
-  // Write takes the bytes through a pointer that may not be const; it only reads them.
-  if (story->TextBytes()->Write(const_cast<void*>(data), bytes) != bytes) throw std::bad_alloc();
+  // Write takes the bytes through a pointer that may not be const; it only reads them. Its count
+  // may be signed or unsigned.
+  if (std::cmp_not_equal(story->TextBytes()->Write(const_cast<void*>(data), bytes), bytes))
+    throw std::bad_alloc();
 }
 
 // The slice's child story, made on first use.

@@ -1,13 +1,13 @@
 // The character set catalogue's lookups over its table (options/catalogue_names.h).
 #include "options/catalogue.h"
 
-#include "host/strings.h"
+#include "base/framework.h"
 
 namespace plaintext {
 
 int CharacterSetIndexForName(const CCVString& name) {
   for (const CatalogueName& entry : kCatalogueNames) {
-    if (name == entry.name) return entry.index;
+    if (TextEquals(name, entry.name)) return entry.index;
   }
   return 0;
 }

@@ -17,12 +17,16 @@ inline constexpr int kCharacterSetCount = 46;
 inline constexpr int kCatalogueNameCount = 47;
 
 // How a host turns the entry's code-page text into Unicode: the converters that know the
-// character set, under their own names. cvhost tries iconv, then ICU, then the byte table; on
-// Windows the byte table, then the system's code pages (whose Macintosh, KOI8-U and ISO 8859-7
-// tables are older ones). All null and 0: no converter knows it, and `none` says why. The
-// module decodes nothing and reads none of this.
+// character set, under their own names. cvhost decodes a multi-byte set with its own table when
+// it has one, and tries iconv, then ICU, then the byte table; on Windows the byte table, then
+// the system's code pages (whose Macintosh, KOI8-U and ISO 8859-7 tables are older ones). All
+// null and 0: no converter knows it, and `none` says why. The module decodes nothing and reads
+// none of this.
 struct TextConversion {
   const char* table = nullptr;  // a byte table built from Perl's Encode module (by its name)
+  // A multi-byte table of cvhost's, by the name its source gives the set
+  // (tools/cvhost/decode/make_multibyte_tables.pl).
+  const char* multiByteTable = nullptr;
   const char* iconv = nullptr;  // the C library's iconv name
   const char* icu = nullptr;    // ICU's converter name
   int windowsCodePage = 0;      // the Windows code page that decodes it there
@@ -34,6 +38,12 @@ struct TextConversion {
   constexpr TextConversion WithTable(const char* name) const {
     TextConversion with = *this;
     with.table = name;
+    return with;
+  }
+  // The same with a multi-byte table as well.
+  constexpr TextConversion WithMultiByteTable(const char* name) const {
+    TextConversion with = *this;
+    with.multiByteTable = name;
     return with;
   }
 };
@@ -73,31 +83,34 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      "cp1252 windows-1252"},
     {{{"Unicode UTF16", 4}}, 0, 54, CodePageForm::kSingleByte, {.utf8 = true}, ""},
     {{{"Unicode UTF8", 3}}, 0, 54, CodePageForm::kSingleByte, {.utf8 = true}, "utf-8 utf8"},
-    // The C library's Shift-JIS reads 5C and 7E as JIS X 0201's yen sign and overline.
+    // Windows' Shift-JIS. The C library's Shift-JIS reads 5C and 7E as JIS X 0201's yen sign
+    // and overline.
     {{{"ShiftJis", 5}, {"ShiftJIS", 6}},
      1,
      31,
      CodePageForm::kShiftJis,
-     Converters(nullptr, "Shift_JIS", 932),
+     Converters(nullptr, "Shift_JIS", 932).WithMultiByteTable("cp932"),
      "shift_jis sjis"},
+    // The Macintosh's Shift-JIS, with Apple's extensions.
     {{{"Recommend:ShiftJIS 83pv", 7}},
      33,
      31,
      CodePageForm::kShiftJis,
-     Converters(nullptr, "Shift_JIS", 932),
+     Converters(nullptr, "Shift_JIS", 932).WithMultiByteTable("MacJapanese"),
      ""},
-    // The 1990 JIS X 0208 Shift-JIS; the platform's own extensions have no converter.
+    // The 1990 JIS X 0208 Shift-JIS of the Macintosh, with Apple's extensions (no system
+    // converter has them).
     {{{"ShiftJIS 90pv", 8}},
      34,
      32,
      CodePageForm::kShiftJis,
-     Converters(nullptr, "Shift_JIS", 932),
+     Converters(nullptr, "Shift_JIS", 932).WithMultiByteTable("MacJapanese"),
      ""},
     {{{"ShiftJIS 90ms", 9}},
      35,
      33,
      CodePageForm::kShiftJis,
-     Converters("CP932", "windows-31j", 932),
+     Converters("CP932", "windows-31j", 932).WithMultiByteTable("cp932"),
      "cp932 windows-31j"},
     // GB2312 as EUC-CN: a byte that begins no GB2312 character is ill-formed (GBK, code page
     // 936, is a name of its own in cvhost).
@@ -105,21 +118,23 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      25,
      37,
      CodePageForm::kDoubleByte,
-     Converters("EUC-CN", nullptr, 20936),
+     Converters("EUC-CN", nullptr, 20936).WithMultiByteTable("euc-cn"),
      "euc-cn"},
     // Its four-byte characters cover all of Unicode, the C1 controls too.
     {{{"GB18030", 11}},
      38,
      36,
      CodePageForm::kGb18030,
-     {.iconv = "GB18030", .icu = "gb18030", .windowsCodePage = 54936, .c1Controls = true},
+     TextConversion{
+         .iconv = "GB18030", .icu = "gb18030", .windowsCodePage = 54936, .c1Controls = true}
+         .WithMultiByteTable("gb18030"),
      "gb18030"},
     // Big 5 as code page 950.
     {{{"Chinese Big 5", 12}},
      2,
      34,
      CodePageForm::kDoubleByte,
-     Converters("CP950", "Big5", 950),
+     Converters("CP950", "Big5", 950).WithMultiByteTable("cp950"),
      "big5 cp950"},
     {{{"Macintosh CE", 13}},
      29,
@@ -193,7 +208,7 @@ inline constexpr CatalogueRow kCatalogue[kCharacterSetCount] = {
      3,
      40,
      CodePageForm::kDoubleByte,
-     Converters("CP949", "windows-949", 949),
+     Converters("CP949", "windows-949", 949).WithMultiByteTable("cp949"),
      "euc-kr cp949"},
     {{{"Dos Latin 2", 22}},
      29,

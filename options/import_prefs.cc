@@ -1,17 +1,18 @@
 // The offering of the import options for a stream: seven entries in the order of the table in
 // options/offered_list.h (character set, platform, dictionary, the two clean-up groups, the
 // dictionary integer, and a group that reports the stream's byte-order mark). Everything made
-// here is held until the list takes it over, so that a failure at any point leaks nothing.
+// here is held until the list takes it over, so that a failure at any point leaks nothing. A
+// group gets its member list as soon as both exist and the members are added to it there: the
+// module never has to destroy a framework list itself, whose destructor the framework need not
+// export.
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
 
+#include "base/framework.h"
 #include "base/import_options.h"
 #include "base/module_memory.h"
-#include "host/preferences.h"
-#include "host/stream.h"
-#include "host/strings.h"
 #include "options/offered_list.h"
 #include "options/preferences.h"
 #include "text/byte_order_mark.h"
@@ -37,14 +38,15 @@ struct ValueIds {
   std::unique_ptr<unsigned[], ReleaseValueIds> ids;
   int count = 0;
 };
-// Preferences and lists until a list or group takes them over; deleting them returns their
-// storage through the module (preferences and lists alike).
+// Preferences until a list or group takes them over; deleting them returns their storage
+// through the module, and deleting a group deletes its member list with it (the framework's).
 using OwnedPreference = std::unique_ptr<CVPreference>;
 using OwnedEnumeration = std::unique_ptr<TextEnumPreference>;
-struct DeleteList {
-  void operator()(CVPreferenceList* list) const noexcept { DeletePreferenceList(list); }
+// A group and the member list it holds.
+struct Group {
+  OwnedPreference group;
+  CVPreferenceList* members = nullptr;
 };
-using OwnedList = std::unique_ptr<CVPreferenceList, DeleteList>;
 
 // A value-id array from the module's array allocation; its ids are null when none can be had.
 template <std::size_t N>
@@ -65,19 +67,22 @@ OwnedPreference MakePreference(Args&&... args) {
 // An enumeration with script-32 `name` and locale 0 that takes `values` over once it exists;
 // null when its storage cannot be had (`values` then stays the caller's).
 OwnedEnumeration MakeEnumeration(const char* name, unsigned id, ValueIds& values) {
-  const CCVString text(name, kCVWritingScriptDefault);
+  const CCVString text(name, kStringScript);
   OwnedEnumeration enumeration(
-      new TextEnumPreference(text, id, values.count, values.ids.get(), kCVLocaleDefault));
+      new TextEnumPreference(text, id, values.count, values.ids.get(), kEnumerationLocale));
   if (enumeration != nullptr) static_cast<void>(values.ids.release());
   return enumeration;
 }
 
-// A group that takes `members` over once it exists; null when its storage cannot be had.
-OwnedPreference MakeGroup(unsigned id, OwnedList& members) {
+// A group that holds a new, empty member list; both null when either cannot be had. The list
+// is the group's from the start, so that deleting the group releases it whatever happens next.
+Group MakeGroup(unsigned id) {
   std::unique_ptr<TextGroupPreference> group(new TextGroupPreference(id));
-  if (group == nullptr) return nullptr;
-  group->SetConstituentPreferenceList(members.release());
-  return group;
+  if (group == nullptr) return {};
+  CVPreferenceList* members = NewFrameworkObject<CVPreferenceList>();
+  if (members == nullptr) return {};
+  group->SetConstituentPreferenceList(members);
+  return {std::move(group), members};
 }
 
 // Adds `preference` to `list`, which takes it over (and deletes it itself when it cannot store
@@ -91,9 +96,9 @@ void AddTo(CVPreferenceList* list, std::unique_ptr<T>& preference) {
 // start. A stream that cannot be positioned or read shows no mark.
 ByteOrderMark SniffByteOrderMark(CVStream* stream, TextBuffer& buffer) {
   if (stream == nullptr) return ByteOrderMark::kNone;
-  const bool atStart = stream->Seek(0, kCVSeekFromStart) == 0;
+  const bool atStart = stream->Seek(0, kSeekFromStart) == 0;
   const unsigned count = atStart ? ReadFully(stream, buffer, kLongestByteOrderMark) : 0;
-  stream->Seek(0, kCVSeekFromStart);
+  stream->Seek(0, kSeekFromStart);
   return DetectByteOrderMark(buffer, count);
 }
 
@@ -125,8 +130,8 @@ const char* UnicodeEncodingText(ByteOrderMark mark) {
 
 // Group 5000, "Extra Carriage Returns": the two return options and the typographer's quotes.
 OwnedPreference MakeReturnsGroup() {
-  OwnedList members(NewPreferenceList());
-  if (members == nullptr) return nullptr;
+  Group returns = MakeGroup(kReturnsGroupEntry.id);
+  if (returns.group == nullptr) return nullptr;
   static_assert(
       InOrder({kLineEndReturnsMember, kParagraphReturnsMember, kTypographersQuotesMember}));
   const struct {
@@ -138,37 +143,37 @@ OwnedPreference MakeReturnsGroup() {
   for (const auto& boolean : booleans) {
     OwnedPreference member = MakePreference<TextBooleanPreference>(boolean.value, boolean.id);
     if (member == nullptr) return nullptr;
-    AddTo(members.get(), member);
+    AddTo(returns.members, member);
   }
-  return MakeGroup(kReturnsGroupEntry.id, members);
+  return std::move(returns.group);
 }
 
 // Group 6000, "Extra Spaces": replace runs of spaces, and the shortest run replaced.
 OwnedPreference MakeSpacesGroup() {
-  OwnedList members(NewPreferenceList());
-  if (members == nullptr) return nullptr;
+  Group spaces = MakeGroup(kSpacesGroupEntry.id);
+  if (spaces.group == nullptr) return nullptr;
   static_assert(InOrder({kSpacesToTabMember, kSpacesToTabCountMember}));
   OwnedPreference replace = MakePreference<TextBooleanPreference>(short{0}, kSpacesToTabMember.id);
   if (replace == nullptr) return nullptr;
-  AddTo(members.get(), replace);
+  AddTo(spaces.members, replace);
   OwnedPreference count =
       MakePreference<TextIntegerPreference>(kDefaultSpacesToTabCount, kSpacesToTabCountMember.id);
   if (count == nullptr) return nullptr;
-  AddTo(members.get(), count);
-  return MakeGroup(kSpacesGroupEntry.id, members);
+  AddTo(spaces.members, count);
+  return std::move(spaces.group);
 }
 
 // Group 6700: whether a byte-order mark was found, and what it says.
 OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
-  OwnedList members(NewPreferenceList());
-  if (members == nullptr) return nullptr;
+  Group byteOrder = MakeGroup(kByteOrderGroupEntry.id);
+  if (byteOrder.group == nullptr) return nullptr;
   static_assert(InOrder({kMarkFoundMember, kEndiannessMember, kUnicodeEncodingMember}));
   const short found = mark != ByteOrderMark::kNone ? 1 : 0;
   OwnedPreference markFound = MakePreference<TextBooleanPreference>(found, kMarkFoundMember.id);
   if (markFound == nullptr) return nullptr;
-  AddTo(members.get(), markFound);
+  AddTo(byteOrder.members, markFound);
 
-  CCVString text(kCVWritingScriptDefault);
+  CCVString text(kStringScript);
 
   ValueIds endiannessIds = MakeValueIds(kEndiannessValues);
   if (endiannessIds.ids == nullptr) return nullptr;
@@ -177,7 +182,7 @@ OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
   if (endianness == nullptr) return nullptr;
   text.SetCString(EndiannessText(mark));
   endianness->SetCurrentValue(text);
-  AddTo(members.get(), endianness);
+  AddTo(byteOrder.members, endianness);
 
   ValueIds encodingIds = MakeValueIds(kUnicodeEncodingValues);
   if (encodingIds.ids == nullptr) return nullptr;
@@ -186,9 +191,9 @@ OwnedPreference MakeByteOrderGroup(ByteOrderMark mark) {
   if (encoding == nullptr) return nullptr;
   text.SetCString(UnicodeEncodingText(mark));
   encoding->SetCurrentValue(text);
-  AddTo(members.get(), encoding);
+  AddTo(byteOrder.members, encoding);
 
-  return MakeGroup(kByteOrderGroupEntry.id, members);
+  return std::move(byteOrder.group);
 }
 
 }  // namespace

@@ -3,30 +3,11 @@
 // the framework's virtual destructor reaches.
 #include "options/preferences.h"
 
-#include <new>
-
 namespace plaintext {
 
 TextBooleanPreference::~TextBooleanPreference() = default;
 TextIntegerPreference::~TextIntegerPreference() = default;
 TextGroupPreference::~TextGroupPreference() = default;
 TextEnumPreference::~TextEnumPreference() = default;
-
-CVPreferenceList* NewPreferenceList() {
-  void* block = ModuleAllocate(sizeof(CVPreferenceList));
-  if (block == nullptr) return nullptr;
-  try {
-    return ::new (block) CVPreferenceList;
-  } catch (...) {
-    ModuleRelease(block);
-    throw;
-  }
-}
-
-void DeletePreferenceList(CVPreferenceList* list) noexcept {
-  if (list == nullptr) return;
-  list->CVPreferenceList::~CVPreferenceList();
-  ModuleRelease(list);
-}
 
 }  // namespace plaintext

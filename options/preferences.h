@@ -6,11 +6,8 @@
 #ifndef CORVANE_OPTIONS_PREFERENCES_H_
 #define CORVANE_OPTIONS_PREFERENCES_H_
 
+#include "base/framework.h"
 #include "base/module_memory.h"
-#include "host/enums.h"
-#include "host/preferences.h"
-
-class CCVString;
 
 namespace plaintext {
 
@@ -42,15 +39,6 @@ class TextEnumPreference : public CVEnumPreference, public ModuleObject {
       : CVEnumPreference(name, id, count, valueIds, locale) {}
   ~TextEnumPreference() override;
 };
-
-// A new, empty framework preference list whose storage comes from the module's allocation;
-// null when none can be had. The list is an ordinary CVPreferenceList: once a group has taken it
-// over the framework deletes it, and its storage goes back to the same memory service.
-CVPreferenceList* NewPreferenceList();
-// Destroys a list from NewPreferenceList that nobody took over and releases its storage as it
-// was taken, whether or not the framework's list has a virtual destructor or operators of its
-// own. Null is ignored.
-void DeletePreferenceList(CVPreferenceList* list) noexcept;
 
 }  // namespace plaintext
 

@@ -9,9 +9,7 @@
 // gives the same options.
 #include <memory>
 
-#include "host/preferences.h"
-#include "host/strings.h"
-#include "host/value.h"
+#include "base/framework.h"
 #include "options/catalogue.h"
 #include "options/offered_list.h"
 
@@ -58,16 +56,16 @@ bool ReadText(CVPreferenceList* list, const OfferedPreference& entry, CCVString&
 }
 
 Platform PlatformForText(const CCVString& text) {
-  if (text == "PC") return Platform::kPc;
-  if (text == "Macintosh") return Platform::kMacintosh;
-  if (text == "MACTEL") return Platform::kMactel;
+  if (TextEquals(text, "PC")) return Platform::kPc;
+  if (TextEquals(text, "Macintosh")) return Platform::kMacintosh;
+  if (TextEquals(text, "MACTEL")) return Platform::kMactel;
   return Platform::kPc;
 }
 
 }  // namespace
 
 ImportOptions* ReadImportOptions(CVPreferenceList* list, PublicationSettings*& settings) {
-  CCVString text(kCVWritingScriptDefault);
+  CCVString text(kStringScript);
   auto* options = new ImportOptions;
   if (options == nullptr || list == nullptr) return options;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/resources.h"
+#include "base/framework.h"
 
 namespace plaintext {
 namespace {

@@ -4,8 +4,7 @@
 // and the call that finds nothing left closes them all.
 #include <new>
 
-#include "host/element.h"
-#include "host/errors.h"
+#include "base/framework.h"
 #include "model/elements.h"
 #include "model/story_builder.h"
 #include "reader/plain_text_reader.h"

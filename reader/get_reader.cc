@@ -1,7 +1,5 @@
 // The module's exported entry point. The module also exports the inline members of the
-// framework's ICVStringPtr, which host/strings.h emits with default visibility into every
-// object that includes it; the export list is reader/exports.map.
-#include "host/strings.h"
+// framework's ICVStringPtr, which reader/string_pointer.cc emits.
 #include "reader/plain_text_reader.h"
 
 extern "C" __attribute__((visibility("default"))) CVReader* GetReader() {

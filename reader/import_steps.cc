@@ -10,7 +10,7 @@
 
 namespace plaintext {
 
-bool PlainTextReader::CanRead(CVStream* stream) {
+CanReadResult PlainTextReader::CanRead(CVStream* stream) {
   return IsPlainTextStream(stream, textBuffer, textControlMask, toleratedControlMask);
 }
 
@@ -30,6 +30,7 @@ bool PlainTextReader::SelectEncoding() {
   sliceRules =
       MakeSliceRules(encoding, swapBytes, textControlMask,
                      CodePageFormForCharacterSet(importOptions->characterSet), *importOptions);
+  sliceCarry = SliceCarry();
   return selected;
 }
 
@@ -41,7 +42,8 @@ void PlainTextReader::ProcessNextSlice() {
 
 void PlainTextReader::ReadSlice() {
   storyBuilder.SetPositionsInBytes(positionsInBytes);
-  if (plaintext::ReadSlice(stream, sliceRules, textBuffer, storyBuilder)) EmitCharacterRun();
+  if (plaintext::ReadSlice(stream, sliceRules, textBuffer, storyBuilder, sliceCarry))
+    EmitCharacterRun();
 }
 
 void PlainTextReader::ClearSliceState() {

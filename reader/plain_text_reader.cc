@@ -3,16 +3,23 @@
 #include "reader/plain_text_reader.h"
 
 #include "base/module_memory.h"
-#include "host/format.h"
-#include "host/strings.h"
 #include "model/elements.h"
 
 namespace plaintext {
 namespace {
 
-// The value of the framework's integer member (CV_READER_VERSION_MEMBER of host/reader.h) that
+// The value of the framework's integer member (CV_READER_VERSION_MEMBER of corvane_sdk.h) that
 // a reader sets.
 constexpr int kInterfaceVersion = 9;
+
+// The size CVStrlcpy is given for an extension: at most 10 characters and the terminator,
+// whatever room the framework's field has beyond that.
+constexpr int kExtensionSize = 11;
+static_assert(sizeof(Format::CV_FORMAT_EXTENSION) >= kExtensionSize,
+              "Format's extension field holds fewer than 11 bytes");
+static_assert(sizeof(Format::CV_FORMAT_FILE_TYPE) == 4 &&
+                  sizeof(Format::CV_FORMAT_SECOND_FIELD) == 4,
+              "Format's first two fields are 32-bit");
 
 // The file platform the publication reports for the platform option.
 FilePlatform FilePlatformFor(Platform platform) {
@@ -93,21 +100,21 @@ void PlainTextReader::SetPositionsInBytes(bool inBytes) {
 
 void PlainTextReader::GetSupportedFormats(Format** formats, unsigned short* count) {
   if (formats == nullptr || count == nullptr) return;
-  // The module's own array allocation, with the count stored as new[] stores it: the host
-  // destroys the records and gives the block back to the memory service.
-  Format* records = NewCountedArray<Format>(2);
+  // An array that the host releases as an array: Format's own new[] where it declares one,
+  // else the module's array allocation with the count stored as new[] stores it.
+  Format* records = NewFrameworkArray<Format>(2);
   *formats = records;
   if (records == nullptr) {
     *count = 0;
     return;
   }
   *count = 2;
-  records[0].fileType = 0x54455854;  // 'TEXT'
-  records[0].fileCreator = 0;
-  CVStrlcpy(records[0].extension, "txt", sizeof records[0].extension);
-  records[1].fileType = 0x75747874;  // 'utxt'
-  records[1].fileCreator = 0;
-  CVStrlcpy(records[1].extension, "utxt", sizeof records[1].extension);
+  records[0].CV_FORMAT_FILE_TYPE = 0x54455854;  // 'TEXT'
+  records[0].CV_FORMAT_SECOND_FIELD = 0;
+  CVStrlcpy(records[0].CV_FORMAT_EXTENSION, "txt", kExtensionSize);
+  records[1].CV_FORMAT_FILE_TYPE = 0x75747874;  // 'utxt'
+  records[1].CV_FORMAT_SECOND_FIELD = 0;
+  CVStrlcpy(records[1].CV_FORMAT_EXTENSION, "utxt", kExtensionSize);
 }
 
 }  // namespace plaintext

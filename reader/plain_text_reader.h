@@ -7,14 +7,16 @@
 #define CORVANE_READER_PLAIN_TEXT_READER_H_
 
 #include <cstdint>
+#include <utility>
 
 #include "base/control_masks.h"
 #include "base/encoding.h"
+#include "base/framework.h"
 #include "base/import_options.h"
 #include "base/module_memory.h"
-#include "host/reader.h"
 #include "model/story_builder.h"
 #include "reader/element_queue.h"
+#include "text/slice_reader.h"
 #include "text/slice_rules.h"
 
 class CVPreferenceList;
@@ -29,6 +31,9 @@ class PlainTextReader;
 // The one reader, made by GetReader and forgotten by its destructor.
 extern PlainTextReader* moduleReader;
 
+// CanRead's result as the framework declares it (a bool, or an integer that is nonzero for yes).
+using CanReadResult = decltype(std::declval<CVReader&>().CanRead(nullptr));
+
 class PlainTextReader : public CVReader, public ModuleObject {
  public:
   // Fields as the host's first import finds them; throws std::bad_alloc when the queue's
@@ -36,7 +41,7 @@ class PlainTextReader : public CVReader, public ModuleObject {
   PlainTextReader();
   ~PlainTextReader() override;
 
-  bool CanRead(CVStream* stream) override;
+  CanReadResult CanRead(CVStream* stream) override;
   void GetImportPrefs(CVStream* stream, CVPreferenceList* list) override;
   void Init(CVStream* stream, CVPreferenceList* list) override;
   void Reset() override;
@@ -104,8 +109,10 @@ class PlainTextReader : public CVReader, public ModuleObject {
   std::uint32_t toleratedControlMask = kToleratedControlMask;
   std::uint32_t textControlMask = kTextControlMask;
   ImportOptions* importOptions = nullptr;
-  // How the import's slices are read and cleaned: built once, by SelectEncoding.
+  // How the import's slices are read and cleaned: built once, by SelectEncoding, which also
+  // starts the carry from one slice to the next afresh.
   SliceRules sliceRules;
+  SliceCarry sliceCarry;
   ImportState importState = ImportState::kNone;
 };
 

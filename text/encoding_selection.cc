@@ -1,7 +1,7 @@
 // Encoding selection from the byte-order mark and the character-set option.
 #include "text/encoding_selection.h"
 
-#include "host/stream.h"
+#include "base/framework.h"
 #include "text/byte_order_mark.h"
 #include "text/stream_reading.h"
 
@@ -9,7 +9,7 @@ namespace plaintext {
 
 bool SelectEncoding(CVStream* stream, const ImportOptions& options, TextBuffer& buffer,
                     EncodingChoice& choice) {
-  if (stream->Seek(0, kCVSeekFromStart) != 0) return false;
+  if (stream->Seek(0, kSeekFromStart) != 0) return false;
   // A stream that ends before three bytes shows what it holds: a two-byte mark, or none.
   const unsigned n = ReadFully(stream, buffer, kLongestByteOrderMark);
   const ByteOrderMark mark = DetectByteOrderMark(buffer, n);
@@ -26,7 +26,7 @@ bool SelectEncoding(CVStream* stream, const ImportOptions& options, TextBuffer& 
     case ByteOrderMark::kNone:
       break;
   }
-  if (stream->Seek(ByteOrderMarkLength(mark), kCVSeekFromStart) != 0) return false;
+  if (stream->Seek(ByteOrderMarkLength(mark), kSeekFromStart) != 0) return false;
 
   if (n >= 2) {
     if (options.characterSet == kCharacterSetUtf16) {

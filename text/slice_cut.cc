@@ -233,7 +233,102 @@ std::size_t FindSafeCut(const Units& units, const std::uint8_t* data, const Slic
   return lastSafe;
 }
 
+// Whether the unit at `last`, the last one that the control filter keeps, may begin or go on
+// with a run of spaces that spaces-to-tab counts across the slice end: a space, and with the
+// Shift-JIS character set a first byte 0x81 or the 0x40 after one of a full-width space.
+bool MayGoOnWithSpaces(const Units& units, std::size_t last, const SliceRules& rules) {
+  const std::uint32_t unit = units[last];
+  if (unit == kSpace) return true;
+  if (!rules.ShiftJisSpaces()) return false;
+  return unit == 0x81 || (unit == 0x40 && FollowsWideSpaceLead(units, last, rules));
+}
+
+// Whether a line-end unit (in UTF-16 also U+2028, U+2029) stands anywhere among the units.
+bool HoldsLineEnd(const Units& units, const std::uint8_t* data, const SliceRules& rules) {
+  LineEnds lineEnds(units, data, rules);
+  return lineEnds.LastBefore(units.Count()) != kNone;
+}
+
+// The unit as the control filter leaves it where line ends pair: U+2028 as LF, U+2029 as CR.
+std::uint32_t AsFiltered(std::uint32_t unit, const SliceRules& rules) {
+  if (rules.encoding != Encoding::kUtf16) return unit;
+  return unit == kLineSeparator ? kLF : unit == kParagraphSeparator ? kCR : unit;
+}
+
+// The control value that the filter drops, as which a joined LF is rewritten; 0 when the mask
+// keeps every control value.
+std::uint32_t DroppedControlValue(const SliceRules& rules) {
+  for (std::uint32_t value = 1; value <= 31; ++value) {
+    if (IsDroppedControl(value, rules)) return value;
+  }
+  return 0;
+}
+static_assert(plaintext::IsDroppedControl(1, kTextControlMask),
+              "the reader's mask drops control 1");
+
 }  // namespace
+
+SliceEnd ClassifySliceEnd(const std::uint8_t* data, std::size_t size, const SliceRules& rules) {
+  const Units units(data, size, rules);
+  const std::size_t count = units.Count();
+  const std::size_t last = LastKeptBefore(units, count, rules);
+  if (last == count) return SliceEnd::kWholeNoLineEnd;  // nothing kept: nothing to part
+  const bool removal = rules.cleanUp.removeLineEndReturns || rules.cleanUp.removeParagraphReturns;
+  if (IsLineEnd(units[last])) {
+    // Without the removal options only an LF can change what a line end gives, and the reader
+    // joins it to the CR before it.
+    if (!removal) return SliceEnd::kWholeAtLineEnd;
+    return last + 1 == count ? SliceEnd::kLineEndToCheck : SliceEnd::kCut;
+  }
+  if (HoldsLineEnd(units, data, rules)) return SliceEnd::kCut;
+  if (rules.cleanUp.spacesToTab && MayGoOnWithSpaces(units, last, rules)) return SliceEnd::kCut;
+  if (rules.encoding == Encoding::kUtf16 && IsHighSurrogate(units[last])) return SliceEnd::kCut;
+  if (rules.encoding == Encoding::kCodePage) {
+    // Only after a byte that ends a character in every code page: a slice that may end inside
+    // one, or in a byte above 0x80, is cut at a safe place, and extended only without one.
+    const std::uint32_t unit = units[last];
+    if (unit >= 0x80) return SliceEnd::kCut;
+    if (unit >= '0' && unit <= '9') {
+      const std::size_t lead = LastKeptBefore(units, last, rules);
+      if (lead != last && units[lead] >= 0x81) return SliceEnd::kCut;
+    }
+  }
+  if (rules.encoding == Encoding::kUtf8) {
+    std::size_t missing = 0;
+    if (KeepCharacterWhole(units, count, rules, missing) != count || missing > 0) {
+      return SliceEnd::kCut;
+    }
+  }
+  return SliceEnd::kWholeNoLineEnd;
+}
+
+bool EndsInKeptReturn(const std::uint8_t* data, std::size_t size, const SliceRules& rules,
+                      bool before) {
+  const Units units(data, size, rules);
+  const std::size_t last = LastKeptBefore(units, units.Count(), rules);
+  if (last == units.Count()) return before;
+  return AsFiltered(units[last], rules) == kCR;
+}
+
+bool JoinLineFeedToReturn(std::uint8_t* data, std::size_t size, const SliceRules& rules) {
+  const Units units(data, size, rules);
+  for (std::size_t i = 0; i < units.Count(); ++i) {
+    const std::uint32_t unit = units[i];
+    if (IsDroppedControl(unit, rules)) continue;
+    const std::uint32_t dropped = DroppedControlValue(rules);
+    if (AsFiltered(unit, rules) == kLF && dropped != 0) {
+      if (rules.encoding != Encoding::kUtf16) {
+        data[i] = static_cast<std::uint8_t>(dropped);
+      } else {
+        // The unit in the slice's byte order.
+        data[2 * i] = static_cast<std::uint8_t>(rules.swapBytes ? 0 : dropped);
+        data[2 * i + 1] = static_cast<std::uint8_t>(rules.swapBytes ? dropped : 0);
+      }
+    }
+    return true;
+  }
+  return false;
+}
 
 bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::uint8_t* next,
                        std::size_t nextSize, const SliceRules& rules) {
@@ -268,11 +363,7 @@ SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceR
   // filter drops follow the last line end, the slice is taken whole; if that line end is a CR,
   // the caller looks at what follows the slice for its LF.
   // In UTF-16 the control filter turns U+2028 into LF and U+2029 into CR before line ends pair.
-  const auto lineEndAs = [&](std::size_t i) -> std::uint32_t {
-    const std::uint32_t unit = units[i];
-    if (rules.encoding != Encoding::kUtf16) return unit;
-    return unit == kLineSeparator ? kLF : unit == kParagraphSeparator ? kCR : unit;
-  };
+  const auto lineEndAs = [&](std::size_t i) { return AsFiltered(units[i], rules); };
   std::size_t nextKept = kNone;  // the first unit at or after k that the control filter keeps
   for (std::size_t k = count; k > 0; --k) {
     const std::uint32_t unit = lineEndAs(k - 1);

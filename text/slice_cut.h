@@ -13,16 +13,27 @@
 // the unit at k nor the last unit before it that the control filter keeps is 0x81 (its full-width
 // space 0x81 0x40 would be split, also when dropped control characters stand between the two).
 //
-// A slice whose last unit is a line end is taken whole when the input ends after it or goes on
-// with a unit before which a cut is safe (the slice reader looks at that unit). Otherwise the cut
-// is the last safe cut right after a line end (CR, LF, and in UTF-16 U+2028, U+2029);
-// failing that, right after the last line feed, or after the last carriage return whose next
-// unit that the control filter keeps lies in the slice and is no line feed, so that no CR LF
-// pair is split (in UTF-16 U+2028 counts as LF and U+2029 as CR, as the filter makes them);
-// when that line end is followed only by units the filter drops, the whole slice (before its
-// last CR instead, when the input after the slice goes on with an LF); failing
-// that, the whole slice, shortened so that it does not end inside a UTF-8 sequence or between
-// the two halves of a surrogate pair.
+// The slice reader joins a CR LF pair that a slice end parts: when the text so far ends in a CR
+// (its last unit that the control filter keeps), the LF that is the next kept unit, at the start
+// of the next slice, is dropped as cleaning the whole input drops it (JoinLineFeedToReturn).
+//
+// A full slice is taken whole, before anything after it is read (ClassifySliceEnd), when its last
+// kept unit is a line end and neither removal option is set (no unit after it can change it), or
+// when it holds no line end at all and its end parts no run or character whatever follows: its
+// last kept unit is no space under spaces-to-tab (with the Shift-JIS character set, no 0x81 and
+// no second half of a full-width space either) and ends its UTF-8 sequence, is no high
+// surrogate, or in code-page text is below 0x80 and no digit after a byte of 0x81 or more (a
+// code-page slice taken whole so never needs extending). A slice whose last unit is a line end
+// under a removal option is taken whole when the input ends after it or goes on with a unit before
+// which a cut is safe (the slice reader looks at that unit). Otherwise the cut is the last safe cut
+// right after a line end (CR, LF, and in UTF-16 U+2028, U+2029); failing that, the last safe cut;
+// failing that, right after the last line feed, or after the last carriage return whose next unit
+// that the control filter keeps lies in the slice and is no line feed, so that no CR LF pair is
+// split (in UTF-16 U+2028 counts as LF and U+2029 as CR, as the filter makes them); when that line
+// end is followed only by units the filter drops, the whole slice (under a removal option before
+// its last CR instead, when the input after the slice goes on with an LF); failing that, the whole
+// slice, shortened so that it does not end inside a UTF-8 sequence or between the two halves of a
+// surrogate pair.
 #ifndef CORVANE_TEXT_SLICE_CUT_H_
 #define CORVANE_TEXT_SLICE_CUT_H_
 
@@ -47,14 +58,26 @@ struct SliceCut {
   // parted from its LF. Equal to `bytes` when the slice cannot end so.
   std::size_t bytesIfLineFeedFollows = bytes;
   // The slice ends in a CR followed only by controls the filter drops, so that its LF may come
-  // after the slice. When that CR is the slice's first unit, so that the slice cannot end before
-  // it, the caller takes the dropped controls and the LF after the slice along with it.
+  // after the slice (the caller then keeps `bytesIfLineFeedFollows` under a removal option, so
+  // that the CR stays with the returns after its LF).
   bool endsInReturn = false;
   // The slice ends inside a character that opens it (a UTF-8 lead byte or a high surrogate,
   // then only its continuation units and controls the filter drops): the units it still lacks,
   // which the caller takes along from after the slice.
   std::size_t unitsToComplete = 0;
 };
+
+// How a full slice ends, as far as the slice alone tells.
+enum class SliceEnd {
+  kWholeAtLineEnd,  // taken whole: its last kept unit is a line end that nothing after changes
+  kWholeNoLineEnd,  // taken whole: no line end in it, and its end parts nothing that may follow
+  kLineEndToCheck,  // its last unit is a line end that the unit after it decides
+                    // (EndsAtSafeLineEnd)
+  kCut,             // cut inside it (ChooseSliceCut)
+};
+
+// Classifies the full slice data[0, size). For UTF-16 `size` must be even.
+SliceEnd ClassifySliceEnd(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
 
 // Chooses the cut of the full slice data[0, size). For UTF-16 `size` must be even.
 SliceCut ChooseSliceCut(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
@@ -70,6 +93,17 @@ bool EndsAtSafeLineEnd(const std::uint8_t* data, std::size_t size, const std::ui
 // one); 0 when it has none. A position with no unit before it in the piece that the control
 // filter keeps is never taken.
 std::size_t LastSafeCutInPiece(const std::uint8_t* data, std::size_t size, const SliceRules& rules);
+
+// Whether the last unit of data[0, size) that the control filter keeps is a CR (in UTF-16 also
+// U+2029, which the filter makes a CR); `before` when it keeps none.
+bool EndsInKeptReturn(const std::uint8_t* data, std::size_t size, const SliceRules& rules,
+                      bool before);
+
+// Text that goes on after a CR: when the first unit of data[0, size) that the control filter
+// keeps is an LF (in UTF-16 also U+2028), the second half of that CR LF pair, it is rewritten in
+// place as a control that the filter drops. True when a kept unit was found (so that a later
+// piece no longer follows the CR).
+bool JoinLineFeedToReturn(std::uint8_t* data, std::size_t size, const SliceRules& rules);
 
 }  // namespace plaintext
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/control_masks.h"
+#include "base/framework.h"
 #include "base/slice_size.h"
-#include "host/stream.h"
 #include "text/slice_cut.h"
 #include "text/slice_reader.h"
 #include "text/stream_reading.h"
@@ -23,7 +23,22 @@ constexpr unsigned kSliceSize = kSliceBytes;
 void StepBack(CVStream* stream, long back) {
   const long after = stream->Tell();
   if (after < 0) throw InputFailure();
-  if (stream->Seek(after - back, kCVSeekFromStart) != 0) throw InputFailure();
+  if (stream->Seek(after - back, kSeekFromStart) != 0) throw InputFailure();
+}
+
+// Cleans a piece of the story and hands it on, noting first for the next slice whether the text
+// now ends in a CR.
+void CleanBytes(std::uint8_t* text, std::size_t count, const SliceRules& rules, CleanTextSink& sink,
+                SliceCarry& carry) {
+  carry.afterReturn = EndsInKeptReturn(text, count, rules, carry.afterReturn);
+  NormalizeText8(text, count, rules, sink);
+}
+
+void CleanUnits(std::uint16_t* text, std::size_t count, const SliceRules& rules,
+                CleanTextSink& sink, SliceCarry& carry) {
+  carry.afterReturn = EndsInKeptReturn(reinterpret_cast<const std::uint8_t*>(text), 2 * count,
+                                       rules, carry.afterReturn);
+  NormalizeText16(text, count, rules, sink);
 }
 
 // When the first unit after the stream's position that the control filter keeps is a line
@@ -58,7 +73,7 @@ unsigned LineFeedFollows(CVStream* stream, const SliceRules& rules) {
 // the filter drops between them skipped. They go to `sink`, and the stream is left right after
 // the last of them (where it was, when none follows).
 void CompleteCharacter(CVStream* stream, const SliceRules& rules, std::size_t missing,
-                       CleanTextSink& sink) {
+                       CleanTextSink& sink, SliceCarry& carry) {
   const bool wide = rules.encoding == Encoding::kUtf16;
   const unsigned unitBytes = wide ? 2 : 1;
   alignas(2) std::uint8_t taken[8];
@@ -90,9 +105,9 @@ void CompleteCharacter(CVStream* stream, const SliceRules& rules, std::size_t mi
   StepBack(stream, static_cast<long>(consumed) - static_cast<long>(through));
   if (takenBytes == 0) return;
   if (wide) {
-    NormalizeText16(reinterpret_cast<std::uint16_t*>(taken), takenBytes / 2, rules, sink);
+    CleanUnits(reinterpret_cast<std::uint16_t*>(taken), takenBytes / 2, rules, sink, carry);
   } else {
-    NormalizeText8(taken, takenBytes, rules, sink);
+    CleanBytes(taken, takenBytes, rules, sink, carry);
   }
 }
 
@@ -155,29 +170,33 @@ void NormalizeText16(std::uint16_t* text, std::size_t count, const SliceRules& r
   sink.AppendText16(text, static_cast<std::int32_t>(kept));
 }
 
-bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink) {
+bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink,
+               SliceCarry& carry) {
   const std::uint32_t textControlMask = rules.TextControlMask();
+  const bool removal = rules.cleanUp.removeLineEndReturns || rules.cleanUp.removeParagraphReturns;
   unsigned n = ReadFully(stream, buffer, kSliceSize);
   if (n == 0) return false;
+  // After text that ends in a CR, the LF that opens this slice goes with that CR.
+  const unsigned complete = rules.encoding == Encoding::kUtf16 ? n / 2 * 2 : n;  // whole units
+  if (carry.afterReturn && JoinLineFeedToReturn(buffer, complete, rules)) carry.afterReturn = false;
 
-  bool cut = false;
+  bool cut = false;  // cut, or taken whole at a line end: nothing to extend
   std::size_t unitsToComplete = 0;
-  if (n == kSliceSize && EndsInSafeLineEnd(stream, buffer, n, rules)) {
-    cut = true;  // taken whole, at a line end: nothing to extend or complete
-  } else if (n == kSliceSize) {
+  // A short slice ends the input: it is taken whole.
+  const SliceEnd sliceEnd =
+      n == kSliceSize ? ClassifySliceEnd(buffer, n, rules) : SliceEnd::kWholeNoLineEnd;
+  if (sliceEnd == SliceEnd::kWholeAtLineEnd ||
+      (sliceEnd == SliceEnd::kLineEndToCheck && EndsInSafeLineEnd(stream, buffer, n, rules))) {
+    cut = true;
+  } else if (sliceEnd != SliceEnd::kWholeNoLineEnd) {
     const SliceCut choice = ChooseSliceCut(buffer, n, rules);
     unitsToComplete = choice.unitsToComplete;
     std::size_t keep = choice.bytes;
-    if (choice.endsInReturn) {
-      if (const unsigned throughLineFeed = LineFeedFollows(stream, rules)) {
-        if (choice.bytesIfLineFeedFollows < keep) {
-          keep = choice.bytesIfLineFeedFollows;  // the CR goes to the next slice, with its LF
-        } else {
-          // The slice opens with that CR: the dropped controls and the LF after the slice make
-          // one line end with it and add nothing, so the next slice starts after the LF.
-          StepBack(stream, -static_cast<long>(throughLineFeed));
-        }
-      }
+    // Under a removal option a CR whose LF follows the slice goes to the next slice with it, so
+    // that the returns after the LF stay in its run (without them the carry joins the pair).
+    if (choice.endsInReturn && choice.bytesIfLineFeedFollows < keep &&
+        LineFeedFollows(stream, rules) > 0) {
+      keep = choice.bytesIfLineFeedFollows;
     }
     if (keep < n) {
       // The next slice starts right after the cut.
@@ -188,7 +207,7 @@ bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, Cl
   }
 
   if (rules.encoding == Encoding::kUtf16) {
-    NormalizeText16(reinterpret_cast<std::uint16_t*>(buffer), n / 2, rules, sink);
+    CleanUnits(reinterpret_cast<std::uint16_t*>(buffer), n / 2, rules, sink, carry);
   } else {
     // Code-page text that could not be cut is extended while its last byte that the control
     // filter keeps is above 0x80 or it ends inside a character, following its characters so
@@ -207,7 +226,7 @@ bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, Cl
       unsigned hold =
           goesOn && wideSpaceRuns ? TrailingWideSpaceRun(buffer, count, textControlMask) : 0;
       if (hold > kTextBufferSize - kExtraPieceSize) hold = 0;  // about a slice: cut as it is
-      if (count > hold) NormalizeText8(buffer, count - hold, rules, sink);
+      if (count > hold) CleanBytes(buffer, count - hold, rules, sink, carry);
       if (hold > 0) std::memmove(buffer, buffer + count - hold, hold);
       return hold;
     };
@@ -245,9 +264,9 @@ bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, Cl
           break;
         }
       }
-      if (ends && last == '\r') {
-        // The story ends with this piece, in a CR: its LF, if the next slice starts with one,
-        // goes there with it.
+      if (ends && last == '\r' && removal) {
+        // The story ends with this piece, in a CR: under a removal option its LF, if the next
+        // slice starts with one, goes there with it, and so do the returns after it.
         unsigned end = n;
         while (end > 0 && fresh[end - 1] != '\r')
           --end;
@@ -259,9 +278,9 @@ bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, Cl
       }
       held = clean(held + n, unfinished());
     }
-    if (held > 0) NormalizeText8(buffer, held, rules, sink);
+    if (held > 0) CleanBytes(buffer, held, rules, sink, carry);
   }
-  if (unitsToComplete > 0) CompleteCharacter(stream, rules, unitsToComplete, sink);
+  if (unitsToComplete > 0) CompleteCharacter(stream, rules, unitsToComplete, sink, carry);
   return true;
 }
 

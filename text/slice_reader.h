@@ -34,10 +34,19 @@ void NormalizeText8(std::uint8_t* text, std::size_t count, const SliceRules& rul
 void NormalizeText16(std::uint16_t* text, std::size_t count, const SliceRules& rules,
                      CleanTextSink& sink);
 
+// What one slice leaves to the next: whether the text so far ends in a CR (the last unit that
+// the control filter kept; in UTF-16 also U+2029), whose LF, if it is the next unit kept, the
+// next slice drops, as cleaning the whole input does. A new import starts with the default.
+struct SliceCarry {
+  bool afterReturn = false;
+};
+
 // Reads the next slice of `stream` into `buffer`, cleans it and hands it to `sink`; false, with
-// nothing handed over, at the end of the input. Throws InputFailure (text/stream_reading.h) when
-// the stream cannot tell or seek, and whatever the sink throws.
-bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink);
+// nothing handed over, at the end of the input. `carry` comes from the import's slice before
+// (the default for the first) and is updated for the next. Throws InputFailure
+// (text/stream_reading.h) when the stream cannot tell or seek, and whatever the sink throws.
+bool ReadSlice(CVStream* stream, const SliceRules& rules, TextBuffer& buffer, CleanTextSink& sink,
+               SliceCarry& carry);
 
 }  // namespace plaintext
 

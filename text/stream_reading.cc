@@ -1,7 +1,7 @@
 // ReadFully: a loop over CVStream::Read.
 #include "text/stream_reading.h"
 
-#include "host/stream.h"
+#include "base/framework.h"
 
 namespace plaintext {
 

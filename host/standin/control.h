@@ -9,6 +9,7 @@
 #include "host/cv_api.h"
 
 struct Format;
+class CVPreferenceList;
 class CVStream;
 
 namespace cvstandin {
@@ -41,6 +42,11 @@ CV_API void SetMemoryServiceAvailable(bool available);
 // the records (their count is stored in front of them, as new[] stores it) and returns the
 // block to the memory service. Null is ignored.
 CV_API void DeleteFormatArray(Format* formats);
+
+// A new, empty preference list in the memory service, as the member list that a host gives a
+// group must be (the group hands it back there); null when the service refuses. A list the
+// host keeps itself may be made any way.
+CV_API CVPreferenceList* NewGroupList();
 
 // Chunk bookkeeping.
 enum class ChunkCall { kBegin, kEnd };

@@ -2,7 +2,9 @@
 #include "host/document_model.h"
 
 CVDPublication::CVDPublication(ElementTypeEnum type) : Element(type) {}
+#if CV_ELEMENT_BASE_DESTRUCTORS
 CVDPublication::~CVDPublication() = default;
+#endif
 Value* CVDPublication::GetAuthorName() {
   return nullptr;
 }
@@ -113,7 +115,9 @@ Value* CVDPublication::GetDefaultImageDpi() {
 }
 
 CVDParentStory::CVDParentStory(ElementTypeEnum type) : Element(type) {}
+#if CV_ELEMENT_BASE_DESTRUCTORS
 CVDParentStory::~CVDParentStory() = default;
+#endif
 Value* CVDParentStory::GetLocation() {
   return nullptr;
 }
@@ -134,7 +138,9 @@ Value* CVDParentStory::GetIndexStyle() {
 }
 
 CVDChildStory::CVDChildStory(ElementTypeEnum type) : Element(type) {}
+#if CV_ELEMENT_BASE_DESTRUCTORS
 CVDChildStory::~CVDChildStory() = default;
+#endif
 Value* CVDChildStory::GetInlineObjectList() {
   return nullptr;
 }
@@ -146,7 +152,9 @@ Value* CVDChildStory::GetTextStream() {
 }
 
 CVDCharacterRun::CVDCharacterRun(ElementTypeEnum type) : Element(type) {}
+#if CV_ELEMENT_BASE_DESTRUCTORS
 CVDCharacterRun::~CVDCharacterRun() = default;
+#endif
 Value* CVDCharacterRun::GetCharacterStyleID() {
   return nullptr;
 }
@@ -161,7 +169,9 @@ Value* CVDCharacterRun::GetStartPosition() {
 }
 
 CVDCharacterAttributes::CVDCharacterAttributes(ElementTypeEnum type) : Element(type) {}
+#if CV_ELEMENT_BASE_DESTRUCTORS
 CVDCharacterAttributes::~CVDCharacterAttributes() = default;
+#endif
 Value* CVDCharacterAttributes::GetAutoKerning() {
   return nullptr;
 }

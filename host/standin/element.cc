@@ -103,12 +103,15 @@ void ResetChunks() {
 
 }  // namespace cvstandin::internal
 
-void ElementUtil::BeginChunk() {
+// Where the declarations give them a result, the chunks open after the call.
+CV_CHUNK_CALL_RESULT ElementUtil::BeginChunk() {
   cvstandin::internal::Record(cvstandin::ChunkCall::kBegin);
+  return static_cast<CV_CHUNK_CALL_RESULT>(cvstandin::internal::OpenChunkCount());
 }
 
-void ElementUtil::EndChunk() {
+CV_CHUNK_CALL_RESULT ElementUtil::EndChunk() {
   cvstandin::internal::Record(cvstandin::ChunkCall::kEnd);
+  return static_cast<CV_CHUNK_CALL_RESULT>(cvstandin::internal::OpenChunkCount());
 }
 
 CV_CHUNK_STATUS ElementUtil::GetChunkStatus() {

@@ -20,6 +20,10 @@ CVMemoryService& Memory();
 // Allocation of `size` bytes (a size_t request) from Memory(); null when it is too large for
 // the service or the service refuses.
 void* AllocateBytes(std::size_t size) noexcept;
+// A block from AllocateBytes made `size` bytes long, in place where the C heap can grow it (the
+// bytes kept, the new ones not filled): the block to use from now on, or null (the old block
+// still valid and unchanged) when the service refuses. Counted as an allocation call.
+void* ReallocateBytes(void* block, std::size_t size) noexcept;
 
 MemoryStats CurrentMemoryStats();
 void ResetPeak();

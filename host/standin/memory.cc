@@ -43,6 +43,18 @@ void* HeapAllocate(unsigned size) {
 #endif
 }
 
+// A C heap block from HeapAllocate grown or shrunk to hold `size` bytes behind the header;
+// null, with the block left as it was, when the heap cannot.
+void* HeapReallocate(void* block, unsigned size) {
+  const std::size_t total = sizeof(BlockHeader) + static_cast<std::size_t>(size);
+  if (total < sizeof(BlockHeader)) return nullptr;
+#ifdef _WIN32
+  return _aligned_realloc(block, total, alignof(BlockHeader));
+#else
+  return std::realloc(block, total);
+#endif
+}
+
 void HeapRelease(void* block) {
 #ifdef _WIN32
   _aligned_free(block);
@@ -59,9 +71,10 @@ constexpr std::uint64_t kReleasedTag = 0x43564d454d46524d;  // "CVMEMFRM"
   std::abort();
 }
 
-class CountingMemoryService final : public CVMemoryService {
+// The service's bookkeeping, behind whichever form of CVMemoryService the declarations give.
+class CountingMemory {
  public:
-  void* Allocate(unsigned size) override {
+  void* Allocate(unsigned size) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++stats_.calls;
     if (ShouldFail()) {
@@ -83,7 +96,31 @@ class CountingMemoryService final : public CVMemoryService {
     return header + 1;
   }
 
-  void DeAllocate(void* block) override {
+  // Grows or shrinks a live block of this service, with the failure plan and counts of Allocate.
+  void* Reallocate(void* block, unsigned size) {
+    auto* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->tag != kLiveTag) BadRelease(block, "block not live in this service");
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.calls;
+    if (ShouldFail()) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    const std::uint64_t before = header->size;
+    void* raw = HeapReallocate(header, size);
+    if (raw == nullptr) {
+      ++stats_.failures;
+      return nullptr;
+    }
+    header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    ++stats_.allocations;
+    stats_.liveBytes = stats_.liveBytes - before + size;
+    if (stats_.liveBytes > stats_.peakBytes) stats_.peakBytes = stats_.liveBytes;
+    return header + 1;
+  }
+
+  void DeAllocate(void* block) {
     if (block == nullptr) return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
     if (header->tag == kReleasedTag) BadRelease(block, "block released twice");
@@ -135,9 +172,24 @@ class CountingMemoryService final : public CVMemoryService {
   unsigned long callsSincePlan_ = 0;
 };
 
-CountingMemoryService& Service() {
-  // Never destroyed, so that blocks released while the process exits still find it.
-  static CountingMemoryService* service = new CountingMemoryService;
+// Never destroyed, so that blocks released while the process exits still find it.
+CountingMemory& Counts() {
+  static CountingMemory* counts = new CountingMemory;
+  return *counts;
+}
+
+#if CV_MEMORY_SERVICE_VIRTUAL
+class CountingMemoryService final : public CVMemoryService {
+ public:
+  void* Allocate(unsigned size) override { return Counts().Allocate(size); }
+  void DeAllocate(void* block) override { Counts().DeAllocate(block); }
+};
+#else
+using CountingMemoryService = CVMemoryService;
+#endif
+
+CVMemoryService& Service() {
+  static CVMemoryService* service = new CountingMemoryService;
   return *service;
 }
 
@@ -151,20 +203,26 @@ CVMemoryService& Memory() {
 
 void* AllocateBytes(std::size_t size) noexcept {
   if (size > std::numeric_limits<unsigned>::max()) return nullptr;
-  return Service().Allocate(static_cast<unsigned>(size));
+  return Counts().Allocate(static_cast<unsigned>(size));
+}
+
+void* ReallocateBytes(void* block, std::size_t size) noexcept {
+  if (block == nullptr) return AllocateBytes(size);
+  if (size > std::numeric_limits<unsigned>::max()) return nullptr;
+  return Counts().Reallocate(block, static_cast<unsigned>(size));
 }
 
 MemoryStats CurrentMemoryStats() {
-  return Service().Stats();
+  return Counts().Stats();
 }
 void ResetPeak() {
-  Service().ResetPeak();
+  Counts().ResetPeak();
 }
 void PlanAllocationFailure(unsigned long k, FailureMode mode) {
-  Service().Plan(k, mode);
+  Counts().Plan(k, mode);
 }
 void ClearAllocationPlan() {
-  Service().ClearPlan();
+  Counts().ClearPlan();
 }
 void SetServiceAvailable(bool available) {
   serviceAvailable = available;
@@ -172,7 +230,16 @@ void SetServiceAvailable(bool available) {
 
 }  // namespace cvstandin::internal
 
+#if CV_MEMORY_SERVICE_VIRTUAL
 CVMemoryService::~CVMemoryService() = default;
+#else
+void* CVMemoryService::Allocate(unsigned size) {
+  return cvstandin::internal::Counts().Allocate(size);
+}
+void CVMemoryService::DeAllocate(void* block) {
+  cvstandin::internal::Counts().DeAllocate(block);
+}
+#endif
 
 #if CV_MEMORY_SERVICE_HAS_AVAILABLE
 unsigned long CVMemoryService::GetAvailableBytes() {

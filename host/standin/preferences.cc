@@ -2,6 +2,7 @@
 // come from the current module's string table (host/standin/resources.h).
 #include "host/preferences.h"
 
+#include <cstddef>
 #include <new>
 
 #include "host/standin/control.h"
@@ -15,6 +16,30 @@ namespace {
 constexpr unsigned kLanguageEnglishUs = 1033;
 
 unsigned preferenceFaultId = 0;
+
+// A group's member list goes back as it came: through the list's own operator delete where its
+// class declares one, else destroyed and handed to the memory service, where a group's list
+// must come from (a module's allocation, or cvstandin::NewGroupList).
+template <typename List>
+void ReleaseMemberList(List* list) {
+  if (list == nullptr) return;
+  if constexpr (requires(void* block) { List::operator delete(block); }) {
+    delete list;
+  } else {
+    list->~List();
+    cvstandin::internal::Memory().DeAllocate(list);
+  }
+}
+
+template <typename List>
+List* NewMemberList() {
+  if constexpr (requires(std::size_t size) { List::operator new(size); }) {
+    return new List;
+  } else {
+    void* block = cvstandin::internal::AllocateBytes(sizeof(List));
+    return block != nullptr ? ::new (block) List : nullptr;
+  }
+}
 
 // The string-table text of `id` for `locale`, falling back to English (United States); null
 // when the table has none.
@@ -41,6 +66,10 @@ void SetPreferenceFault(unsigned id) {
 }
 
 }  // namespace cvstandin::internal
+
+CVPreferenceList* cvstandin::NewGroupList() {
+  return NewMemberList<CVPreferenceList>();
+}
 
 // CVPreference
 
@@ -126,7 +155,7 @@ void CVIntegerPreference::SetCurrentValue(Value*& value) {
 CVGroupPreference::CVGroupPreference(unsigned id) : CVPreference(id), members_(nullptr) {}
 
 CVGroupPreference::~CVGroupPreference() {
-  delete members_;
+  ReleaseMemberList(members_);
 }
 
 void CVGroupPreference::GetType(ValueTypeEnum& type) const {
@@ -147,7 +176,7 @@ void CVGroupPreference::SetCurrentValue(Value*& /*value*/) {}
 
 void CVGroupPreference::SetConstituentPreferenceList(CVPreferenceList* list) {
   if (list == members_) return;
-  delete members_;
+  ReleaseMemberList(members_);
   members_ = list;
 }
 
@@ -222,12 +251,20 @@ unsigned CVEnumPreference::GetNthValueId(int n) const {
 
 CVPreferenceList::CVPreferenceList() : entries_(nullptr), count_(0), capacity_(0) {}
 
+#if CV_PREFERENCE_LIST_HAS_DESTRUCTOR
 CVPreferenceList::~CVPreferenceList() {
+#else
+// The declarations' inline destructor calls this.
+void CVPreferenceList::ReleaseEntries() {
+#endif
   for (int i = 0; i < count_; ++i)
     delete entries_[i];
   cvstandin::internal::Memory().DeAllocate(entries_);
+  entries_ = nullptr;
+  count_ = capacity_ = 0;
 }
 
+#if CV_PREFERENCE_LIST_OPERATORS
 void* CVPreferenceList::operator new(std::size_t size) noexcept {
   return cvstandin::internal::AllocateBytes(size);
 }
@@ -235,9 +272,10 @@ void* CVPreferenceList::operator new(std::size_t size) noexcept {
 void CVPreferenceList::operator delete(void* block) noexcept {
   cvstandin::internal::Memory().DeAllocate(block);
 }
+#endif
 
-void CVPreferenceList::Add(CVPreference* preference) {
-  if (preference == nullptr) return;
+CV_LIST_ADD_RESULT CVPreferenceList::Add(CVPreference* preference) {
+  if (preference == nullptr) return static_cast<CV_LIST_ADD_RESULT>(count_);
   if (count_ == capacity_) {
     const int capacity = capacity_ == 0 ? 8 : 2 * capacity_;
     // The entry array comes from the memory service too, so that its exhaustion reaches Add.
@@ -255,6 +293,7 @@ void CVPreferenceList::Add(CVPreference* preference) {
     capacity_ = capacity;
   }
   entries_[count_++] = preference;
+  return static_cast<CV_LIST_ADD_RESULT>(count_);
 }
 
 void CVPreferenceList::GetNthPreference(int n, CVPreference** preference) {

@@ -1,5 +1,9 @@
-// The reader base class: the stream of the current import and the warning list.
+// The reader base class: the stream of the current import and the warning list. The member a
+// reader sets to 9 is named as the adapter header names it.
 #include "host/reader.h"
+
+// After the declarations: the adapter names the members the framework names its own way.
+#include "corvane_sdk.h"
 
 CVReader::CVReader()
     : CV_READER_VERSION_MEMBER(0), baseStream(nullptr), warningCount_(0), warnings_() {}

@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "host/standin/control.h"
 #include "host/standin/framework_state.h"
@@ -19,9 +22,23 @@ constexpr unsigned long kCapacityStep = 16;
 constexpr unsigned long kLargeCapacityStep = 65536;
 constexpr unsigned long kMaxCapacity = UINT_MAX;
 
-unsigned long RoundUp(unsigned long size) {
-  const unsigned long step = size >= kLargeCapacityStep ? kLargeCapacityStep : kCapacityStep;
+unsigned long long RoundUp(unsigned long long size) {
+  const unsigned long long step = size >= kLargeCapacityStep ? kLargeCapacityStep : kCapacityStep;
   return (size + step - 1) / step * step;
+}
+
+// The capacity a store of `capacity` bytes grows to for `end` bytes: what the first write needs;
+// after that at least twice the capacity while the store is small and a quarter more once it is
+// large, so that many small writes cost amortised constant time while a large store holds
+// little more than its bytes.
+unsigned long GrownCapacity(unsigned long capacity, unsigned long end) {
+  unsigned long long wanted = RoundUp(end);
+  if (capacity > 0) {
+    const unsigned long long ahead =
+        capacity < kLargeCapacityStep ? 2ull * capacity : RoundUp(capacity + capacity / 4ull);
+    if (wanted < ahead) wanted = ahead;
+  }
+  return static_cast<unsigned long>(wanted < kMaxCapacity ? wanted : kMaxCapacity);
 }
 
 // The new position for `offset` from `origin`, or -1 when it would be negative or unknown.
@@ -72,38 +89,37 @@ CV_XFER_READ_RESULT CVMemXferBytes::Read(void* buffer, unsigned count) {
   return n;
 }
 
-unsigned CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
+CV_XFER_WRITE_RESULT CVMemXferBytes::Write(CV_XFER_WRITE_DATA data, unsigned count) {
   if (count == 0) return 0;
-  if (data == nullptr || position_ > kMaxCapacity - count) {
+  // A signed count can tell no more than its largest value.
+  if (data == nullptr || position_ > kMaxCapacity - count ||
+      std::cmp_greater(count, std::numeric_limits<CV_XFER_WRITE_RESULT>::max())) {
     state_ = 1;
     return 0;
   }
   const unsigned long end = position_ + count;
-  unsigned char* released = nullptr;
   if (end > capacity_) {
-    // The first write takes what it needs; later growth at least doubles, so that many small
-    // writes cost amortised constant time.
-    unsigned long wanted = RoundUp(end);
-    if (capacity_ > 0 && wanted < 2 * capacity_) wanted = 2 * capacity_;
-    if (wanted > kMaxCapacity) wanted = kMaxCapacity;
-    auto* grown = static_cast<unsigned char*>(cvstandin::internal::AllocateBytes(wanted));
+    // The block grows in place where the heap can (the bytes stored stay where they are and the
+    // new room is not filled), else it moves; `data` may lie in it.
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const auto from = reinterpret_cast<std::uintptr_t>(data_);
+    const bool inside = data_ != nullptr && at >= from && at < from + capacity_;
+    const unsigned long wanted = GrownCapacity(capacity_, end);
+    auto* grown = static_cast<unsigned char*>(cvstandin::internal::ReallocateBytes(data_, wanted));
     if (grown == nullptr) {
       state_ = 1;
       return 0;
     }
-    if (size_ > 0) std::memcpy(grown, data_, size_);
-    // The old block goes back only after the copy below, in case `data` lies in it.
-    released = data_;
+    if (inside) data = grown + (at - from);
     data_ = grown;
     capacity_ = wanted;
   }
   // A write after a seek beyond the end leaves zero bytes in the gap.
   if (position_ > size_) std::memset(data_ + size_, 0, position_ - size_);
   std::memmove(data_ + position_, data, count);
-  cvstandin::internal::Memory().DeAllocate(released);
   position_ = end;
   if (end > size_) size_ = end;
-  return count;
+  return static_cast<CV_XFER_WRITE_RESULT>(count);
 }
 
 int CVMemXferBytes::Seek(long offset, CVSeekFromWhere origin) {

@@ -59,14 +59,17 @@ ICVString* CCVString::Clone() const {
 }
 #endif
 
-void CCVString::SetCString(const char* text) {
-  if (text == text_) return;
-  char* copy = CopyOf(text);
-  delete[] text_;
-  text_ = copy;
+// Where the declarations give it a result, 0.
+CV_SET_CSTRING_RESULT CCVString::SetCString(const char* text) {
+  if (text != text_) {
+    char* copy = CopyOf(text);
+    delete[] text_;
+    text_ = copy;
+  }
+  return static_cast<CV_SET_CSTRING_RESULT>(0);
 }
 
-bool CCVString::operator==(const char* text) const {
+CV_STRING_EQUALS_RESULT CCVString::operator==(const char* text) CV_STRING_EQUALS_CONST {
   return std::strcmp(GetCString(), text != nullptr ? text : "") == 0;
 }
 

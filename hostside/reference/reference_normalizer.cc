@@ -314,6 +314,36 @@ std::vector<Unit> Prose(std::mt19937& random, std::size_t length, ProseLineEnd l
   return text;
 }
 
+template <typename Unit>
+std::vector<Unit> NormalizeParted(const std::vector<Unit>& text, std::size_t k,
+                                  const NormalizeOptions& options) {
+  const std::vector<Unit> head(text.begin(), text.begin() + static_cast<long>(k));
+  std::vector<Unit> tail(text.begin() + static_cast<long>(k), text.end());
+  const auto kept = [&](unsigned u) {
+    return !IsControl(u) || (options.textControlMask & (1u << u)) != 0;
+  };
+  const auto filtered = [](unsigned u) {
+    if (sizeof(Unit) == 2 && u == 0x2028) return kLf;
+    if (sizeof(Unit) == 2 && u == 0x2029) return kCr;
+    return u;
+  };
+  bool afterReturn = false;
+  for (std::size_t i = head.size(); i-- > 0;) {
+    if (!kept(head[i])) continue;
+    afterReturn = filtered(head[i]) == kCr;
+    break;
+  }
+  for (std::size_t i = 0; afterReturn && i < tail.size(); ++i) {
+    if (!kept(tail[i])) continue;
+    if (filtered(tail[i]) == kLf) tail.erase(tail.begin() + static_cast<long>(i));
+    break;
+  }
+  std::vector<Unit> joined = Normalize(head, options);
+  const std::vector<Unit> rest = Normalize(tail, options);
+  joined.insert(joined.end(), rest.begin(), rest.end());
+  return joined;
+}
+
 }  // namespace
 
 std::vector<NormalizeOptions> NormalizerOptionSets() {
@@ -372,6 +402,17 @@ std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& te
 std::vector<std::uint16_t> ReferenceNormalize(const std::vector<std::uint16_t>& text,
                                               const NormalizeOptions& options) {
   return Normalize(text, options);
+}
+
+std::vector<std::uint8_t> ReferenceNormalizeParted(const std::vector<std::uint8_t>& text,
+                                                   std::size_t k, const NormalizeOptions& options) {
+  return NormalizeParted(text, k, options);
+}
+
+std::vector<std::uint16_t> ReferenceNormalizeParted(const std::vector<std::uint16_t>& text,
+                                                    std::size_t k,
+                                                    const NormalizeOptions& options) {
+  return NormalizeParted(text, k, options);
 }
 
 }  // namespace cvhostside::reference

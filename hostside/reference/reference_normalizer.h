@@ -22,6 +22,16 @@ std::vector<std::uint8_t> ReferenceNormalize(const std::vector<std::uint8_t>& te
 std::vector<std::uint16_t> ReferenceNormalize(const std::vector<std::uint16_t>& text,
                                               const NormalizeOptions& options);
 
+// text[0, k) and text[k, end) cleaned one after the other, as the reader cleans two slices, and
+// joined: when the last unit of the first that the control filter keeps is a CR (in 16-bit text
+// also U+2029) and the first one of the second is an LF (U+2028), that LF is left out, as
+// cleaning the whole text leaves it out. Where parting the text there changes nothing, this is
+// the whole text cleaned.
+std::vector<std::uint8_t> ReferenceNormalizeParted(const std::vector<std::uint8_t>& text,
+                                                   std::size_t k, const NormalizeOptions& options);
+std::vector<std::uint16_t> ReferenceNormalizeParted(const std::vector<std::uint16_t>& text,
+                                                    std::size_t k, const NormalizeOptions& options);
+
 // Every combination of the options that the normaliser branches on: three control masks, both
 // return options, spaces to tab off or with counts -1, 0, 1, 2, 3, 4 and 8, Shift-JIS on or off.
 std::vector<NormalizeOptions> NormalizerOptionSets();

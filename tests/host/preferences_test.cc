@@ -231,11 +231,12 @@ class LoggedPreference : public CVBooleanPreference {
 TEST_F(Preferences, ListsOwnTheirEntriesAndGroupsTheirMembers) {
   std::vector<unsigned> destroyed;
   {
-    auto* list = new CVPreferenceList;
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(LiveBlocks(), 1u);  // the list lives in the memory service
+    auto* list = new CVPreferenceList;  // the host's own: any storage will do
+    EXPECT_EQ(LiveBlocks(), 0u);
 
-    auto* members = new CVPreferenceList;
+    auto* members = cvstandin::NewGroupList();  // a group's: in the memory service
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(LiveBlocks(), 1u);
     members->Add(new LoggedPreference(5100, destroyed));
     members->Add(new LoggedPreference(5200, destroyed));
     auto* group = new CVGroupPreference(5000);
@@ -247,11 +248,11 @@ TEST_F(Preferences, ListsOwnTheirEntriesAndGroupsTheirMembers) {
     EXPECT_EQ(Default(*group), "-");
 
     // Replacing the members deletes the old list with its entries.
-    auto* replaced = new CVPreferenceList;
+    auto* replaced = cvstandin::NewGroupList();
     replaced->Add(new LoggedPreference(5300, destroyed));
     auto* second = new CVGroupPreference(6000);
     second->SetConstituentPreferenceList(replaced);
-    auto* replacement = new CVPreferenceList;
+    auto* replacement = cvstandin::NewGroupList();
     replacement->Add(new LoggedPreference(6100, destroyed));
     second->SetConstituentPreferenceList(replacement);
     EXPECT_EQ(destroyed, (std::vector<unsigned>{5300}));
@@ -284,7 +285,7 @@ TEST_F(Preferences, ListsOwnTheirEntriesAndGroupsTheirMembers) {
 
 TEST_F(Preferences, ListWithoutMemory) {
   cvstandin::FailAllocation(1, FailureMode::kTransient);
-  EXPECT_EQ(new CVPreferenceList, nullptr);
+  EXPECT_EQ(cvstandin::NewGroupList(), nullptr);
 
   std::vector<unsigned> destroyed;
   std::unique_ptr<CVPreferenceList> list(new CVPreferenceList);

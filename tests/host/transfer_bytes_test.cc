@@ -103,6 +103,40 @@ TEST_F(TransferBytes, FirstWriteTakesWhatItNeedsAndGrowthIsGeometric) {
   EXPECT_EQ(Stored(small), std::string(10000, 'u'));
 }
 
+// A large store grows in place where the heap can, by about a quarter at a time: appending a
+// slice's worth and an extension's worth in pieces leaves it holding little more than its bytes,
+// as a store growing by doubling would not (a story of a slice and one piece would take two
+// slices), in a handful of allocation calls.
+TEST_F(TransferBytes, LargeStoreGrowsByAQuarter) {
+  CVMemXferBytes bytes;
+  std::string expected;
+  const unsigned long liveBytes = cvstandin::GetMemoryStats().liveBytes;
+  const unsigned long calls = Calls();
+  for (int piece = 0; piece < 17; ++piece) {
+    const std::string text(32768, static_cast<char>('a' + piece));
+    ASSERT_EQ(bytes.Write(text.data(), text.size()), text.size()) << piece;
+    expected += text;
+    const unsigned long taken = cvstandin::GetMemoryStats().liveBytes - liveBytes;
+    EXPECT_LE(taken, expected.size() + expected.size() / 4 + 65536 + 64) << piece;
+  }
+  EXPECT_LE(Calls() - calls, 12u);
+  EXPECT_EQ(LiveBlocks(), 1u);
+  EXPECT_TRUE(Stored(bytes) == expected);
+}
+
+// A write of bytes that lie in the store itself, when it makes the store grow (and perhaps move).
+TEST_F(TransferBytes, WriteOfItsOwnBytesThatMakesItGrow) {
+  CVMemXferBytes bytes;
+  const std::string text(100000, 'x');
+  ASSERT_EQ(bytes.Write(text.data(), text.size()), text.size());
+  for (int round = 0; round < 4; ++round) {
+    const std::string before = Stored(bytes);
+    const unsigned n = static_cast<unsigned>(bytes.GetSize());
+    ASSERT_EQ(bytes.Write(bytes.GetData(), n), n) << round;
+    EXPECT_TRUE(Stored(bytes) == before + before) << round;
+  }
+}
+
 TEST_F(TransferBytes, WriteWithoutMemoryStoresNothing) {
   CVMemXferBytes bytes;
   cvstandin::FailAllocation(1, FailureMode::kTransient);

@@ -116,6 +116,8 @@ bash_cases=(
   'cvhost import --o|--output --output-dir'
   'cvhost import --s|--spaces-to-tab --strict'
   'cvhost import -j|-j'
+  'cvhost import --q|--quiet'
+  'cvhost --jobs 2 im|import'
   'cvhost import --format |text trace summary'
   'cvhost import --format=|text trace summary'
   'cvhost import --line-ends c|cr crlf'

@@ -110,7 +110,7 @@ CVPreference* Enumeration(unsigned id, const char* text) {
 CVPreference* Group(unsigned id, std::vector<CVPreference*> members, bool withList = true) {
   auto* group = new CVGroupPreference(id);
   if (withList) {
-    auto* list = new CVPreferenceList;
+    auto* list = cvstandin::NewGroupList();
     for (CVPreference* member : members)
       list->Add(member);
     group->SetConstituentPreferenceList(list);

@@ -411,7 +411,7 @@ TEST_F(HostileInput, PreferenceListsWithMissingOrMistypedEntries) {
     return preference;
   };
   auto group = [](unsigned id, std::vector<CVPreference*> members) {
-    auto* list = new CVPreferenceList;
+    auto* list = cvstandin::NewGroupList();
     for (CVPreference* member : members)
       list->Add(member);
     auto* preference = new CVGroupPreference(id);

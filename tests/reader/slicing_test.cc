@@ -530,6 +530,11 @@ TEST_F(SlicingFixture, CodePageSliceEdgesFoundByTheFuzzers) {
        {false, false, 2},
        "\xB1" + pairs("\x88\xA0", kSlice + kPiece - 4) + "\x81\x40\x81\x40" +
            pairs("\x88\xA0", kSlice)},
+      // The same with a dropped control between the two.
+      {"Shift-JIS full-width spaces and a dropped control across extension pieces",
+       "ShiftJIS",
+       {false, false, 2},
+       pairs("\x88\xA0", kSlice + kPiece - 4) + "\x81\x40\x01\x81\x40" + pairs("\x88\xA0", kSlice)},
       // A return that the removal turns into a space, before a full-width space so parted.
       {"Shift-JIS return and full-width space across extension pieces",
        "ShiftJIS",
@@ -706,13 +711,16 @@ TEST_F(SlicingFixture, EveryCharacterClassAtASliceEnd) {
   }
 }
 
-// Imports `input` with the character set and clean-up options given.
+// Imports `input` with the character set and clean-up options given; with `noSeekAfterInit`,
+// a seek after those of GetImportPrefs and Init (two each, to the start and back or past the
+// mark) fails the import.
 cvtest::ImportOutcome ImportWith(CVReader* reader, const std::string& input, const char* charset,
-                                 const Options& options) {
+                                 const Options& options, bool noSeekAfterInit = false) {
   cvtest::ImportRequest request;
   request.input = input;
   request.withOptions = true;
   request.textInDump = false;
+  if (noSeekAfterInit) request.script.failSeekAt = 5;
   request.editOptions = [&](CVPreferenceList* list) {
     SetCharacterSet(list, charset);
     SetBool(list, 5100, options.removeLineEnd);
@@ -730,17 +738,21 @@ std::vector<std::size_t> StorySizes(const cvtest::ImportOutcome& outcome) {
   return sizes;
 }
 
-// A full slice whose last unit is a CR that no LF follows is taken whole, in 8-bit text and in
-// both byte orders of UTF-16, with and without the removal options; a CR that an LF follows
-// goes to the next slice with it, and a slice that ends the input in a CR is one story.
+// ASCII words and spaces, no line end, `units` long.
+std::string Words(std::size_t units) {
+  std::string ascii;
+  while (ascii.size() < units)
+    ascii += "abcdefg ";
+  ascii.resize(units);
+  return ascii;
+}
+
+// A full slice whose last unit is a CR, in 8-bit text and in both byte orders of UTF-16. Without
+// the removal options it is taken whole, with no seek after Init, whatever follows: an LF after
+// it, also behind dropped controls, is joined to the CR, so the next story starts after it. Under
+// a removal option it is taken whole when a word or the end of the input follows, and otherwise
+// cut earlier, so that a run of returns or a return and a space are not parted.
 TEST_F(SlicingFixture, AFullSliceEndingInAReturnIsTakenWhole) {
-  const auto text = [](std::size_t units) {
-    std::string ascii;
-    while (ascii.size() < units)
-      ascii += "abcdefg ";
-    ascii.resize(units);
-    return ascii;
-  };
   struct Row {
     const char* name;
     std::string after;  // what follows the slice's last CR
@@ -748,22 +760,35 @@ TEST_F(SlicingFixture, AFullSliceEndingInAReturnIsTakenWhole) {
     std::vector<std::size_t> units;  // each story's length in units, or empty: not whole
   };
   const std::size_t slice = kSlice;  // in units of 8-bit text; halved for UTF-16
+  const Options spaces{false, false, 2};
   const Row rows[] = {
       {"a word follows", "xyz", {}, {slice, 3}},
-      {"a word follows, returns removed", "xyz", {true, true, 0}, {slice, 3}},
       {"a word follows, spaces to tab", "xyz", {false, false, 1}, {slice, 3}},
-      {"the input ends", "", {true, false, 0}, {slice}},
-      {"an LF follows", "\nxyz", {true, false, 0}, {}},
-      {"a CR follows", "\rxyz", {false, true, 0}, {}},
-      {"a space follows", " xyz", {true, false, 2}, {}},
+      {"a CR follows", "\rxyz", {}, {slice, 4}},
+      {"a space follows", " xyz", {}, {slice, 4}},
+      {"spaces follow, spaces to tab", "   xyz", spaces, {slice, 4}},
+      {"a tab follows", "\txyz", {}, {slice, 4}},
+      {"a control follows", "\x01xyz", {}, {slice, 3}},
+      {"its LF follows", "\nxyz", {}, {slice, 3}},
+      {"its LF follows, spaces to tab", "\n  xyz", spaces, {slice, 4}},
+      {"its LF follows dropped controls", "\x01\x02\nxyz", {}, {slice, 3}},
+      {"two LFs follow", "\n\nxyz", {}, {slice, 4}},
+      {"the input ends", "", {}, {slice}},
+      {"a word follows, returns removed", "xyz", {true, true, 0}, {slice, 3}},
+      {"the input ends, returns removed", "", {true, false, 0}, {slice}},
+      {"an LF follows, returns removed", "\nxyz", {true, false, 0}, {}},
+      {"a CR follows, paragraph returns removed", "\rxyz", {false, true, 0}, {}},
+      {"a space follows, line-end returns removed and spaces to tab", " xyz", {true, false, 2}, {}},
   };
   for (const Row& row : rows) {
+    const bool removal = row.options.removeLineEnd || row.options.removeParagraph;
     for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
       const std::size_t unitBytes = kind == Kind::kCrLf ? 1 : 2;
       SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(static_cast<int>(kind)));
-      const std::string input = InKind(kind, text(slice / unitBytes - 1) + "\r" + row.after);
-      const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ANSI", row.options);
-      ASSERT_EQ(outcome.errorCode, 0);
+      const std::string input = InKind(kind, Words(slice / unitBytes - 1) + "\r" + row.after);
+      const cvtest::ImportOutcome outcome =
+          ImportWith(reader, input, "ANSI", row.options, !removal);
+      ASSERT_EQ(outcome.errorCode, 0) << "a seek after Init";
       EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
           << "sliced text differs from the whole";
       if (row.units.empty()) {
@@ -775,6 +800,138 @@ TEST_F(SlicingFixture, AFullSliceEndingInAReturnIsTakenWhole) {
       for (std::size_t i = 0; i < row.units.size(); ++i)
         bytes.push_back(i == 0 ? row.units[i] : row.units[i] * unitBytes);
       EXPECT_EQ(StorySizes(outcome), bytes);
+    }
+  }
+}
+
+// The CR that ends a full slice waits for its LF behind whole slices of dropped controls, and
+// an LF joined to it is joined only once: a slice of nothing but that LF and dropped controls
+// leaves the next LF a return of its own. The middle story is empty.
+TEST_F(SlicingFixture, AReturnWaitsForItsLineFeedAcrossSlicesOfDroppedControls) {
+  for (Kind kind : {Kind::kCrLf, Kind::kUtf16Le, Kind::kUtf16Be}) {
+    const std::size_t unitBytes = kind == Kind::kCrLf ? 1 : 2;
+    const std::size_t units = kSlice / unitBytes;  // a slice in units
+    const std::string slice = Words(units - 1) + "\r";
+    const struct {
+      const char* name;
+      std::string after;
+      std::vector<std::size_t> units;  // each story's length in units
+    } rows[] = {
+        {"its LF after a slice of dropped controls",
+         std::string(units, '\x01') + "\nxyz",
+         {units, 0, 3}},
+        {"its LF and a slice of dropped controls, then an LF",
+         "\n" + std::string(units - 1, '\x02') + "\nxyz",
+         {units, 0, 4}},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " kind " + std::to_string(static_cast<int>(kind)));
+      const std::string input = InKind(kind, slice + row.after);
+      const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ANSI", Options(), true);
+      ASSERT_EQ(outcome.errorCode, 0) << "a seek after Init";
+      EXPECT_TRUE(outcome.text == Expected(kind, input, Options()))
+          << "sliced text differs from the whole";
+      std::vector<std::size_t> bytes;
+      for (std::size_t size : row.units)
+        bytes.push_back(size * unitBytes);
+      EXPECT_EQ(StorySizes(outcome), bytes);
+    }
+  }
+}
+
+// A full slice with no line end at all is taken whole, with no seek after Init, in every
+// encoding, unless its end could part something that goes on after it: a UTF-8 sequence, a
+// surrogate pair or a code-page character (the slice then ends before the character, also in
+// code-page text that ends in a byte above 0x80), or, under spaces to tab, a run of spaces (the
+// slice ends before the run).
+TEST_F(SlicingFixture, AFullSliceWithNoLineEndIsTakenWhole) {
+  struct Row {
+    const char* name;
+    Kind kind;          // kCrLf: code-page text (ANSI); kShiftJis: Shift-JIS
+    std::string slice;  // the first slice, after the mark
+    std::string after;  // what follows it
+    Options options;
+    std::vector<std::size_t> sizes;  // the stories as stored; empty: cut before the slice's end
+  };
+  const std::string a(kSlice, 'a');
+  const std::string a16 = InKind(Kind::kUtf16Le, std::string(kSlice / 2, 'a')).substr(2);
+  const std::string a16be = InKind(Kind::kUtf16Be, std::string(kSlice / 2, 'a')).substr(2);
+  const auto last = [](std::string text, const std::string& end) {
+    return text.replace(text.size() - end.size(), end.size(), end);
+  };
+  const Row rows[] = {
+      {"one slice of letters, code page", Kind::kCrLf, a, "", {}, {kSlice}},
+      {"one slice of letters, UTF-8", Kind::kUtf8, a, "", {}, {kSlice}},
+      {"one slice of letters, UTF-16 LE", Kind::kUtf16Le, a16, "", {}, {kSlice}},
+      {"one slice of letters, UTF-16 BE", Kind::kUtf16Be, a16be, "", {}, {kSlice}},
+      {"letters follow, code page", Kind::kCrLf, a, "bcd", {}, {kSlice, 3}},
+      {"letters follow, UTF-8", Kind::kUtf8, a, "bcd", {}, {kSlice, 3}},
+      {"letters follow, UTF-16 LE", Kind::kUtf16Le, a16, std::string("b\0c\0", 4), {}, {kSlice, 4}},
+      {"words, spaces at the end", Kind::kCrLf, last(Words(kSlice), "  "), "  b", {}, {kSlice, 3}},
+      {"a UTF-8 character follows", Kind::kUtf8, a, "\xC3\xA9", {}, {kSlice, 2}},
+      {"a control follows",
+       Kind::kUtf8,
+       a,
+       "\x01"
+       "b",
+       {},
+       {kSlice, 1}},
+      {"a high byte at the end, code page", Kind::kCrLf, last(a, "\xE9"), "bcd", {}, {}},
+      {"spaces across the end, spaces to tab",
+       Kind::kCrLf,
+       last(Words(kSlice), "  "),
+       "  b",
+       {false, false, 3},
+       {}},
+      {"Shift-JIS full-width spaces across the end, spaces to tab",
+       Kind::kShiftJis,
+       last(a, "\x81\x40"),
+       "\x81\x40"
+       "b",
+       {false, false, 2},
+       {}},
+      {"Shift-JIS full-width spaces at the end, spaces to tab off",
+       Kind::kShiftJis,
+       last(a, "\x81\x40"),
+       "\x81\x40"
+       "b",
+       {},
+       {kSlice, 3}},
+      {"a UTF-8 sequence across the end",
+       Kind::kUtf8,
+       last(a, "\xE4\xB8"),
+       "\xAD"
+       "b",
+       {},
+       {}},
+      {"a surrogate pair across the end",
+       Kind::kUtf16Le,
+       last(a16, "\x3D\xD8"),
+       std::string("\x00\xDE", 2),
+       {},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string mark = row.kind == Kind::kUtf8      ? "\xEF\xBB\xBF"
+                             : row.kind == Kind::kUtf16Le ? "\xFF\xFE"
+                             : row.kind == Kind::kUtf16Be ? "\xFE\xFF"
+                                                          : "";
+    ASSERT_EQ(row.slice.size(), kSlice);
+    const std::string input = mark + row.slice + row.after;
+    const bool whole = !row.sizes.empty();
+    const char* charset = row.kind == Kind::kShiftJis ? "ShiftJIS" : "ANSI";
+    const cvtest::ImportOutcome outcome = ImportWith(reader, input, charset, row.options, whole);
+    ASSERT_EQ(outcome.errorCode, 0) << "a seek after Init";
+    EXPECT_TRUE(outcome.text == Expected(row.kind, input, row.options))
+        << "sliced text differs from the whole";
+    if (whole) {
+      EXPECT_EQ(StorySizes(outcome), row.sizes);
+    } else {
+      ASSERT_FALSE(outcome.stories.empty());
+      EXPECT_LT(outcome.stories[0].size(), kSlice) << "taken whole";
+      for (std::size_t i = 0; i < outcome.stories.size(); ++i)
+        ExpectWhole(row.kind, outcome.stories[i], i);
     }
   }
 }
@@ -831,6 +988,38 @@ TEST_F(SlicingFixture, AStoryOfExtensionPiecesEndsAtTheLastSafeCutOfItsLastPiece
        "\rx",
        {true, false, 0},
        {kSlice + kPiece - 4, 6}},
+      // A last piece with no safe cut that ends in a CR whose LF follows: the LF is joined to
+      // it; under a removal option the CR goes to the next slice with its LF.
+      {"a piece ending in a CR, its LF after it",
+       "ANSI",
+       high,
+       std::string(kPiece - 1, '\xE9') + "\r",
+       "\nx",
+       {},
+       {kSlice + kPiece, 1}},
+      {"a piece ending in a CR, its LF after it, returns removed",
+       "ANSI",
+       high,
+       std::string(kPiece - 1, '\xE9') + "\r",
+       "\nx",
+       {true, false, 0},
+       {kSlice + kPiece - 1, 2}},
+      // The extension follows the last byte the control filter keeps, not the last one read.
+      {"a high byte and trailing dropped controls",
+       "ANSI",
+       high.substr(2) + "\x01\x01",
+       "ab  ",
+       "x",
+       {},
+       {kSlice - 2 + kPiece - 3, 4}},
+      // A piece that keeps nothing leaves the story ending in its high byte: it goes on.
+      {"a piece of dropped controls after a high byte",
+       "ANSI",
+       high,
+       "\x01",
+       times("ab  ", kPiece) + "x",
+       {},
+       {kSlice + kPiece - 3, 4}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -841,6 +1030,38 @@ TEST_F(SlicingFixture, AStoryOfExtensionPiecesEndsAtTheLastSafeCutOfItsLastPiece
     EXPECT_TRUE(outcome.text == Expected(kind, input, row.options))
         << "sliced text differs from the whole";
     EXPECT_EQ(StorySizes(outcome), row.sizes);
+  }
+}
+
+// Shift-JIS full-width spaces under spaces to tab, in a run longer than a slice and its pieces:
+// while the story goes on, a trailing run is kept back at the buffer's start for the next piece,
+// but never more of it than leaves room there for a piece (a sanitizer build with release-size
+// slices reads past the buffer otherwise). The run is parted, the one exception: each part long
+// enough becomes a tab, a shorter one stays as full-width spaces, and nothing else changes.
+TEST_F(SlicingFixture, AFullWidthSpaceRunLongerThanASliceIsPartedWithinTheBuffer) {
+  for (std::size_t pairs : {kSlice / 2, kSlice, 3 * kSlice}) {
+    SCOPED_TRACE(std::to_string(pairs) + " full-width spaces");
+    std::string input = "\xB1";
+    for (std::size_t i = 0; i < pairs; ++i)
+      input += "\x81\x40";
+    input += "x\r\n";
+    const cvtest::ImportOutcome outcome = ImportWith(reader, input, "ShiftJIS", {false, false, 2});
+    ASSERT_EQ(outcome.errorCode, 0);
+    const std::string& text = outcome.text;
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(0, 2), "\xB1\t");
+    EXPECT_EQ(text.substr(text.size() - 2), "x\r");
+    std::size_t i = 2;
+    while (i + 2 < text.size()) {
+      if (text[i] == '\t') {
+        ++i;
+      } else {
+        ASSERT_EQ(text.substr(i, 2), "\x81\x40") << "at " << i;
+        i += 2;
+      }
+    }
+    for (std::size_t k = 0; k < outcome.stories.size(); ++k)
+      EXPECT_LE(outcome.stories[k].size(), plaintext::kMaxStoryBytes) << "story " << k;
   }
 }
 

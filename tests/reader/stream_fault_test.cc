@@ -52,10 +52,11 @@ struct Input {
 const std::vector<Input>& Inputs() {
   static const std::vector<Input> inputs = {
       {"crlf", Repeat("a line of text\tand  more\r\n\r\n", 2 * kSlice + kSlice / 100), 3, 2},
+      // The second slice ends at a line end and is taken whole, without a look past it.
       {"utf16_mark",
        Repeat(Utf16Le("UTF-16 line\r\n") + std::string("\x2D\x4E\x3D\xD8\x00\xDE", 6),
               2 * kSlice + kSlice / 100, "\xFF\xFE"),
-       3, 2},
+       3, 1},
       {"utf8_mark",
        Repeat("ligne \xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\r\n", 2 * kSlice + kSlice / 100,
               "\xEF\xBB\xBF"),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "hostside/reference/reference_characters.h"
 #include "hostside/reference/reference_normalizer.h"
 #include "text/normalize.h"
 
@@ -187,6 +188,104 @@ TEST(SliceCut, SliceEndingAtASafeLineEnd) {
   }
 }
 
+// How a full slice ends before anything after it is read: a last kept unit that is a line end
+// takes it whole unless a removal option is set; a slice with no line end is taken whole unless
+// its end may go on with spaces under spaces to tab, inside a UTF-8 sequence or surrogate pair,
+// or, in code-page text, inside a character or after a byte above 0x80.
+TEST(SliceCut, ClassifiedBeforeAnythingAfterItIsRead) {
+  using plaintext::SliceEnd;
+  plaintext::NormalizeOptions none;
+  plaintext::NormalizeOptions removal;
+  removal.removeParagraphReturns = true;
+  plaintext::NormalizeOptions spaces;
+  spaces.spacesToTab = true;
+  plaintext::NormalizeOptions wide = spaces;
+  wide.shiftJisSpaces = true;
+  const struct {
+    const char* name;
+    std::string slice;
+    int encoding;
+    plaintext::NormalizeOptions options;
+    SliceEnd end;
+  } cases[] = {
+      {"a CR", "ab\r", 2, none, SliceEnd::kWholeAtLineEnd},
+      {"a CR and dropped controls", "ab\r\x01\x02", 2, none, SliceEnd::kWholeAtLineEnd},
+      {"an LF, spaces to tab", "ab \n", 0, spaces, SliceEnd::kWholeAtLineEnd},
+      {"a CR, a removal option", "ab\r", 2, removal, SliceEnd::kLineEndToCheck},
+      {"a CR and a dropped control, a removal option", "ab\r\x01", 2, removal, SliceEnd::kCut},
+      {"no line end", "abc", 2, removal, SliceEnd::kWholeNoLineEnd},
+      {"only dropped controls", "\x01\x02", 0, spaces, SliceEnd::kWholeNoLineEnd},
+      {"a line end inside", "a\nbc", 2, none, SliceEnd::kCut},
+      {"a space at the end", "ab ", 2, none, SliceEnd::kWholeNoLineEnd},
+      {"a space at the end, spaces to tab", "ab ", 2, spaces, SliceEnd::kCut},
+      {"a space and a dropped control, spaces to tab", "ab \x01", 2, spaces, SliceEnd::kCut},
+      {"a tab at the end, spaces to tab", "ab\t", 2, spaces, SliceEnd::kWholeNoLineEnd},
+      {"0x81 0x40 at the end, Shift-JIS spaces", "ab\x81\x40", 2, wide, SliceEnd::kCut},
+      {"0x40 alone at the end, Shift-JIS spaces", "ab\x40", 2, wide, SliceEnd::kWholeNoLineEnd},
+      {"a high byte, code page", "ab\xE9", 2, none, SliceEnd::kCut},
+      {"0x80, code page", "ab\x80", 2, none, SliceEnd::kCut},
+      {"a digit after a lead, code page",
+       "a\x81"
+       "5",
+       2, none, SliceEnd::kCut},
+      {"a digit after ASCII, code page", "ab5", 2, none, SliceEnd::kWholeNoLineEnd},
+      {"UTF-8: a whole sequence", "a\xC3\xA9", 0, none, SliceEnd::kWholeNoLineEnd},
+      {"UTF-8: a lead", "ab\xC3", 0, none, SliceEnd::kCut},
+      {"UTF-8: two of three", "a\xE4\xB8", 0, none, SliceEnd::kCut},
+      {"UTF-8: a lead and dropped controls", "a\xE4\x01", 0, none, SliceEnd::kCut},
+      {"UTF-16: a high surrogate", Utf16({'a', 0xD83D}, false), 1, none, SliceEnd::kCut},
+      {"UTF-16: a whole pair", Utf16({'a', 0xD83D, 0xDE00}, false), 1, none,
+       SliceEnd::kWholeNoLineEnd},
+      {"UTF-16: U+2029", Utf16({'a', 0x2029}, false), 1, none, SliceEnd::kWholeAtLineEnd},
+  };
+  for (const auto& c : cases) {
+    SliceRules rule;
+    rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
+    rule.cleanUp = c.options;
+    EXPECT_EQ(plaintext::ClassifySliceEnd(reinterpret_cast<const std::uint8_t*>(c.slice.data()),
+                                          c.slice.size(), rule),
+              c.end)
+        << c.name;
+  }
+}
+
+// A CR that ends the text so far takes the LF that is the next unit the control filter keeps:
+// it is rewritten as a control the filter drops, in the slice's byte order.
+TEST(SliceCut, LineFeedJoinedToTheReturnBeforeIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    int encoding;
+    bool bigEndian;
+    bool kept;          // a kept unit was found
+    std::string after;  // the text afterwards
+  } cases[] = {
+      {"an LF first", "\nab", 2, false, true,
+       "\x01"
+       "ab"},
+      {"after dropped controls", "\x02\x03\nab", 0, false, true,
+       "\x02\x03\x01"
+       "ab"},
+      {"a second LF stays", "\n\n", 2, false, true, "\x01\n"},
+      {"another unit first", "a\n", 2, false, true, "a\n"},
+      {"only dropped controls", "\x02\x03", 2, false, false, "\x02\x03"},
+      {"UTF-16 LE: U+2028", Utf16({0x2028, 'a'}, false), 1, false, true, Utf16({1, 'a'}, false)},
+      {"UTF-16 BE: LF", Utf16({10, 'a'}, true), 1, true, true, Utf16({1, 'a'}, true)},
+      {"UTF-16: U+0A0A is no LF", Utf16({0x0A0A}, false), 1, false, true, Utf16({0x0A0A}, false)},
+  };
+  for (const auto& c : cases) {
+    SliceRules rule;
+    rule.encoding = static_cast<plaintext::Encoding>(c.encoding);
+    rule.swapBytes = c.bigEndian;
+    std::string text = c.text;
+    EXPECT_EQ(plaintext::JoinLineFeedToReturn(reinterpret_cast<std::uint8_t*>(text.data()),
+                                              text.size(), rule),
+              c.kept)
+        << c.name;
+    EXPECT_EQ(text, c.after) << c.name;
+  }
+}
+
 // The safe cut of a code-page piece that goes on with a story: as in a slice, but never where
 // the byte before it lies in an earlier piece.
 TEST(SliceCut, SafeCutInAPiece) {
@@ -245,7 +344,29 @@ void CheckSafeCutsOnRandomSlices(int encoding, bool bigEndian, const std::vector
     SliceRules rule;
     rule.encoding = static_cast<plaintext::Encoding>(encoding);
     rule.swapBytes = bigEndian;
-    rule.cleanUp.shiftJisSpaces = options.shiftJisSpaces;
+    rule.cleanUp = options;
+    // Each prefix taken whole before a look past it: the rest as its next slice changes nothing.
+    for (std::size_t k = 1; k < length; ++k) {
+      const plaintext::SliceEnd end = plaintext::ClassifySliceEnd(
+          reinterpret_cast<const std::uint8_t*>(bytes.data()), k * sizeof(Unit), rule);
+      if (end != plaintext::SliceEnd::kWholeAtLineEnd &&
+          end != plaintext::SliceEnd::kWholeNoLineEnd)
+        continue;
+      const std::vector<Unit> whole = plaintext::testing::ReferenceNormalize(units, options);
+      ASSERT_EQ(plaintext::testing::ReferenceNormalizeParted(units, k, options), whole)
+          << "round " << round << " taken whole at " << k;
+      const std::vector<Unit> head(units.begin(), units.begin() + static_cast<long>(k));
+      const std::size_t at = plaintext::testing::ReferenceNormalize(head, options).size();
+      std::string text;
+      for (Unit unit : whole) {
+        text += static_cast<char>(unit & 0xFF);
+        if (sizeof(Unit) == 2) text += static_cast<char>(unit >> 8);
+      }
+      const bool split = encoding == 0   ? plaintext::testing::SplitsUtf8(text, at)
+                         : encoding == 1 ? plaintext::testing::SplitsUtf16(text, 2 * at)
+                                         : false;
+      EXPECT_FALSE(split) << "round " << round << " taken whole at " << k;
+    }
     const auto cut =
         ChooseSliceCut(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), rule);
     ASSERT_LE(cut.bytes, bytes.size());

@@ -38,7 +38,8 @@ struct Outcome {
 Outcome ReadOne(const std::string& input, const SliceRules& rules) {
   cvstandin::MemoryStream stream(input);
   RecordingSink sink;
-  const bool read = plaintext::ReadSlice(&stream, rules, plaintext::textBuffer, sink);
+  plaintext::SliceCarry carry;
+  const bool read = plaintext::ReadSlice(&stream, rules, plaintext::textBuffer, sink, carry);
   return {read, sink.pieces, stream.Tell()};
 }
 
@@ -115,16 +116,24 @@ TEST(SliceReader, FullSliceIsCutAfterItsLastLineEnd) {
   EXPECT_EQ(outcome.position, static_cast<long>(line));
 }
 
-// Shift-JIS text: a full slice that ends in a lead byte is cut before it, and the next slice
-// starts with that character; one with no place to cut at all (every byte above 0x80) goes on
-// with the next piece until the text reaches a whole character below 0x80.
+// Shift-JIS text: a full slice that ends in a lead byte is cut before it (after its last line
+// end when it has one), and the next slice starts there; one with no place to cut at all (every
+// byte above 0x80) goes on with the next piece until the text reaches a whole character below
+// 0x80.
 TEST(SliceReader, CodePageSlicesEndAfterAWholeCharacter) {
   const SliceRules settings = With(Encoding::kCodePage, plaintext::CodePageForm::kShiftJis);
   const std::size_t slice = plaintext::kSliceBytes;
 
+  std::string afterLineEnd = "ab\ncd" + std::string(slice - 7, 'a');
+  afterLineEnd += "\x82\x40";
+  Outcome outcome = ReadOne(afterLineEnd, settings);
+  ASSERT_TRUE(outcome.read);
+  EXPECT_EQ(outcome.pieces, std::vector<std::string>{"ab\r"});
+  EXPECT_EQ(outcome.position, 3);
+
   std::string leadAtEnd(slice - 1, 'a');
   leadAtEnd += "\x82\x40";
-  Outcome outcome = ReadOne(leadAtEnd, settings);
+  outcome = ReadOne(leadAtEnd, settings);
   ASSERT_TRUE(outcome.read);
   EXPECT_EQ(outcome.pieces, std::vector<std::string>{leadAtEnd.substr(0, slice - 1)});
   EXPECT_EQ(outcome.position, static_cast<long>(slice - 1));

@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/tools/cvhost_process.h"
+#include "tools/cvhost/charset_names.h"
+#include "tools/cvhost/option_table.h"
 
 namespace cvtest {
 namespace {
@@ -81,8 +85,9 @@ TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {
       {"charsets", {"--json", "code page"}},
       {"import",
        {"--charset",
-        "Default: ANSI",
+        "Default: auto",
         "utf-8",
+        "47 names of the 46 character sets",
         "--platform",
         "Default: PC",
         "--remove-line-end-returns",
@@ -108,6 +113,7 @@ TEST(CvhostHelp, EachCommandDocumentsItsOptionsWithTheirDefaults) {
         "--output-dir",
         "-j,--jobs",
         "--strict",
+        "-q,--quiet",
         "FILE..."}},
   };
   for (const Case& c : cases) {
@@ -142,7 +148,8 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"import", text, "--bogus"}, "unknown option '--bogus'"},
       {{"import", text, "--format", "xml"}, "--format: must be one of text, trace, summary"},
       {{"import", text, "--format"}, "--format"},
-      {{"import", text, "--platform", "Amiga"}, "--platform: must be PC, Macintosh or MACTEL"},
+      {{"import", text, "--platform", "Amiga"},
+       "--platform: must be one of PC, Macintosh, MACTEL, not 'Amiga'"},
       {{"import", text, "--spaces-to-tab", "three"}, "whole number"},
       {{"import", text, "--spaces-to-tab", "0"}, "--spaces-to-tab: must be 1 or more, not 0"},
       {{"import", text, "--spaces-to-tab", "-2"}, "must be 1 or more"},
@@ -151,6 +158,8 @@ TEST(CvhostUsage, BadCommandLinesExitOneWithAMessageAndNoOutput) {
       {{"import", text, "--positions", "words"}, "--positions: must be one of bytes, units"},
       {{"import", text, "--line-ends", "nl"}, "--line-ends: must be one of lf, cr, crlf"},
       {{"import", text, "--force=yes"}, "'--force' takes no value"},
+      {{"import", text, "--quiet=yes"}, "'--quiet' takes no value"},
+      {{"import", text, "-q", "--quiet"}, "may be given only once"},
       {{"import", text, "--force", "--force"}, "--force may be given only once"},
       {{"import", text, "--format", "text", "--format", "trace"},
        "--format may be given only once"},
@@ -269,52 +278,129 @@ TEST(CvhostCharsets, ListsEveryCatalogueNameWithItsCodePage) {
   EXPECT_THAT(table.out, HasSubstr("gbk, cp936, windows-936: selects GB18030, decoded by "));
 }
 
-// --charset auto reads a file as UTF-8 when all of its text is well-formed UTF-8, else as ANSI,
-// and says which on standard error; a byte-order mark decides as always.
-TEST(CvhostCharsets, AutoChoosesUtf8OnlyForWellFormedText) {
+// The text of preference `id` in a summary's options, or empty.
+std::string SummaryOption(const std::string& summaryJson, unsigned id) {
+  const nlohmann::json parsed = nlohmann::json::parse(summaryJson);
+  for (const nlohmann::json& option : parsed["options"]) {
+    if (option["id"] == id && option["value"].is_string()) return option["value"];
+  }
+  return std::string();
+}
+
+// The character set of an import without --charset (auto): a byte-order mark decides, else
+// text that is well-formed UTF-8 all through and goes beyond ASCII is read as UTF-8, else the
+// reader's default, ANSI; standard error says only what is not obvious, and so do the notes on
+// a name that a mark contradicts and on "Unicode". The summary shows the preference set.
+TEST(CvhostCharsets, TheDefaultNeverGarblesAndSaysOnlyWhatIsNotObvious) {
   TemporaryDirectory directory;
-  const std::string longUtf8 = directory.File("long-utf8.txt");
-  std::string bytes;
-  while (bytes.size() < 100000)
-    bytes += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
-  WriteFile(longUtf8, bytes);
-  const std::string lateByte = directory.File("late-byte.txt");
-  WriteFile(lateByte, bytes + "\xff\r\n");  // beyond the first 64 KiB
-  const std::string ascii = directory.File("ascii.txt");
-  WriteFile(ascii, "plain words\r\n");
+  std::string longUtf8;
+  while (longUtf8.size() < 100000)
+    longUtf8 += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  WriteFile(directory.File("long-utf8.txt"), longUtf8);
+  WriteFile(directory.File("late-byte.txt"), longUtf8 + "\xff\r\n");  // beyond 64 KiB
+  WriteFile(directory.File("cut.txt"), "caf\xc3\xa9 and a cut \xe2\x82");
+  // The reader drops the form feed before the text is decoded: what is left is UTF-8.
+  WriteFile(directory.File("control-inside.txt"), "caf\xc3\x0c\xa9 na\xc3\xafve\n");
+  // "пр\r\n": the high bytes 04 are control bytes that recognition refuses.
+  WriteFile(directory.File("utf16le-no-mark.txt"), std::string("\x3f\x04\x40\x04\r\0\n\0", 8));
+  auto file = [&directory](const char* name) {
+    std::string sample = SamplePath(name);
+    return std::filesystem::exists(sample) ? sample : directory.File(name);
+  };
   struct Case {
-    std::string file;
-    const char* chosen;  // the charset it is read as, or null when the mark decides
-    const char* said;
+    const char* file;
+    std::vector<std::string> options;
+    const char* set;                // the text of preference 1000 in the summary
+    std::vector<const char*> said;  // what standard error says, or nothing
   };
   const std::vector<Case> cases = {
-      {SamplePath("utf8.txt"), "Unicode UTF8", "well-formed UTF-8, read as UTF-8"},
-      {SamplePath("ansi.txt"), "ANSI", "not well-formed UTF-8 (5 ill-formed pieces), read as ANSI"},
-      {longUtf8, "Unicode UTF8", "read as UTF-8"},
-      {lateByte, "ANSI", "(1 ill-formed piece), read as ANSI"},
-      {ascii, "Unicode UTF8", "read as UTF-8"},
-      {SamplePath("utf8-bom.txt"), nullptr, "the byte-order mark decides"},
+      {"utf8.txt", {}, "Unicode UTF8", {}},
+      {"utf8.txt", {"--charset", "auto"}, "Unicode UTF8", {}},
+      {"long-utf8.txt", {}, "Unicode UTF8", {}},
+      {"late-byte.txt",
+       {},
+       "ANSI",
+       {"read as ANSI", "ill-formed sequence at byte 100002", "--charset"}},
+      {"ansi.txt",
+       {"--charset", "AUTO"},
+       "ANSI",
+       {"read as ANSI", "ill-formed sequence at byte 3"}},
+      {"cut.txt",
+       {},
+       "ANSI",
+       {"read as ANSI", "not well-formed UTF-8 (an ill-formed sequence at byte 16)"}},
+      {"crlf.txt", {}, "ANSI", {}},      // ASCII reads alike either way
+      {"utf8-bom.txt", {}, "ANSI", {}},  // the mark decides
+      {"utf16be-bom.txt", {}, "ANSI", {}},
+      {"ansi.txt", {"--charset", "ANSI"}, "ANSI", {}},  // the framework's default, asked for
+      {"utf8.txt", {"--charset", "cp1252"}, "ANSI", {"looks like UTF-8", "--charset utf-8"}},
+      {"ansi.txt",
+       {"--charset", "Unicode"},
+       "Unicode",
+       {"--charset Unicode matches no catalogue name", "as ANSI", "--charset utf-8"}},
+      {"utf16le-bom.txt",
+       {"--charset", "utf-16be"},
+       "Unicode UTF16",
+       {"byte-order mark of UTF-16 little-endian", "reads it as UTF-16 big-endian"}},
+      {"utf16le-bom.txt",
+       {"--charset", "utf-8"},
+       "Unicode UTF8",
+       {"byte-order mark of UTF-16 little-endian", "reads it as UTF-8"}},
+      {"utf8-bom.txt",
+       {"--charset", "utf-16le"},
+       "Unicode UTF16",
+       {"byte-order mark of UTF-8", "reads it as UTF-16 little-endian"}},
+      {"utf8-bom.txt",
+       {"--charset", "ShiftJIS"},
+       "ShiftJIS",
+       {"byte-order mark of UTF-8, which decides over --charset ShiftJIS"}},
+      {"utf16le-bom.txt", {"--charset", "utf-16le"}, "Unicode UTF16", {}},
+      {"utf8-bom.txt", {"--charset", "utf-8"}, "Unicode UTF8", {}},
+      // Notes and hints are silenced by -q.
+      {"late-byte.txt", {"-q"}, "ANSI", {}},
+      {"ansi.txt", {"--charset", "Unicode", "--quiet"}, "Unicode", {}},
+      {"utf16le-bom.txt", {"--charset", "utf-16be", "-q"}, "Unicode UTF16", {}},
+      {"utf8.txt", {"--charset", "ANSI", "-q"}, "ANSI", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    RunResult automatic = RunCvhost({"import", c.file, "--charset", "auto"});
-    EXPECT_EQ(automatic.exitStatus, 0) << automatic.err;
-    EXPECT_THAT(automatic.err, HasSubstr("--charset auto: "));
-    EXPECT_THAT(automatic.err, HasSubstr(c.said));
-    EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
-    std::vector<std::string> named = {"import", c.file};
-    if (c.chosen != nullptr) named.insert(named.end(), {"--charset", c.chosen});
-    EXPECT_EQ(automatic.out, RunCvhost(named).out);
-    RunResult summary =
-        RunCvhost({"import", c.file, "--charset", "Auto", "--format", "summary", "--json"});
-    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
-    std::string set;
-    const nlohmann::json parsed = nlohmann::json::parse(summary.out);
-    for (const nlohmann::json& option : parsed["options"]) {
-      if (option["id"] == 1000) set = option["value"];
+    SCOPED_TRACE(std::string(c.file) + " " + ::testing::PrintToString(c.options));
+    std::vector<std::string> arguments = {"import", file(c.file)};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    RunResult text = RunCvhost(arguments);
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(text.err, "");
+    } else {
+      EXPECT_EQ(std::count(text.err.begin(), text.err.end(), '\n'), 1) << text.err;
+      for (const char* said : c.said)
+        EXPECT_THAT(text.err, HasSubstr(said));
     }
-    EXPECT_EQ(set, c.chosen != nullptr ? c.chosen : "ANSI");
+    arguments.insert(arguments.end(), {"--format", "summary", "--json"});
+    RunResult summary = RunCvhost(arguments);
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    EXPECT_EQ(SummaryOption(summary.out, 1000), c.set);
   }
+  // What the default chose is what the trace's run says, and the text as --charset utf-8 has it.
+  RunResult trace = RunCvhost({"import", file("long-utf8.txt"), "--format", "trace"});
+  ASSERT_EQ(trace.exitStatus, 0) << trace.err;
+  EXPECT_THAT(trace.out, HasSubstr("\"encoding\":0,\"isUnicode\":1"));
+  EXPECT_EQ(RunCvhost({"import", file("long-utf8.txt")}).out,
+            RunCvhost({"import", file("long-utf8.txt"), "--charset", "utf-8"}).out);
+  // Recognition refuses UTF-16 without a mark whatever --charset says; the message says so, and
+  // --force imports it as the option says.
+  RunResult refused = RunCvhost({"import", file("utf16le-no-mark.txt"), "--charset", "utf-16le"});
+  EXPECT_EQ(refused.exitStatus, 3);
+  EXPECT_THAT(refused.err,
+              HasSubstr("text in UTF-16 without a byte-order mark is refused by recognition"));
+  EXPECT_THAT(refused.err, HasSubstr("--force imports it"));
+  RunResult forced =
+      RunCvhost({"import", file("utf16le-no-mark.txt"), "--charset", "utf-16le", "--force"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(forced.out, "\xd0\xbf\xd1\x80\n");
+  // -q never silences an error.
+  RunResult missing = RunCvhost({"import", directory.File("absent.txt"), "-q"});
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_THAT(missing.err, HasSubstr("absent.txt"));
 }
 
 // "Unicode" is one of the values the offered character-set list holds; no catalogue name
@@ -326,6 +412,26 @@ TEST(CvhostUsage, CharsetUnicodeSelectsTheFirstEntry) {
   EXPECT_EQ(unicode.exitStatus, 0) << unicode.err;
   EXPECT_EQ(unicode.out, ansi.out);
   EXPECT_NE(unicode.out, shiftJis.out);
+}
+
+// The version after a command too, as the manual page says.
+TEST(CvhostHelp, EveryCommandTakesTheVersionFlag) {
+  const std::string version = RunCvhost({"--version"}).out;
+  ASSERT_THAT(version, ::testing::StartsWith("cvhost "));
+  for (std::vector<std::string> arguments :
+       std::vector<std::vector<std::string>>{{"import", "-V"},
+                                             {"import", SamplePath("crlf.txt"), "--version"},
+                                             {"check", "-V"},
+                                             {"options", "--version"},
+                                             {"charsets", "-V"},
+                                             {"help", "-V"},
+                                             {"-V", "import"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult result = RunCvhost(arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, version);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 TEST(CvhostUsage, OptionsMayComeBeforeTheCommandAndTakeEqualsValues) {
@@ -905,6 +1011,18 @@ TEST(CvhostStrict, IllFormedInputFailsWithItsOwnStatus) {
       {"ill-formed Big 5", "a\xa4\x20\r\n", {"--charset", "Chinese Big 5"}, 5, "holds 1 ill"},
       {"well-formed KSC5601", "a\xb0\xa1\r\n", {"--charset", "KSC5601"}, 0, ""},
       {"ill-formed KSC5601", "a\xb0\x20\r\n", {"--charset", "KSC5601"}, 5, "holds 1 ill"},
+      // One piece for a pair that stands for nothing, and none for a four-byte character.
+      {"an unassigned KSC5601 pair",
+       "line1 \xa2\xe8\r\nline2",
+       {"--charset", "KSC5601"},
+       5,
+       "holds 1 ill-formed piece"},
+      {"four bytes of GB18030",
+       "a\x82\x35\x90\x37"
+       "b\r\n",
+       {"--charset", "GB18030"},
+       0,
+       ""},
   };
   TemporaryDirectory directory;
   const std::string out = directory.File("out");
@@ -944,6 +1062,139 @@ std::size_t CountReplacements(const std::string& utf8) {
   return count;
 }
 
+// --strict says where the first ill-formed piece of each file begins, as a byte offset in the
+// file (the mark counted, as iconv counts its position) and its line (LF, CR and CR LF each end
+// one), on every way of reading text; and that UTF-16 ends in an odd byte.
+TEST(CvhostStrict, NamesTheOffsetAndLineOfTheFirstIllFormedPiece) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8",
+       "ok\r\nline two \xc3(\r\n\xff",
+       {"--charset", "utf-8"},
+       "holds 2 ill-formed pieces of text, which the text output writes as U+FFFD, the first at "
+       "byte offset 13 (line 2) (--strict)"},
+      {"UTF-8 after dropped controls",
+       "\x01\x02"
+       "a\nb\x80",
+       {"--charset", "utf-8"},
+       "holds 1 ill-formed piece of text, which the text output writes as U+FFFD, at byte "
+       "offset 5 (line 2) (--strict)"},
+      {"UTF-8 with a mark, cut by the end",
+       "\xef\xbb\xbf"
+       "a\n\xe6\x97",
+       {},
+       "at byte offset 5 (line 2)"},
+      {"lone CRs", "a\rb\r\rc\xc3", {"--charset", "utf-8"}, "at byte offset 6 (line 4)"},
+      {"UTF-16 LE with a mark",
+       std::string("\xff\xfe"
+                   "a\0\n\0\x00\xdc",
+                   8),
+       {},
+       "at byte offset 6 (line 2)"},
+      {"UTF-16 BE without a mark",
+       std::string("\x00"
+                   "a\x00\r\x00\n\xd8\x00\x00"
+                   "b",
+                   10),
+       {"--charset", "utf-16be"},
+       "at byte offset 6 (line 2)"},
+      {"ANSI: a byte Windows-1252 leaves undefined",
+       "caf\xe9\r\n\x81",
+       {},
+       "at byte offset 6 (line 2)"},
+      {"Shift-JIS, which its decoder counts",
+       "a\r\nb\x93\x20\x93\xfa",
+       {"--charset", "ShiftJIS"},
+       "holds 1 ill-formed piece of text, which the text output writes as U+FFFD, at byte "
+       "offset 4 (line 2)"},
+      {"GB18030 after a dropped control inside a character",
+       "\xc4\x01\xe3 z\n\xff",
+       {"--charset", "GB18030"},
+       "at byte offset 6 (line 2)"},
+      {"UTF-16's odd final byte",
+       std::string("\xff\xfe"
+                   "a\0\n\0b",
+                   7),
+       {},
+       "ends in an odd byte, at byte offset 6 (line 2), which is no UTF-16 unit and which the "
+       "reader ignores (--strict)"},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.File("input.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.bytes);
+    for (const char* format : {"text", "summary"}) {
+      std::vector<std::string> arguments = {"import",  path,       "--strict",
+                                            "--force", "--format", format};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      RunResult result = RunCvhost(arguments);
+      EXPECT_EQ(result.exitStatus, 5) << result.err;
+      EXPECT_THAT(result.err, HasSubstr(c.where)) << format;
+    }
+  }
+}
+
+// One answer about one file from everything that judges its text: a control inside a UTF-8
+// sequence is no part of the text the reader stores (the text output writes "é" there), so the
+// file is well-formed UTF-8 for the hint, --charset auto, --strict and the summary's count; a
+// file that is well-formed in its first 64 KiB only is not, for any of them.
+TEST(CvhostTextFacts, HintAutoStrictAndSummaryAgreeAboutAFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool wellFormed;
+    bool nonAscii;
+  };
+  std::string long64k;
+  while (long64k.size() < 70000)
+    long64k += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  const std::vector<Case> cases = {
+      {"a control inside a sequence", "caf\xc3\x0c\xa9 na\xc3\xafve\n", true, true},
+      {"a control inside a sequence at the end", "caf\xc3\xa9 na\xc3\x01\xaf", true, true},
+      {"a piece cut by ASCII", "caf\xc3(\xa9\n", false, true},
+      {"well-formed for 64 KiB only", long64k + "\xff\r\n", false, true},
+      {"well-formed for 64 KiB and more", long64k + "\xc3\xa9\r\n", true, true},
+      {"ASCII with controls", "plain\x01 words\r\n", true, false},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.File("input.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.bytes);
+    // Read as ANSI because --charset says so: the hint names UTF-8.
+    const RunResult plain = RunCvhost({"import", path, "--force", "--charset", "ANSI"});
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("looks like UTF-8") != std::string::npos, c.wellFormed && c.nonAscii)
+        << plain.err;
+    // The hint is the same whatever the output: it is judged on the input.
+    const RunResult summaryAnsi =
+        RunCvhost({"import", path, "--force", "--charset", "ANSI", "--format", "summary"});
+    EXPECT_EQ(summaryAnsi.err, plain.err);
+    // The default chooses UTF-8 for the same files (ASCII reads alike either way and stays ANSI).
+    const RunResult automatic =
+        RunCvhost({"import", path, "--force", "--format", "summary", "--json"});
+    ASSERT_EQ(automatic.exitStatus, 0) << automatic.err;
+    EXPECT_EQ(nlohmann::json::parse(automatic.out).at("encoding") == 0, c.wellFormed && c.nonAscii)
+        << automatic.out;
+    const RunResult strict =
+        RunCvhost({"import", path, "--force", "--charset", "utf-8", "--strict"});
+    EXPECT_EQ(strict.exitStatus, c.wellFormed ? 0 : 5) << strict.err;
+    const RunResult summary = RunCvhost(
+        {"import", path, "--force", "--charset", "utf-8", "--format", "summary", "--json"});
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    const nlohmann::json counts = nlohmann::json::parse(summary.out);
+    const RunResult text = RunCvhost({"import", path, "--force", "--charset", "utf-8"});
+    EXPECT_EQ(counts.at("replacements"), CountReplacements(text.out));
+    EXPECT_EQ(counts.at("replacements") == 0, c.wellFormed);
+  }
+}
+
 // The summary counts on the input as it is read, the text output writes U+FFFD: the two agree,
 // also where the ill-formed pieces and the dropped controls sit at the ends of slices.
 TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
@@ -970,6 +1221,20 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
        std::string("\x00\x61\xdb\xff\x00\x62\x00\x1b\xdc\x00", 10),
        {"--charset", "utf-16be"},
        1},
+      // The reader ignores an odd final byte: no unit, so nothing the text output replaces.
+      {"UTF-16 LE with an odd final byte",
+       std::string("\xff\xfe"
+                   "a\0\x01\0b",
+                   7),
+       {},
+       1},
+      {"UTF-16 BE with an odd final byte after a lone surrogate",
+       std::string("\xfe\xff\xd8\x00\x00"
+                   "a"
+                   "b",
+                   7),
+       {},
+       0},
       {"ANSI", "a\x01\xe9\x7f\r\n", {}, 1},
       {"ANSI in blocks of 16 bytes and more",
        [] {
@@ -1012,6 +1277,48 @@ TEST(CvhostSummary, CountsDroppedControlsAndReplacementsAsTheTextShowsThem) {
   EXPECT_THAT(shown.out, HasSubstr("\ndropped controls: 0\n"));
   EXPECT_THAT(shown.out,
               HasSubstr("\nreplacements:     0 (ill-formed input, written as U+FFFD)\n"));
+}
+
+// Each preference that the option table sets is where the module offers it, with that id and
+// kind, and a word option that sets an enumeration takes exactly the texts the module offers.
+TEST(CvhostOptions, TheOptionTableSetsWhatTheModuleOffersWhereItOffersIt) {
+  RunResult result = RunCvhost({"options", SamplePath("crlf.txt"), "--json"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::map<std::string, nlohmann::json> byPlace;
+  std::vector<nlohmann::json> pending = nlohmann::json::parse(result.out)["preferences"];
+  while (!pending.empty()) {
+    nlohmann::json preference = pending.back();
+    pending.pop_back();
+    for (const nlohmann::json& member : preference.value("members", nlohmann::json::array()))
+      pending.push_back(member);
+    byPlace[preference["place"]] = preference;
+  }
+  const std::map<cvhostside::PreferenceKind, std::string> kinds = {
+      {cvhostside::PreferenceKind::kBoolean, "boolean"},
+      {cvhostside::PreferenceKind::kInteger, "integer"},
+      {cvhostside::PreferenceKind::kEnumeration, "enumeration"}};
+  int targets = 0;
+  for (const cvhost::OptionRow& row : cvhost::kOptionTable) {
+    for (const cvhost::PreferenceTarget& target : row.sets) {
+      if (target.value == cvhost::PreferenceValue::kNone) continue;
+      ++targets;
+      SCOPED_TRACE(std::string(row.flag) + " " + std::to_string(target.id));
+      const std::string place = std::to_string(target.entry) +
+                                (target.member < 0 ? "" : "." + std::to_string(target.member));
+      ASSERT_EQ(byPlace.count(place), 1u) << place;
+      const nlohmann::json& offered = byPlace[place];
+      EXPECT_EQ(offered["id"], target.id);
+      EXPECT_EQ(offered["kind"], kinds.at(target.kind));
+      EXPECT_EQ(offered["flag"], row.flag);
+      if (row.kind == cvhost::OptionKind::kWord) {
+        std::vector<std::string> choices;
+        for (const nlohmann::json& choice : offered["choices"])
+          choices.push_back(choice["text"]);
+        EXPECT_EQ(choices, cvhost::SpaceSeparated(row.words));
+      }
+    }
+  }
+  EXPECT_EQ(targets, 8);
 }
 
 TEST(CvhostOptions, GroupsShowTheirPositionAndMembersAndIdThreeThousandIsTwo) {

@@ -604,6 +604,9 @@ TEST(CvhostOutputFile, AFileWrittenInPlaceIsNeverLeftHalfWritten) {
     slow.unprivileged = extra.unprivileged;
     slow.environment.insert(extra.environment.begin(), extra.environment.end());
     slow.signalOnStderr = SIGTERM;
+    // Only the slow write's own line: a build that says something else first (a coverage
+    // build's profile runtime, say) must not have the signal come before the copy.
+    slow.signalOnStderrText = "fault injection: slow write";
     RunResult signalled = RunCvhost({"import", input, "-o", path}, slow);
     EXPECT_EQ(signalled.signal, SIGTERM) << signalled.err;
     const std::string written = ReadFile(path);
@@ -840,16 +843,21 @@ TEST(CvhostInPlace, WhatCannotBeConvertedInPlaceIsRefused) {
 TEST(CvhostText, AMissingIcuIsNamedWithTheFileErrorStatus) {
   RunOptions noIcu = Faults({{"CV_FAULT_NO_LIBRARY", "libicuuc"}});
   RunResult result =
-      RunCvhost({"import", SamplePath("shift-jis.txt"), "--charset", "shift_jis"}, noIcu);
+      RunCvhost({"import", SamplePath("ansi.txt"), "--charset", "ASMOTransp"}, noIcu);
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_THAT(result.err, HasSubstr("it is decoded by ICU, whose common library libicuuc.so."));
   EXPECT_THAT(result.err, HasSubstr("cannot open shared object file"));
   EXPECT_THAT(result.err, HasSubstr("ICU is a run-time dependency of cvhost"));
   EXPECT_EQ(result.out, "");
-  // Code pages that another converter decodes do not need it.
+  // Code pages that another converter decodes do not need it, the multi-byte ones neither.
   RunResult other = RunCvhost({"import", SamplePath("ansi.txt")}, noIcu);
   EXPECT_EQ(other.exitStatus, 0) << other.err;
   EXPECT_EQ(other.out, RunCvhost({"import", SamplePath("ansi.txt")}).out);
+  const std::vector<std::string> shiftJis = {"import", SamplePath("shift-jis.txt"), "--charset",
+                                             "shift_jis"};
+  RunResult multiByte = RunCvhost(shiftJis, noIcu);
+  EXPECT_EQ(multiByte.exitStatus, 0) << multiByte.err;
+  EXPECT_EQ(multiByte.out, RunCvhost(shiftJis).out);
 }
 
 TEST(CvhostOutputFile, ANamedTemporaryFileIsRemovedOnEverySignalThatEndsCvhost) {

@@ -48,7 +48,7 @@ TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
       {"utf16le-bom.txt", {}, kSampleText},
       {"utf16be-bom.txt", {}, kSampleText},
       {"utf16be-bom.txt", {"--positions", "units"}, kSampleText},
-      {"ansi.txt", {}, "Café crème, naïve façade.\nPrice: 10 €.\n"},
+      {"ansi.txt", {"--charset", "ANSI"}, "Café crème, naïve façade.\nPrice: 10 €.\n"},
       {"shift-jis.txt", {"--charset", "ShiftJIS"}, "日本語の　テキスト\n二行目です。\n"},
       {"shift-jis.txt", {"--charset", "ShiftJIS 90ms"}, "日本語の　テキスト\n二行目です。\n"},
       {"crlf.txt", {}, "First line.\nSecond line.\n\nNew paragraph.\n"},
@@ -71,8 +71,12 @@ TEST(CvhostText, DecodesEachSampleAsTheHostWould) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, c.expected);
   }
-  // Without a mark and without --charset, UTF-8 bytes are read as the ANSI code page.
-  RunResult ansi = RunCvhost({"import", SamplePath("utf8.txt")});
+  // Without a mark and without --charset, UTF-8 is read as UTF-8; --charset ANSI reads its bytes
+  // as the ANSI code page, as the reader does by default.
+  RunResult automatic = RunCvhost({"import", SamplePath("utf8.txt")});
+  EXPECT_EQ(automatic.exitStatus, 0);
+  EXPECT_EQ(automatic.out, kSampleText);
+  RunResult ansi = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-q"});
   EXPECT_EQ(ansi.exitStatus, 0);
   EXPECT_THAT(ansi.out, HasSubstr("\n\nCafÃ© au lait, naÃ¯ve rÃ©sumÃ©, 10 â‚¬"));
 }

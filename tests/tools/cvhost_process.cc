@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -102,7 +103,8 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   if (options.terminalStderr) throw std::runtime_error("no terminal for cvhost on Windows");
   const bool appendingOutput = options.appendingDescriptors.count(1) != 0;
   if (options.stdinBytes || options.stdinFile || options.terminalStdout ||
-      options.signalOnStderr != 0 || options.fileSizeLimit != 0 ||
+      options.signalOnStderr != 0 || options.fileSizeLimit != 0 || options.openFileLimit != 0 ||
+      options.processLimit != 0 || options.watch || options.cpuCount != 0 ||
       !options.ignoredSignals.empty() || options.pipeDescriptor != 0 ||
       options.appendingDescriptors.size() != (appendingOutput ? 1u : 0u) ||
       !options.closedDescriptors.empty() || options.interruptOnStderr) {
@@ -299,9 +301,34 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
     signal(SIGPIPE, SIG_DFL);
     for (int ignored : options.ignoredSignals)
       signal(ignored, SIG_IGN);
+#ifdef __linux__
+    if (options.cpuCount != 0) {
+      cpu_set_t all;
+      cpu_set_t chosen;
+      CPU_ZERO(&chosen);
+      if (sched_getaffinity(0, sizeof all, &all) != 0) _exit(125);
+      for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < options.cpuCount; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &chosen);
+        ++taken;
+      }
+      if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(125);
+    }
+#endif
+    if (options.openFileLimit != 0) {
+      rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
+                      static_cast<rlim_t>(options.openFileLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     if (options.unprivileged && geteuid() == 0) {
       // No group of root's is kept: nobody's only group is its own.
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    }
+    // After the user is set: a limit on its processes is checked when it forks.
+    if (options.processLimit != 0) {
+      rlimit limit = {static_cast<rlim_t>(options.processLimit),
+                      static_cast<rlim_t>(options.processLimit)};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
     }
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);
@@ -329,16 +356,31 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   bool errOpen = true;
   bool extraOpen = extraPipe[0] >= 0;
   bool signalled = false;
+  bool watched = !options.watch;
+  bool reaped = false;
+  int status = 0;
   while (outOpen || errOpen || extraOpen) {
     pollfd fds[3];
     int count = 0;
     if (outOpen) fds[count++] = {outPipe[0], POLLIN, 0};
     if (errOpen) fds[count++] = {errPipe[0], POLLIN, 0};
     if (extraOpen) fds[count++] = {extraPipe[0], POLLIN, 0};
-    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    const int ready = poll(fds, static_cast<nfds_t>(count), watched ? -1 : 5);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (!watched && options.watch(result.err)) {
+      watched = true;
+      if (options.signalWhenWatched != 0) kill(child, options.signalWhenWatched);
+      if (options.afterSignalledEnd) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped = true;
+        options.afterSignalledEnd();
+      }
+    }
+    if (ready == 0) continue;
     for (int i = 0; i < count; ++i) {
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       if (fds[i].fd == outPipe[0]) {
@@ -347,7 +389,9 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
         DrainInto(extraPipe[0], result.pipe, extraOpen);
       } else {
         DrainInto(errPipe[0], result.err, errOpen);
-        if (options.signalOnStderr != 0 && !signalled && !result.err.empty()) {
+        if (options.signalOnStderr != 0 && !signalled && !result.err.empty() &&
+            (options.signalOnStderrText.empty() ||
+             result.err.find(options.signalOnStderrText) != std::string::npos)) {
           if (options.beforeSignal) options.beforeSignal();
           kill(child, options.signalOnStderr);
           if (options.thenSignal != 0) kill(child, options.thenSignal);
@@ -365,8 +409,7 @@ RunResult RunCvhost(const std::vector<std::string>& arguments, const RunOptions&
   close(errPipe[0]);
   if (extraPipe[0] >= 0) close(extraPipe[0]);
   if (feeder.joinable()) feeder.join();
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

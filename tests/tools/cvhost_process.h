@@ -36,9 +36,10 @@ struct RunOptions {
   // its standard output on the terminal of its standard error (with terminalStderr; what it
   // writes there lands in RunResult::err);
   bool terminalStdout = false;
-  // a signal sent to it as soon as it has written something to standard error, after
-  // `beforeSignal` (if any) has run;
+  // a signal sent to it as soon as it has written something to standard error (or, when
+  // `signalOnStderrText` is not empty, that text), after `beforeSignal` (if any) has run;
   int signalOnStderr = 0;
+  std::string signalOnStderrText;
   std::function<void()> beforeSignal;
   // a second signal sent right after that one (0: none);
   int thenSignal = 0;
@@ -46,6 +47,19 @@ struct RunOptions {
   std::vector<int> ignoredSignals;
   // a limit on the size of the files it writes (as `ulimit -f` sets), in bytes (0: none);
   long long fileSizeLimit = 0;
+  // a limit on its open files (as `ulimit -n` sets; 0: none), and one on the processes of its
+  // user (as `ulimit -u` sets, after privileges are dropped; 0: none);
+  long long openFileLimit = 0;
+  long long processLimit = 0;
+  // the CPUs it may run on: the first this many of the test's (Linux; 0: all of them);
+  int cpuCount = 0;
+  // a check made while it runs (each time it writes to standard error and every few
+  // milliseconds, with what it has written there) until the check returns true; then
+  // `signalWhenWatched` is sent to it (0: none) and, once that signal has ended it,
+  // `afterSignalledEnd` runs while what it started may still run;
+  std::function<bool(const std::string& err)> watch;
+  int signalWhenWatched = 0;
+  std::function<void()> afterSignalledEnd;
   // the write end of a pipe as this descriptor (a high number, as a shell's process
   // substitution uses; 0: none), whose bytes land in RunResult::pipe;
   int pipeDescriptor = 0;

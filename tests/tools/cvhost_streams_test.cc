@@ -50,7 +50,7 @@ TEST(CvhostOutput, TheLongestNameAFileCanHaveWorks) {
 }
 
 TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
-  RunResult hinted = RunCvhost({"import", SamplePath("utf8.txt")});
+  RunResult hinted = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI"});
   EXPECT_EQ(hinted.exitStatus, 0);
   EXPECT_THAT(hinted.err, HasSubstr("looks like UTF-8"));
   EXPECT_THAT(hinted.err, HasSubstr("--charset utf-8"));
@@ -62,11 +62,13 @@ TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
     std::vector<std::string> options;
   };
   const std::vector<Case> quiet = {
-      {"utf8.txt", {"--charset", "utf-8"}},     // read as UTF-8
-      {"utf8.txt", {"--charset", "ShiftJIS"}},  // the user chose a code page
-      {"utf8-bom.txt", {}},                     // a mark settles it
-      {"ansi.txt", {}},                         // not UTF-8
-      {"crlf.txt", {}},                         // ASCII only
+      {"utf8.txt", {"--charset", "utf-8"}},       // read as UTF-8
+      {"utf8.txt", {}},                           // read as UTF-8 by default
+      {"utf8.txt", {"--charset", "ShiftJIS"}},    // the user chose a code page
+      {"utf8-bom.txt", {}},                       // a mark settles it
+      {"ansi.txt", {"--charset", "ANSI"}},        // not UTF-8
+      {"crlf.txt", {"--charset", "ANSI"}},        // ASCII only
+      {"utf8.txt", {"--charset", "ANSI", "-q"}},  // silenced
   };
   for (const Case& c : quiet) {
     SCOPED_TRACE(c.sample);
@@ -79,7 +81,7 @@ TEST(CvhostHint, Utf8ReadAsAnsiIsPointedOutOnce) {
   // A valid sequence cut off at the end of the file is no UTF-8 text.
   TemporaryDirectory directory;
   WriteFile(directory.File("cut.txt"), "caf\xc3\xa9 and a cut \xe2\x82");
-  EXPECT_EQ(RunCvhost({"import", directory.File("cut.txt")}).err, "");
+  EXPECT_EQ(RunCvhost({"import", directory.File("cut.txt"), "--charset", "ANSI"}).err, "");
 }
 
 // The rest needs POSIX pipes, links, FIFOs, devices, terminals and signals.
@@ -220,7 +222,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
   const std::string output = directory.File("out.txt");
   const std::string utf8 = ReadFile(SamplePath("utf8.txt"));
   RunResult asUtf8 = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "utf-8"});
-  RunResult asAnsi = RunCvhost({"import", SamplePath("utf8.txt")});
+  RunResult asAnsi = RunCvhost({"import", SamplePath("utf8.txt"), "--charset", "ANSI"});
   ASSERT_EQ(asUtf8.exitStatus, 0);
   ASSERT_THAT(asAnsi.err, HasSubstr("looks like UTF-8"));  // a message cvhost will give
   struct Case {
@@ -236,7 +238,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
       // The hint for standard error would be the first thing in the output file ...
       {"2>&-, -o FILE",
        2,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -259,7 +261,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
        "cannot write standard output: Bad file descriptor"},
       {">&-, -o FILE",
        1,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -274,7 +276,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
       {"<&-", 0, {"import", "-"}, false, 2, "", "cannot read standard input: Bad file descriptor"},
       {"<&-, a file",
        0,
-       {"import", SamplePath("utf8.txt"), "-o", output},
+       {"import", SamplePath("utf8.txt"), "--charset", "ANSI", "-o", output},
        false,
        0,
        asAnsi.out,
@@ -288,8 +290,8 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
     if (c.piped) options.stdinBytes = utf8;
     RunResult result = RunCvhost(c.arguments, options);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
-    const bool toFile =
-        c.arguments.size() > 2 && c.arguments[2] == "-o" && c.arguments[3] == output;
+    const bool toFile = c.arguments.size() > 2 && c.arguments[c.arguments.size() - 2] == "-o" &&
+                        c.arguments.back() == output;
     EXPECT_EQ(toFile ? ReadFile(output) : result.out, c.out);
     if (!c.error.empty()) {
       EXPECT_THAT(result.err, HasSubstr(c.error));

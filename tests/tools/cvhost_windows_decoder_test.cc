@@ -1,7 +1,7 @@
-// cvhost's code-page decoding on Windows, where the system's converters do the work: multi-byte
-// characters cut between two pieces at every byte are decoded whole, an incomplete character
-// at the end becomes U+FFFD, and GB18030's four-byte characters are decoded where the system
-// has a GB18030 converter and replaced where it has only GBK.
+// cvhost's code-page decoding on Windows: multi-byte code pages through cvhost's own tables, as
+// on every system (multi-byte characters cut between two pieces at every byte decoded whole, an
+// incomplete character at the end as U+FFFD, GB18030's four-byte characters whether or not the
+// system has a GB18030 converter), single-byte ones through the system's converters.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -44,10 +44,6 @@ std::string Decode(int codePage, const std::string& input, const std::vector<std
   return output;
 }
 
-bool SystemHasGb18030() {
-  return IsValidCodePage(54936) != 0;
-}
-
 TEST(CvhostWindowsDecoders, MultiByteCharactersSurviveEveryCut) {
   const struct {
     int codePage;
@@ -60,7 +56,7 @@ TEST(CvhostWindowsDecoders, MultiByteCharactersSurviveEveryCut) {
       {34, "Big 5", "\xa4\xa4\xa4\xe5.", "中文."},
       {37, "GB2312", "\xd6\xd0\xce\xc4\r", "中文\n"},
       {40, "KSC5601", "\xc7\xd1\xb1\xdb", "한글"},
-      {36, "GB18030", "\xd6\xd0\x81\x30\x81\x30!", SystemHasGb18030() ? "中\u0080!" : "中\uFFFD!"},
+      {36, "GB18030", "\xd6\xd0\x81\x30\x81\x30!", "中\u0080!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,13 +7,20 @@
 // status-change time tells; CV_STALL_IMPORT waits forever after the
 // child story, so that a test can end cvhost with a signal in the middle of an import;
 // CV_BROKEN_STORY_STREAM hands over a child story whose text stream fails every read.
+// CV_SCRIPTED_IMPORT does what the input's first line says and then reports success, so that
+// the processes of -j can be held and ended one file at a time: "wait" appends "waiting PID" to
+// the file named by CV_SCRIPT_LOG after the child story and waits until the file named by
+// CV_SCRIPT_RELEASE exists; "signal N" ends its process with signal N after the child story;
+// "emit N" makes the child story N bytes long and then appends "emitted PID" to the log.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/document_model.h"
 #include "host/element.h"
@@ -54,8 +61,19 @@ class BrokenStream : public CVStream {
 
 class TextStory : public CVDChildStory {
  public:
-  TextStory() : CVDChildStory(kCVElementChildStory) {
-    bytes_.Write(kText, static_cast<unsigned>(std::strlen(kText)));
+  // The text is kText, or `size` bytes of lines when `size` is given.
+  explicit TextStory(unsigned long size = 0) : CVDChildStory(kCVElementChildStory) {
+    if (size == 0) {
+      bytes_.Write(kText, static_cast<unsigned>(std::strlen(kText)));
+    } else {
+      static const char kLine[] = "emitted text, line after line\r";
+      for (unsigned long left = size; left > 0;) {
+        const unsigned piece = left < sizeof kLine - 1 ? static_cast<unsigned>(left)
+                                                       : static_cast<unsigned>(sizeof kLine - 1);
+        bytes_.Write(kLine, piece);
+        left -= piece;
+      }
+    }
 #if defined(CV_BROKEN_STORY_STREAM)
     stream_ = new BrokenStream;
 #else
@@ -88,13 +106,27 @@ class FailingReader : public CVReader {
   void Init(CVStream* stream, CVPreferenceList* list) override {
     CVReader::Init(stream, list);
     step_ = 0;
+#if defined(CV_SCRIPTED_IMPORT)
+    char head[64] = {};
+    if (stream->Seek(0, kCVSeekFromStart) == 0) {
+      const int got = stream->Read(head, sizeof head - 1);
+      head[got > 0 ? got : 0] = '\0';
+    }
+    script_ = head;
+#endif
   }
-  Element* GetPublication() override { return new CVDPublication(kCVElementPublication); }
+  Element* GetPublication() override {
+    return new CVDPublication(kCVElementPublication);
+  }
   Element* GetNextElement() override {
     switch (step_++) {
       case 0:
         return new CVDParentStory(kCVElementParentStory);
       case 1:
+#if defined(CV_SCRIPTED_IMPORT)
+        if (script_.rfind("emit ", 0) == 0)
+          return new TextStory(std::strtoul(&script_[5], nullptr, 10));
+#endif
         return new TextStory;
       default:
 #if defined(CV_GROW_INPUT)
@@ -124,6 +156,19 @@ class FailingReader : public CVReader {
 #elif defined(CV_STALL_IMPORT)
         for (;;)
           pause();
+#elif defined(CV_SCRIPTED_IMPORT)
+        if (script_.rfind("wait", 0) == 0) {
+          Log("waiting");
+          const char* release = std::getenv("CV_SCRIPT_RELEASE");
+          while (release != nullptr && access(release, F_OK) != 0)
+            usleep(2000);
+        } else if (script_.rfind("signal ", 0) == 0) {
+          kill(getpid(), std::atoi(&script_[7]));
+          for (;;)
+            pause();
+        } else if (script_.rfind("emit ", 0) == 0) {
+          Log("emitted");
+        }
 #else
         CVErrorUtils::CVSetGlobalErrorCode(4, 0);
 #endif
@@ -136,6 +181,21 @@ class FailingReader : public CVReader {
   }
 
  private:
+#if defined(CV_SCRIPTED_IMPORT)
+  // Appends "WHAT PID" to the log in one write.
+  static void Log(const char* what) {
+    const char* path = std::getenv("CV_SCRIPT_LOG");
+    if (path == nullptr) return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return;
+    const std::string line = std::string(what) + " " + std::to_string(getpid()) + "\n";
+    if (write(fd, line.data(), line.size()) < 0) {
+      // The test sees the missing line.
+    }
+    close(fd);
+  }
+  std::string script_;
+#endif
   int step_ = 0;
 };
 

@@ -10,8 +10,12 @@ controls, is expected as U+FFFD. Multi-byte sets: every 127th two-byte character
 decodes, in order, after ASCII, leaving out Big 5's user-defined C6A1 to C8FE (Python reads the
 ETEN kana there, code page 950 itself private-use characters). Python has no Macintosh Hebrew; its row holds the letters,
 which Apple's published table puts at E0 (alef) to FA (tav), and the A0 to BF range that is
-ASCII punctuation. "Macintosh Greek SharedCaps" has no published table: its row expects a
-refusal.
+ASCII punctuation. Nor has it Macintosh Japanese: those rows hold the JIS X 0208 pairs of
+Python's shift_jis (but 815C, which Apple's table reads as U+2014 EM DASH) and bytes of
+Apple's own (80 REVERSE SOLIDUS, A0 NO-BREAK SPACE, A9 HALFWIDTH KATAKANA LETTER SMALL U, FD
+COPYRIGHT SIGN, FE TRADE MARK SIGN, FF HORIZONTAL ELLIPSIS, 815F FULLWIDTH REVERSE SOLIDUS,
+8160 WAVE DASH, 8540 CIRCLED DIGIT ONE, 8791 a CJK ideograph in a circle). "Macintosh Greek
+SharedCaps" has no published table: its row expects a refusal.
 
 Run from the repository: python3 tests/tools/make_charset_samples.py > tests/tools/charset_samples.tsv
 """
@@ -20,16 +24,16 @@ import sys
 ASCII = b"Az09 ~"
 
 # (name that --charset is given, Python codec, kind); kind: single, c1 (a single-byte set whose
-# 80 to 9F are the C1 controls), multi, utf8, utf16le.
+# 80 to 9F are the C1 controls), multi, macjapanese, utf8, utf16le.
 ROWS = [
     ("ANSI", "cp1252", "single"),
     ("ASCII", "ascii", "single"),
     ("Unicode UTF8", "utf-8", "utf8"),
     ("Unicode UTF16", "utf-16-le", "utf16le"),
-    ("ShiftJis", "shift_jis", "multi"),
-    ("ShiftJIS", "shift_jis", "multi"),
-    ("Recommend:ShiftJIS 83pv", "shift_jis", "multi"),
-    ("ShiftJIS 90pv", "shift_jis", "multi"),
+    ("ShiftJis", "cp932", "multi"),
+    ("ShiftJIS", "cp932", "multi"),
+    ("Recommend:ShiftJIS 83pv", "shift_jis", "macjapanese"),
+    ("ShiftJIS 90pv", "shift_jis", "macjapanese"),
     ("ShiftJIS 90ms", "cp932", "multi"),
     ("GB2312", "gb2312", "multi"),
     ("GB18030", "gb18030", "multi"),
@@ -91,13 +95,15 @@ def single(codec, c1):
     return data, text
 
 
-def multi(codec):
+def multi(codec, leave_out=()):
     data, text = bytearray(ASCII), ASCII.decode("ascii")
     count = 0
     for lead in range(0x81, 0xFF):
         for trail in range(0x40, 0xFF):
             pair = bytes([lead, trail])
             if codec == "cp950" and 0xC6A1 <= (lead << 8 | trail) <= 0xC8FE:
+                continue
+            if pair in leave_out:
                 continue
             try:
                 ch = pair.decode(codec)
@@ -112,6 +118,22 @@ def multi(codec):
     return bytes(data), text
 
 
+# Apple's Japanese table where it differs from JIS X 0208 or adds to it.
+MAC_JAPANESE = [
+    (b"\x80", "\\"), (b"\xa0", "\u00a0"), (b"\xa9", "\uff69"), (b"\xfd", "\u00a9"),
+    (b"\xfe", "\u2122"), (b"\xff", "\u2026"), (b"\x81\x5c", "\u2014"), (b"\x81\x5f", "\uff3c"),
+    (b"\x81\x60", "\u301c"), (b"\x85\x40", "\u2460"), (b"\x87\x91", "\u5927\u20dd"),
+]
+
+
+def macjapanese(codec):
+    data, text = multi(codec, leave_out=(b"\x81\x5c",))
+    for pair, ch in MAC_JAPANESE:
+        data += pair
+        text += ch
+    return data, text
+
+
 def main():
     out = sys.stdout
     out.write("# name\tinput (hex)\texpected UTF-8 (hex), or refused; made by make_charset_samples.py\n")
@@ -124,6 +146,8 @@ def main():
             data, text = single(codec, kind == "c1")
         elif kind == "multi":
             data, text = multi(codec)
+        elif kind == "macjapanese":
+            data, text = macjapanese(codec)
         elif kind == "utf8":
             data, text = sample.encode("utf-8"), sample
         elif kind == "utf16le":

@@ -1,14 +1,17 @@
 // The names --charset accepts: the catalogue's own names and the usual names of its character
 // sets elsewhere (from the catalogue's rows, options/catalogue_names.h), matched without regard
-// to case, spaces, hyphens and underscores; the few usual names that say more than their entry
-// (a byte order, a decoding of their own) or that no entry can honour; and the catalogue as
-// `cvhost charsets` lists it. Used by the command line and the charsets command.
+// to case, spaces, hyphens and underscores, and the few usual names that say more than their
+// entry (a byte order, a decoding of their own) or that no entry can honour. Standard C++ on the
+// header-only catalogue, so that both host programs (cvhost and the trace build cvhost.exe)
+// resolve names alike. Used by the option values and by the charsets command's listing.
 #ifndef CORVANE_TOOLS_CVHOST_CHARSET_NAMES_H_
 #define CORVANE_TOOLS_CVHOST_CHARSET_NAMES_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/catalogue_names.h"
 
@@ -26,6 +29,8 @@ struct CharsetChoice {
   // How the text output decodes code-page text of the entry's code page; null for "Unicode",
   // which selects entry 0 by matching no name.
   const plaintext::TextConversion* conversion = nullptr;
+  // "Unicode": a value the offered list holds that matches no catalogue name.
+  bool matchesNoName = false;
 };
 
 struct CharsetLookup {
@@ -35,17 +40,20 @@ struct CharsetLookup {
 
 CharsetLookup LookUpCharset(std::string_view name);
 
-// The catalogue name that `name` stands for, or none.
-std::optional<std::string> CatalogueNameFor(std::string_view name);
+// Usual names that select an entry with something more than the entry says, or that are
+// refused because nothing in the catalogue reads them as they say.
+struct CharsetVariant {
+  const char* names;  // separated by spaces
+  int index;          // the entry it selects
+  ByteOrder byteOrder;
+  plaintext::TextConversion conversion;  // all empty: the entry's own
+  const char* refusal;                   // why the names are refused, or null
+};
 
-// The catalogue as a table: each name with its index, code page, writing script, the converter
-// that decodes its text here and the other names that select it; then the names that say more
-// than their entry, and a line that gives the count.
-std::string CharsetTable();
+std::span<const CharsetVariant> CharsetVariants();
 
-// The catalogue as one JSON object per line (name, index, codePage, writingScript, converter,
-// aliases, variants).
-std::string CharsetJsonLines();
+// The words of a list separated by spaces (a row's aliases, a variant's names).
+std::vector<std::string> SpaceSeparated(const char* text);
 
 }  // namespace cvhost
 

@@ -2,24 +2,18 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/option_table.h"
 
 namespace cvhost {
 namespace {
-
-constexpr const char* kCommands[] = {"check", "options", "import", "charsets", "help"};
-
-// Options that take their value from the next word, for finding the command among the words.
-constexpr const char* kValueOptions[] = {
-    "--module", "--charset",   "--platform", "--spaces-to-tab", "--dictionary", "--positions",
-    "--format", "--line-ends", "-o",         "--output",        "--output-dir", "-j",
-    "--jobs"};
 
 constexpr const char* kDescription =
     "Loads a reader module as the framework does, drives it through the stand-in framework and "
@@ -44,21 +38,26 @@ failed.)";
 
 constexpr const char* kExitStatusesWhere = "'cvhost --help' lists the exit statuses.";
 
-constexpr const char* kModuleHelp =
-    "Load the reader module at PATH. Default: the environment variable CVHOST_MODULE, else "
-    "plaintext.cvrd beside the cvhost executable, else the installed one in " CV_MODULE_DIR_FROM_BIN
+constexpr const char* kModuleDefault =
+    "Default: the environment variable CVHOST_MODULE, else plaintext.cvrd beside the cvhost "
+    "executable, else the installed one in " CV_MODULE_DIR_FROM_BIN
     "/ from there, else in " CV_INSTALLED_MODULE_DIR "/.";
 
 bool IsCommand(std::string_view word) {
-  for (const char* command : kCommands) {
-    if (word == command) return true;
+  for (const CommandName& command : kCommandNames) {
+    if (word == command.name) return true;
   }
   return false;
 }
 
+// An option of any command that takes its value from the next word, for finding the command
+// among the words.
 bool TakesNextWord(std::string_view word) {
-  for (const char* option : kValueOptions) {
-    if (word == option) return true;
+  for (const OptionRow& row : kOptionTable) {
+    if (row.kind != OptionKind::kSwitch &&
+        (word == row.flag || (row.shortFlag[0] != '\0' && word == row.shortFlag))) {
+      return true;
+    }
   }
   return false;
 }
@@ -94,75 +93,35 @@ CLI::Option* Flag(CLI::Option* option) {
   return Once(option)->disable_flag_override();
 }
 
-// A whole number of at least `least`, checked before CLI11 converts it.
-CLI::Validator WholeNumber(int least, const std::string& meaning) {
-  return CLI::Validator(
-      [least, meaning](std::string& text) -> std::string {
-        int value = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-          return "needs a whole number, not '" + text + "'";
-        }
-        if (value < least) return "must be " + meaning + ", not " + text;
-        return std::string();
-      },
-      "");
+// The row's own check of a value, as cvhost.exe makes it too.
+CLI::Validator RowCheck(const OptionRow& row) {
+  return CLI::Validator([&row](std::string& text) { return CheckOptionValue(row, text); }, "");
 }
 
-// Puts the catalogue name in place of the name given; keeps the byte order it says, which the
-// command line checks against --platform, and how its text is decoded.
-CLI::Validator Charset(Invocation& inv, ByteOrder& byteOrder) {
-  return CLI::Validator(
-      [&inv, &byteOrder](std::string& text) -> std::string {
-        if (CLI::detail::to_lower(text) == "auto") {
-          text = "auto";
-          return std::string();
-        }
-        CharsetLookup found = LookUpCharset(text);
-        if (!found.choice) {
-          if (!found.refusal.empty()) return found.refusal;
-          return "unknown charset '" + text + "'; 'cvhost charsets' lists the catalogue";
-        }
-        text = found.choice->catalogueName;
-        byteOrder = found.choice->byteOrder;
-        inv.charsetConversion = found.choice->conversion;
-        inv.charsetCodePage =
-            plaintext::ScriptAndCodePageForCharacterSet(found.choice->index).codePage;
-        return std::string();
-      },
-      "");
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
-CLI::Validator Platform() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        for (const char* platform : {"PC", "Macintosh", "MACTEL"}) {
-          if (CLI::detail::to_lower(text) == CLI::detail::to_lower(platform)) {
-            text = platform;
-            return std::string();
-          }
-        }
-        return "must be PC, Macintosh or MACTEL, not '" + text + "'";
-      },
-      "");
-}
-
-// One word of a fixed set; the index of the word it is goes to `value`.
-template <typename T>
-CLI::Validator OneOf(std::vector<std::pair<std::string, T>> words, T& value) {
-  return CLI::Validator(
-      [words, &value](std::string& text) -> std::string {
-        std::string list;
-        for (const auto& [word, meaning] : words) {
-          if (text == word) {
-            value = meaning;
-            return std::string();
-          }
-          list += (list.empty() ? "" : ", ") + word;
-        }
-        return "must be one of " + list + ", not '" + text + "'";
-      },
-      "");
+// The row's help line with its default and the preferences it sets.
+std::string OptionHelp(const OptionRow& row) {
+  std::string help = Replaced(row.help, "@NAMES@", std::to_string(plaintext::kCatalogueNameCount));
+  help = Replaced(help, "@SETS@", std::to_string(plaintext::kCharacterSetCount));
+  if (row.id == OptionId::kModule) help += std::string(" ") + kModuleDefault;
+  if (row.defaultText[0] != '\0') help += std::string(" Default: ") + row.defaultText + ".";
+  std::vector<unsigned> ids;
+  for (const PreferenceTarget& target : row.sets) {
+    if (target.value != PreferenceValue::kNone &&
+        std::find(ids.begin(), ids.end(), target.id) == ids.end()) {
+      ids.push_back(target.id);
+    }
+  }
+  if (ids.size() == 1) help += " Preference " + std::to_string(ids[0]) + ".";
+  if (ids.size() == 2) {
+    help += " Preferences " + std::to_string(ids[0]) + " and " + std::to_string(ids[1]) + ".";
+  }
+  return help;
 }
 
 constexpr int kHelpWidth = 80;
@@ -210,13 +169,6 @@ class WrappingFormatter : public CLI::Formatter {
   }
 };
 
-void AddModule(CLI::App& command, Invocation& inv) {
-  Once(command.add_option("--module", inv.modulePath, kModuleHelp))
-      ->type_name("PATH")
-      ->check(CLI::Validator(
-          [](std::string& text) { return text.empty() ? "needs a path" : std::string(); }, ""));
-}
-
 struct Parser {
   CLI::App app{kDescription, "cvhost"};
   CLI::App* check = nullptr;
@@ -224,12 +176,10 @@ struct Parser {
   CLI::App* import = nullptr;
   CLI::App* charsets = nullptr;
   CLI::App* help = nullptr;
-  CLI::Option* lineEnds = nullptr;
-  CLI::Option* raw = nullptr;
-  CLI::Option* json = nullptr;
-  CLI::Option* output = nullptr;
-  std::string format = "text", positions = "bytes", lineEndsWord = "lf";
-  ByteOrder charsetByteOrder = ByteOrder::kAny;
+  // The options of each row (one for each command that takes it) and their values.
+  std::array<std::vector<CLI::Option*>, kOptionCount> defined;
+  std::array<std::string, kOptionCount> values;
+  std::array<bool, kOptionCount> switches{};
   std::string helpCommand;
 
   explicit Parser(Invocation& inv) {
@@ -251,10 +201,6 @@ struct Parser {
     check->add_option("FILE", inv.files, "Files to ask about; - is standard input.")
         ->required()
         ->type_name("");
-    AddModule(*check, inv);
-    Flag(check->add_flag("--json", inv.json,
-                         "One JSON object per file: {\"file\": ..., \"text\": true|false, "
-                         "\"reason\": {\"rule\": ..., ...} or null, \"message\": ...}."));
 
     options = app.add_subcommand(
         "options",
@@ -264,8 +210,6 @@ struct Parser {
     options->add_option("FILE", inv.files, "The file; - is standard input.")
         ->required()
         ->type_name("");
-    AddModule(*options, inv);
-    Flag(options->add_flag("--json", inv.json, "Print the options as one JSON object."));
 
     import = app.add_subcommand(
         "import",
@@ -274,166 +218,146 @@ struct Parser {
     import->add_option("FILE", inv.files, "The files to import; - is standard input.")
         ->required()
         ->type_name("");
-    AddModule(*import, inv);
-    AddImportOptions(inv);
     import->footer(
         "A progress bar appears on standard error for imports of files larger than 8 MiB\n"
-        "when standard error is a terminal that standard output is not (not with -j).\n\n" +
+        "when standard error is a terminal that standard output is not (not with -j or -q).\n\n" +
         std::string(kExitStatusesWhere));
 
     charsets = app.add_subcommand(
         "charsets",
         "List the character-set catalogue that --charset selects from: each name with its "
         "catalogue index, code page and writing script, and the other names it accepts.");
-    Flag(charsets->add_flag("--json", inv.json, "One JSON object per character set."));
+
+    for (const OptionRow& row : kOptionTable) {
+      for (CLI::App* command : {check, options, import, charsets}) {
+        if ((row.commands & BitOf(command)) != 0) AddOption(*command, row);
+      }
+    }
 
     help = app.add_subcommand(
         "help", "Show this text (also --help, -h); 'cvhost help COMMAND' shows a command's.");
+    std::vector<std::string> names;
+    for (const CommandName& command : kCommandNames)
+      names.push_back(command.name);
     help->add_option("COMMAND", helpCommand, "The command whose options to show.")
         ->type_name("")
-        ->check(CLI::IsMember({"check", "options", "import", "charsets", "help"}));
-    for (CLI::App* command : {check, options, charsets, help})
-      command->footer(kExitStatusesWhere);
+        ->check(CLI::IsMember(names));
+    for (CLI::App* command : {check, options, import, charsets, help}) {
+      if (command != import) command->footer(kExitStatusesWhere);
+      // "cvhost import -V" prints the version too, as the manual page says.
+      command->set_version_flag("-V,--version", "cvhost " CV_VERSION, "Print the version and end.");
+    }
   }
 
-  void AddImportOptions(Invocation& inv) {
-    PreferenceSettings& p = inv.preferences;
-    const char* settings = "Import options (set on the offered preference list before Init)";
-    Once(import->add_option(
-             "--charset", p.charset,
-             "Character set of text without a byte-order mark. Default: ANSI (Windows "
-             "code page 1252). Any of the 47 names of the 46 character sets of the catalogue, "
-             "or a usual name such as utf-8, utf-16le, utf-16be (which sets the platform that "
-             "gives its byte order), cp1252, shift_jis, big5 or gbk, in any case; 'cvhost "
-             "charsets' lists them with the converter of each. \"Unicode\", one of the values the "
-             "offered list holds, matches no catalogue name and so selects entry 0 as ANSI "
-             "does. auto: UTF-8 for a file whose text is well-formed UTF-8, else ANSI, said on "
-             "standard error (a byte-order mark decides as always). Preference 1000."))
-        ->type_name("NAME")
-        ->transform(Charset(inv, charsetByteOrder))
-        ->group(settings);
-    Once(import->add_option("--platform", p.platform,
-                            "Platform the file comes from: PC, Macintosh or MACTEL (any case). "
-                            "Default: PC. Preference 2000."))
-        ->type_name("P")
-        ->transform(Platform())
-        ->group(settings);
-    Flag(import->add_flag("--remove-line-end-returns", p.removeLineEndReturns,
-                          "A single return becomes a space. Default: off. Preference 5100."))
-        ->group(settings);
-    Flag(import->add_flag("--remove-paragraph-returns", p.removeParagraphReturns,
-                          "Two or more returns become one. Default: off. Preference 5200."))
-        ->group(settings);
-    Flag(import->add_flag("--no-typographers-quotes", p.noTypographersQuotes,
-                          "Turn typographer's quotes off. Default: on. Preference 5300."))
-        ->group(settings);
-    Once(import->add_option("--spaces-to-tab", p.spacesToTab,
-                            "Replace each run of N or more spaces by a tab (N at least 1). "
-                            "Default: off; when on, the reader's count is 3. "
-                            "Preferences 6100 and 6200."))
-        ->type_name("N")
-        ->check(WholeNumber(1, "1 or more"))
-        ->group(settings);
-    Once(import->add_option("--dictionary", p.dictionary,
-                            "Dictionary-language option N (0 or more; 0 to 57 name languages). "
-                            "Default: the reader's. Preference 3000."))
-        ->type_name("N")
-        ->check(WholeNumber(0, "0 or more"))
-        ->group(settings);
-    Flag(import->add_flag("--no-options", inv.noOptions,
-                          "Call Init with no preference list at all (cannot be combined with "
-                          "the import options)."))
-        ->group(settings);
-    Once(import->add_option("--positions", positions,
-                            "bytes or units: units calls SetPositionsInBytes(false) after Init, "
-                            "so that positions in UTF-16 text count 16-bit units. Default: "
-                            "bytes."))
-        ->type_name("WHAT")
-        ->check(OneOf<bool>({{"bytes", false}, {"units", true}}, inv.positionsInUnits));
-    Flag(import->add_flag("--force", inv.force,
-                          "Import even when CanRead says the file is not text."));
-    Flag(import->add_flag("--strict", inv.strict,
-                          "Fail (status 5) when the input holds ill-formed text (UTF-8 or "
-                          "UTF-16 that is not well formed, bytes a single-byte code page does "
-                          "not define), which the text output writes as U+FFFD; -o and "
-                          "--output-dir then keep no file."));
+  static unsigned BitOf(const CLI::App* command) {
+    for (const CommandName& name : kCommandNames) {
+      if (command->get_name() == name.name) return name.bit;
+    }
+    return 0;
+  }
 
-    const char* outputGroup = "Output";
-    Once(import->add_option(
-             "--format", format,
-             "text: the imported text as UTF-8, decoded from each child story's bytes by its "
-             "run's encoding and code page. trace: JSON Lines, one event per line, exactly what "
-             "the host saw (canRead, getPublication, element, beginChunk, endChunk, end). "
-             "summary: a short report (file, size, CanRead's answer, encoding, options in "
-             "force, stories, bytes, time, throughput). Default: text."))
-        ->type_name("FORMAT")
-        ->check(OneOf<OutputFormat>({{"text", OutputFormat::kText},
-                                     {"trace", OutputFormat::kTrace},
-                                     {"summary", OutputFormat::kSummary}},
-                                    inv.format))
-        ->group(outputGroup);
-    json = Flag(import->add_flag("--json", inv.json,
-                                 "With --format summary: the summary as one JSON object."))
-               ->group(outputGroup);
-    lineEnds = Once(import->add_option("--line-ends", lineEndsWord,
-                                       "lf, cr or crlf: how the stored returns are written in "
-                                       "text output. Default: lf."))
-                   ->type_name("E")
-                   ->check(OneOf<LineEnds>(
-                       {{"lf", LineEnds::kLf}, {"cr", LineEnds::kCr}, {"crlf", LineEnds::kCrLf}},
-                       inv.lineEnds))
-                   ->group(outputGroup);
-    raw = Flag(import->add_flag("--raw", inv.raw,
-                                "Write the stored bytes unchanged, without decoding (text output "
-                                "only; for code pages without a converter)."))
-              ->group(outputGroup);
-    output =
-        Once(import->add_option(
-                 "-o,--output", inv.outputPath,
-                 "Write the output to FILE; - is standard output (the default). A regular file is "
-                 "written only if you may write it, and replaced atomically at the end keeping its "
-                 "permissions and owner (or, where it cannot be replaced, written in place at the "
-                 "end); a failed or interrupted import leaves it as it was. A symbolic link is "
-                 "followed and its target written; /dev/fd/N, a device, a pipe or standard output "
-                 "itself is written as it is. The input itself is refused. With several inputs "
-                 "FILE gets all of them, and only when every one was imported."))
-            ->type_name("FILE")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                  return text.empty() ? "needs a file name" : std::string();
-                },
-                ""))
-            ->group(outputGroup);
-    Once(import->add_option(
-             "--output-dir", inv.outputDir,
-             "Write one file per input into the directory DIR, named as the input (for --format "
-             "trace with .trace.jsonl added, for summary .summary or, with --json, "
-             ".summary.json), each written as -o writes its file. Not with -o or standard "
-             "input."))
-        ->type_name("DIR")
-        ->check(CLI::Validator(
-            [](std::string& text) { return text.empty() ? "needs a directory" : std::string(); },
-            ""))
-        ->group(outputGroup);
-    Flag(import->add_flag("-i,--in-place", inv.inPlace,
-                          "Convert each FILE in place: its text replaces it, written as -o "
-                          "writes a file (keeping its permissions, owner and group where you "
-                          "may), and only when its import succeeds. Regular files only; not "
-                          "with -o, --output-dir or standard input, and --format text only."))
-        ->group(outputGroup);
-    Once(import->add_option(
-             "-j,--jobs", inv.jobs,
-             "Run N imports at once, each in a process of its own (the reader imports one file "
-             "at a time in a process); the outputs still come in the order given. Default: 1."))
-        ->type_name("N")
-        ->check(WholeNumber(1, "1 or more"))
-        ->group(outputGroup);
+  void AddOption(CLI::App& command, const OptionRow& row) {
+    const std::size_t i = static_cast<std::size_t>(row.id);
+    const std::string name = row.shortFlag[0] == '\0' ? std::string(row.flag)
+                                                      : std::string(row.shortFlag) + "," + row.flag;
+    CLI::Option* option = nullptr;
+    if (row.kind == OptionKind::kSwitch) {
+      option = Flag(command.add_flag(name, switches[i], OptionHelp(row)));
+    } else {
+      option = Once(command.add_option(name, values[i], OptionHelp(row)))
+                   ->type_name(row.valueName)
+                   ->check(RowCheck(row));
+    }
+    if (row.group[0] != '\0') option->group(row.group);
+    defined[i].push_back(option);
+  }
+
+  // The value given for `row`, or none (a switch given: empty).
+  std::optional<std::string> Given(const OptionRow& row) const {
+    const std::size_t i = static_cast<std::size_t>(row.id);
+    for (const CLI::Option* option : defined[i]) {
+      if (option->count() > 0) return row.kind == OptionKind::kSwitch ? std::string() : values[i];
+    }
+    return std::nullopt;
   }
 };
 
-bool HasPreferenceSettings(const PreferenceSettings& p) {
-  return p.charset || p.charsetAuto || p.platform || p.removeLineEndReturns ||
-         p.removeParagraphReturns || p.noTypographersQuotes || p.spacesToTab || p.dictionary;
+// The words of --format and --line-ends in the order the table gives them.
+constexpr OutputFormat kFormats[] = {OutputFormat::kText, OutputFormat::kTrace,
+                                     OutputFormat::kSummary};
+constexpr LineEnds kLineEnds[] = {LineEnds::kLf, LineEnds::kCr, LineEnds::kCrLf};
+static_assert(WordCount(Row(OptionId::kFormat).words) == std::size(kFormats));
+static_assert(WordCount(Row(OptionId::kLineEnds).words) == std::size(kLineEnds));
+
+// What the options given say, into `inv`.
+void TakeOptions(const Parser& parser, Invocation& inv) {
+  for (const OptionRow& row : kOptionTable) {
+    const std::optional<std::string> given = parser.Given(row);
+    if (!given) continue;
+    const std::string& value = *given;
+    switch (row.id) {
+      case OptionId::kModule:
+        inv.modulePath = value;
+        break;
+      case OptionId::kCheckJson:
+      case OptionId::kOptionsJson:
+      case OptionId::kCharsetsJson:
+      case OptionId::kImportJson:
+        inv.json = true;
+        break;
+      case OptionId::kCharset:
+      case OptionId::kPlatform:
+      case OptionId::kRemoveLineEndReturns:
+      case OptionId::kRemoveParagraphReturns:
+      case OptionId::kNoTypographersQuotes:
+      case OptionId::kSpacesToTab:
+      case OptionId::kDictionary:
+        inv.preferences.Take(row, value);
+        break;
+      case OptionId::kNoOptions:
+        inv.noOptions = true;
+        break;
+      case OptionId::kPositions:
+        inv.positionsInUnits = WordIndex(row, value) == 1;
+        break;
+      case OptionId::kForce:
+        inv.force = true;
+        break;
+      case OptionId::kStrict:
+        inv.strict = true;
+        break;
+      case OptionId::kQuiet:
+        inv.quiet = true;
+        break;
+      case OptionId::kFormat:
+        inv.format = kFormats[WordIndex(row, value)];
+        break;
+      case OptionId::kLineEnds:
+        inv.lineEnds = kLineEnds[WordIndex(row, value)];
+        break;
+      case OptionId::kRaw:
+        inv.raw = true;
+        break;
+      case OptionId::kOutput:
+        inv.outputPath = value;
+        break;
+      case OptionId::kOutputDir:
+        inv.outputDir = value;
+        break;
+      case OptionId::kInPlace:
+        inv.inPlace = true;
+        break;
+      case OptionId::kJobs:
+        std::from_chars(value.data(), value.data() + value.size(), inv.jobs);
+        break;
+      case OptionId::kCount:
+        break;
+    }
+  }
+  if (const std::optional<CharsetChoice>& chosen = inv.preferences.CharsetChosen()) {
+    inv.charsetConversion = chosen->conversion;
+    inv.charsetCodePage = plaintext::ScriptAndCodePageForCharacterSet(chosen->index).codePage;
+  }
 }
 
 [[noreturn]] void Usage(const std::string& message, const std::string& command) {
@@ -522,33 +446,15 @@ Invocation ParseCommandLine(int argc, char** argv) {
   if (command == "options") inv.command = Command::kOptions;
   if (command == "charsets") inv.command = Command::kCharsets;
   if (command == "import") inv.command = Command::kImport;
-  if (inv.preferences.charset == "auto") {
-    inv.preferences.charset.reset();
-    inv.preferences.charsetAuto = true;
-  }
+  TakeOptions(parser, inv);
 
   if (inv.command == Command::kOptions && inv.files.size() != 1) {
     Usage(command + " needs exactly one file", command);
   }
   if (inv.command == Command::kImport) {
-    if (inv.noOptions && HasPreferenceSettings(inv.preferences)) {
-      Usage("--no-options gives Init no preference list, so no import option can be set", command);
-    }
-    // The module reads UTF-16 big-endian on platform Macintosh only, little-endian on the
-    // others.
-    std::optional<std::string>& platform = inv.preferences.platform;
-    if (parser.charsetByteOrder != ByteOrder::kAny) {
-      const bool big = parser.charsetByteOrder == ByteOrder::kBigEndian;
-      if (platform && (*platform == "Macintosh") != big) {
-        Usage(std::string("--charset ") + (big ? "utf-16be" : "utf-16le") + " reads " +
-                  (big ? "big-endian, which the reader does on platform Macintosh only"
-                       : "little-endian, which the reader does on platforms PC and MACTEL") +
-                  "; --platform " + *platform + " contradicts it",
-              command);
-      }
-      if (!platform) platform = big ? "Macintosh" : "PC";
-    }
-    const bool lineEndsGiven = parser.lineEnds->count() > 0;
+    const std::string refusal = inv.preferences.Complete(inv.noOptions);
+    if (!refusal.empty()) Usage(refusal, command);
+    const bool lineEndsGiven = parser.Given(Row(OptionId::kLineEnds)).has_value();
     if (inv.format != OutputFormat::kText && (inv.raw || lineEndsGiven)) {
       Usage("--raw and --line-ends apply only to --format text", command);
     }
@@ -559,7 +465,7 @@ Invocation ParseCommandLine(int argc, char** argv) {
       Usage("--json applies only to --format summary (a trace is JSON already)", command);
     }
     if (inv.inPlace) {
-      if (parser.output->count() > 0 || !inv.outputDir.empty()) {
+      if (parser.Given(Row(OptionId::kOutput)) || !inv.outputDir.empty()) {
         Usage(
             "--in-place writes each input itself, so it cannot be combined with -o or "
             "--output-dir",
@@ -573,7 +479,8 @@ Invocation ParseCommandLine(int argc, char** argv) {
       }
     }
     if (!inv.outputDir.empty()) {
-      if (parser.output->count() > 0) Usage("--output-dir and -o cannot be combined", command);
+      if (parser.Given(Row(OptionId::kOutput)))
+        Usage("--output-dir and -o cannot be combined", command);
       std::vector<std::string> names;
       for (const std::string& file : inv.files) {
         if (file == kStandardStream) {
@@ -621,28 +528,6 @@ std::string OutputNameFor(const std::string& input, OutputFormat format, bool js
       break;
   }
   return name;
-}
-
-const char* FlagForPreference(unsigned id) {
-  switch (id) {
-    case 1000:
-      return "--charset";
-    case 2000:
-      return "--platform";
-    case 3000:
-      return "--dictionary";
-    case 5100:
-      return "--remove-line-end-returns";
-    case 5200:
-      return "--remove-paragraph-returns";
-    case 5300:
-      return "--no-typographers-quotes";
-    case 6100:
-    case 6200:
-      return "--spaces-to-tab";
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace cvhost

@@ -1,15 +1,13 @@
 // The command line of cvhost: what the user asked for, parsed and checked before anything is
-// loaded (with CLI11). Used by main and by the commands.
+// loaded (with CLI11, its options defined from the option table, tools/cvhost/option_table.h).
+// Used by main and by the commands.
 #ifndef CORVANE_TOOLS_CVHOST_COMMAND_LINE_H_
 #define CORVANE_TOOLS_CVHOST_COMMAND_LINE_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace plaintext {
-struct TextConversion;
-}
+#include "tools/cvhost/option_values.h"
 
 namespace cvhost {
 
@@ -17,18 +15,6 @@ namespace cvhost {
 enum class Command { kHelp, kVersion, kCheck, kOptions, kImport, kCharsets };
 enum class OutputFormat { kText, kTrace, kSummary };
 enum class LineEnds { kLf, kCr, kCrLf };
-
-// Import options to set on the offered preference list before it goes to Init.
-struct PreferenceSettings {
-  std::optional<std::string> charset;   // text of enumeration 1000, a catalogue name
-  bool charsetAuto = false;             // --charset auto: chosen for each file by cvhost
-  std::optional<std::string> platform;  // text of enumeration 2000
-  bool removeLineEndReturns = false;    // Boolean 5100
-  bool removeParagraphReturns = false;  // Boolean 5200
-  bool noTypographersQuotes = false;    // Boolean 5300 false
-  std::optional<int> spacesToTab;       // Boolean 6100 true and integer 6200
-  std::optional<int> dictionary;        // integer 3000
-};
 
 // The name of standard input and standard output on the command line.
 inline constexpr const char* kStandardStream = "-";
@@ -56,6 +42,7 @@ struct Invocation {
   bool inPlace = false;    // each input replaced by its text
   int jobs = 1;            // imports run at once, each in a process of its own
   bool strict = false;     // ill-formed input or a replacement fails the import
+  bool quiet = false;      // no notes or hints on standard error (errors and warnings stay)
 };
 
 // Parses argv (argv[0] is the program). Throws ToolError with kExitUsage on a bad command line.
@@ -66,9 +53,6 @@ std::string HelpText(const std::string& command = std::string());
 
 // The name of the file --output-dir writes for `input` with `format` (and --json).
 std::string OutputNameFor(const std::string& input, OutputFormat format, bool json);
-
-// The cvhost flag that sets the preference `id`, or null when no flag does.
-const char* FlagForPreference(unsigned id);
 
 }  // namespace cvhost
 

@@ -4,9 +4,6 @@
 
 #ifdef _WIN32
 #include <direct.h>
-#else
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <array>
@@ -27,11 +24,17 @@
 #include "hostside/import_loop.h"
 #include "hostside/json.h"
 #include "hostside/recognition_explainer.h"
-#include "tools/cvhost/charset_names.h"
+#include "hostside/text_facts/byte_order_mark.h"
+#include "hostside/text_facts/text_scan.h"
+#include "tools/cvhost/charset_choice.h"
+#include "tools/cvhost/charset_listing.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/import_counts.h"
 #include "tools/cvhost/import_formats.h"
+#ifndef _WIN32
+#include "tools/cvhost/import_jobs.h"
+#endif
 #include "tools/cvhost/input_file.h"
 #include "tools/cvhost/options_view.h"
 #include "tools/cvhost/output_sink.h"
@@ -39,7 +42,7 @@
 #include "tools/cvhost/progress_bar.h"
 #include "tools/cvhost/reader_module.h"
 #include "tools/cvhost/signal_cleanup.h"
-#include "tools/cvhost/utf8_hint.h"
+#include "tools/cvhost/strict_report.h"
 
 namespace cvhost {
 namespace {
@@ -87,52 +90,44 @@ class FormatObserver : public cvhostside::ImportObserver {
   ImportFormat* checker_;
 };
 
-constexpr unsigned kUtf8HintWindow = 64 * 1024;
-
-// Text without a byte-order mark read as ANSI that is well-formed UTF-8 with non-ASCII
-// characters was most likely meant as UTF-8: say so, with the flag that reads it that way.
-void HintAtUtf8(const Invocation& invocation, const InputFile& input) {
-  const std::optional<std::string>& charset = invocation.preferences.charset;
-  if (charset && *charset != "ANSI") return;
-  std::string head = input.Head(kUtf8HintWindow);
-  if (!LooksLikeUtf8(head, head.size() == input.Size())) return;
-  std::fprintf(stderr,
-               "cvhost: %s has no byte-order mark and was read as ANSI, but it looks like UTF-8; "
-               "--charset utf-8 reads it as UTF-8\n",
-               input.ShownName().c_str());
-}
-
-// --charset auto: UTF-8 when the whole text is well-formed UTF-8, else ANSI; the byte-order mark
-// decides where there is one. Says what it chose on standard error.
-std::optional<std::string> ChooseCharset(const InputFile& input) {
-  const ExpectedEncoding marked = ExpectEncoding(input.Head(3), nullptr);
-  if (marked.markLength > 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: the byte-order mark decides\n",
-                 input.ShownName().c_str());
-    return std::nullopt;
-  }
-  ImportCounts counts(ExpectedEncoding{InputEncoding::kUtf8, 0});
+// Scans the whole of `input` from `from` on into `scan`. Throws ToolError naming `why` when the
+// input cannot be read.
+void ScanWhole(const InputFile& input, unsigned long long from, cvhostside::TextScan& scan,
+               const char* why) {
   std::vector<std::uint8_t> buffer(1 << 20);
-  unsigned long long at = 0;
+  unsigned long long at = from;
   while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
-    counts.Bytes(at, buffer.data(), got);
+    scan.Add(buffer.data(), got);
     at += got;
   }
   if (at != input.Size()) {
-    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " " + why);
   }
-  counts.Finish();
-  const unsigned long long ill = counts.Replacements(nullptr).value_or(1);
-  if (ill == 0) {
-    std::fprintf(stderr, "cvhost: %s: --charset auto: well-formed UTF-8, read as UTF-8\n",
-                 input.ShownName().c_str());
-    return std::string("Unicode UTF8");
+  scan.Finish();
+}
+
+// Whether the reader may have read well-formed UTF-8 as ANSI because --charset said so, so that
+// the hint may be due: options given, ANSI named, and no byte-order mark.
+bool MayHintAtUtf8(const Invocation& invocation, const InputFile& input) {
+  if (invocation.noOptions || invocation.preferences.Charset() != "ANSI") return false;
+  return cvhostside::ReadByteOrderMark(input.Head(3)).kind == cvhostside::MarkKind::kNone;
+}
+
+// Text without a byte-order mark read as ANSI because --charset said so that is well-formed UTF-8
+// with non-ASCII characters was most likely meant as UTF-8: say so, with the flag that reads it
+// that way. The judgement is the one --charset auto makes, on the whole text: the tap's, made as
+// the reader read the input, or one pass of its own where the tap did not see it whole.
+void HintAtUtf8(const Invocation& invocation, const InputFile& input, std::optional<bool> looks) {
+  if (!MayHintAtUtf8(invocation, input)) return;
+  if (!looks) {
+    cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
+    ScanWhole(input, 0, scan, "to see whether it is UTF-8");
+    looks = scan.WellFormed() && scan.NonAscii();
   }
-  std::fprintf(stderr,
-               "cvhost: %s: --charset auto: not well-formed UTF-8 (%llu ill-formed piece%s), "
-               "read as ANSI\n",
-               input.ShownName().c_str(), ill, ill == 1 ? "" : "s");
-  return std::string("ANSI");
+  if (!*looks) return;
+  Note(input.ShownName() +
+       " has no byte-order mark and was read as ANSI, but it looks like UTF-8; --charset utf-8 "
+       "reads it as UTF-8");
 }
 
 // Why `input` is not text, from the recognition rules; empty when the rules do not say so, since
@@ -145,35 +140,31 @@ std::string NotTextReason(const InputFile& input) {
 }
 
 // The counts of the import's input, when the tap's idea of the encoding is the one the reader
-// used (the run's): dropped controls, and replacements where they can be counted.
+// used (the run's): dropped controls, and replacements where they can be counted, with where
+// the first begins; and UTF-16's odd final byte.
 struct InputCounts {
-  std::optional<unsigned long long> droppedControls, replacements;
+  std::optional<unsigned long long> droppedControls, replacements, firstIllFormed, oddFinalByte;
 };
 
-InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer,
-                     const Invocation& invocation) {
+InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer) {
   InputCounts result;
   if (!counts.Whole()) return result;
   const bool utf16 =
       counts.Encoding() == InputEncoding::kUtf16Le || counts.Encoding() == InputEncoding::kUtf16Be;
   const long long expected = utf16 ? 1 : counts.Encoding() == InputEncoding::kUtf8 ? 0 : 2;
   // No story (an empty text) or a run the tap did not expect: nothing to say.
+  if (observer.encoding && *observer.encoding != expected) return result;
+  result.droppedControls = counts.DroppedControls();
+  result.oddFinalByte = counts.OddFinalByte();
   if (!observer.encoding) {
-    result.droppedControls = counts.DroppedControls();
-    result.replacements = counts.Replacements(nullptr);
-    if (counts.Encoding() == InputEncoding::kCodePage) result.replacements = 0;
+    result.replacements = counts.Encoding() == InputEncoding::kCodePage
+                              ? std::optional<unsigned long long>(0)
+                              : counts.Replacements();
     return result;
   }
-  if (*observer.encoding != expected) return result;
-  result.droppedControls = counts.DroppedControls();
-  if (expected != 2) {
-    result.replacements = counts.Replacements(nullptr);
-  } else if (observer.codePage) {
-    const int codePage = static_cast<int>(*observer.codePage);
-    std::optional<std::array<bool, 128>> undefined = UndefinedUpperBytes(
-        codePage, codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr);
-    result.replacements = counts.Replacements(undefined ? &*undefined : nullptr);
-  }
+  if (expected == 2 && observer.codePage != counts.CodePage()) return result;
+  result.replacements = counts.Replacements();
+  result.firstIllFormed = counts.FirstIllFormed();
   return result;
 }
 
@@ -191,18 +182,15 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   // Recognition refuses an empty input, but there is nothing in it to mistake for text: it
   // imports as empty text, as cat and iconv copy an empty file.
   if (!canRead && !invocation.force && input.Size() != 0) {
-    std::string reason = NotTextReason(input);
-    throw ToolError(kExitNotText, input.ShownName() + " is not text" +
-                                      (reason.empty() ? "" : " (" + reason + ")") +
-                                      "; not imported (--force imports it anyway)");
+    throw ToolError(kExitNotText,
+                    NotTextMessage(invocation.preferences, input, NotTextReason(input)));
   }
   if (!invocation.noOptions) {
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    PreferenceSettings settings = invocation.preferences;
-    if (settings.charsetAuto) settings.charset = ChooseCharset(input);
-    ApplyPreferenceSettings(list.get(), settings);
+    ApplyPreferenceSettings(list.get(), invocation.preferences,
+                            CharsetForFile(invocation.preferences, input));
   }
 
   // Refused before anything is written: the output that the text finally reaches. Converted
@@ -254,13 +242,27 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
 
   int errorCode = 0;
   InputCounts counted;
+  std::optional<bool> looksLikeUtf8;
   {
     ProgressBar progress(input, showProgress);
     if (summary != nullptr) summary->Start();
-    // The counts are shown by the summary and checked by --strict; the text output decodes and
-    // the trace shows the text without them, and they cost a pass over the input.
-    ImportCounts counts(ExpectEncoding(input.Head(3), list.get()));
-    if (summary != nullptr || invocation.strict) input.SetTap(&counts);
+    // The counts are shown by the summary and checked by --strict, and the tap judges for the
+    // hint whether text read as ANSI is UTF-8; the text output decodes and the trace shows the
+    // text without them.
+    const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
+    const plaintext::TextConversion* conversion =
+        expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+    const cvhostside::ScanForm form = ScanFormOf(expected.encoding, expected.codePage, conversion);
+    const bool counting = summary != nullptr || invocation.strict;
+    std::optional<cvhostside::UpperByteSet> undefined;
+    if (counting && form == cvhostside::ScanForm::kSingleByte) {
+      undefined = UndefinedUpperBytes(expected.codePage, conversion);
+    }
+    ImportCounts counts(expected, form, undefined ? &*undefined : nullptr, counting);
+    const bool judging =
+        expected.encoding == InputEncoding::kCodePage && MayHintAtUtf8(invocation, input);
+    if (judging) counts.JudgeUtf8();
+    if (counting || judging) input.SetTap(&counts);
     cvhostside::ImportSteps steps;
     steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
                                                   : cvhostside::PositionUnit::kBytes;
@@ -270,7 +272,8 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
         cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
     input.SetTap(nullptr);
     counts.Finish();
-    counted = CountsOf(counts, observer, invocation);
+    counted = CountsOf(counts, observer);
+    looksLikeUtf8 = counts.LooksLikeUtf8();
     errorCode = end.errorCode;
     if (errorCode == 0 && !end.published) errorCode = -1;
     progress.Clear();
@@ -303,14 +306,26 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
                    "cvhost: --strict cannot check %s: its text could not be counted; "
                    "not checked\n",
                    input.ShownName().c_str());
-    } else if (*counted.replacements > 0) {
-      throw ToolError(kExitStrict,
-                      input.ShownName() + " holds " + std::to_string(*counted.replacements) +
-                          " ill-formed piece" + (*counted.replacements == 1 ? "" : "s") +
-                          " of text, which the text output writes as U+FFFD (--strict)");
+    } else if (*counted.replacements > 0 || counted.oddFinalByte) {
+      const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
+      const plaintext::TextConversion* conversion =
+          expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+      StrictFinding finding;
+      finding.form = ScanFormOf(expected.encoding, expected.codePage, conversion);
+      finding.markLength = expected.markLength;
+      finding.replacements = *counted.replacements;
+      finding.first = counted.firstIllFormed;
+      finding.oddFinalByte = counted.oddFinalByte;
+      if (finding.replacements > 0 && !finding.first &&
+          finding.form == cvhostside::ScanForm::kMultiByte) {
+        // Multi-byte code-page text, which its decoder counted: found again on the input.
+        finding.first =
+            FirstMultiByteReplacement(input, expected.markLength, expected.codePage, conversion);
+      }
+      throw ToolError(kExitStrict, StrictRefusal(input, finding));
     }
   }
-  if (!invocation.noOptions && !invocation.preferences.charsetAuto) HintAtUtf8(invocation, input);
+  HintAtUtf8(invocation, input, looksLikeUtf8);
 }
 
 // A file that gave no result of its own in a JSON output, as a JSON line: its name, the message
@@ -388,139 +403,6 @@ int ImportInTurn(const Invocation& invocation, const std::vector<std::string>& f
   }
   return status;
 }
-
-#ifndef _WIN32
-// The imports in `jobs` processes at once, each file in a process of its own. With
-// --output-dir each writes its own output file; else each writes into an unnamed temporary
-// file that this process copies to the one output in the order given once the file's import
-// and those before it have ended. Messages come from the processes as they go. The status is
-// that of the first file that failed.
-int ImportInProcesses(const Invocation& invocation) {
-  const std::vector<std::string>& files = invocation.files;
-  const bool shared = invocation.outputDir.empty() && !invocation.inPlace;
-  // Outputs waiting to be copied, at most this many files ahead of the next one to copy.
-  const std::size_t window = 4 * static_cast<std::size_t>(invocation.jobs);
-  struct Job {
-    std::FILE* buffer = nullptr;
-    bool done = false;
-    int status = kExitSuccess;
-  };
-  std::vector<Job> jobs(files.size());
-  std::map<pid_t, std::size_t> running;
-  std::optional<OutputSink> output;
-  if (shared) output.emplace(invocation.outputPath);
-  std::size_t next = 0;
-
-  auto reap = [&]() {
-    int wait = 0;
-    pid_t pid;
-    do {
-      pid = waitpid(-1, &wait, 0);
-    } while (pid < 0 && errno == EINTR);
-    if (pid < 0) throw ToolError(kExitFile, WithReason("cannot wait for an import", errno));
-    auto found = running.find(pid);
-    if (found == running.end()) return;
-    Job& job = jobs[found->second];
-    job.done = true;
-    if (WIFEXITED(wait)) {
-      job.status = WEXITSTATUS(wait);
-    } else {
-      job.status = kExitReaderFailure;
-      std::fprintf(stderr, "cvhost: the import of '%s' ended by signal %d\n",
-                   files[found->second].c_str(), WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
-    }
-    running.erase(found);
-  };
-  // The outputs of the files whose imports, and those of all the files before them, have ended.
-  auto copyReady = [&]() {
-    for (; next < jobs.size() && jobs[next].done; ++next) {
-      std::FILE* buffer = jobs[next].buffer;
-      if (buffer == nullptr) continue;
-      jobs[next].buffer = nullptr;
-      const int fd = fileno(buffer);
-      std::vector<char> block(1 << 17);
-      bool sound = lseek(fd, 0, SEEK_SET) == 0;
-      for (ssize_t got; sound && (got = read(fd, block.data(), block.size())) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          sound = false;
-          break;
-        }
-        output->Write(block.data(), static_cast<std::size_t>(got));
-      }
-      std::fclose(buffer);
-      if (!sound) {
-        throw ToolError(kExitFile, WithReason("cannot read back the output of '" + files[next] +
-                                                  "' from its temporary file",
-                                              errno));
-      }
-    }
-  };
-
-  std::fflush(nullptr);
-  try {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      while (running.size() >= static_cast<std::size_t>(invocation.jobs) ||
-             (shared && i - next >= window && !running.empty())) {
-        reap();
-        if (shared) copyReady();
-      }
-      if (shared) {
-        jobs[i].buffer = std::tmpfile();
-        if (jobs[i].buffer == nullptr) {
-          throw ToolError(kExitFile, WithReason("cannot make a temporary file for the output of '" +
-                                                    files[i] + "'",
-                                                errno));
-        }
-      }
-      const pid_t child = fork();
-      if (child < 0)
-        throw ToolError(kExitFile, WithReason("cannot start an import process", errno));
-      if (child == 0) {
-        // The output file that this process is writing is not the child's to remove.
-        SetPendingTemporary("");
-        int status = kExitSuccess;
-        try {
-          if (shared) {
-            OutputSink buffer(fileno(jobs[i].buffer), "the output of '" + files[i] + "'");
-            ImportGuarded(invocation, files[i], buffer, false, &*output);
-            buffer.Finish();
-          } else {
-            status = ImportInTurn(invocation, {files[i]}, false);
-          }
-        } catch (const ToolError& error) {
-          std::fprintf(stderr, "cvhost: %s\n", error.what());
-          status = error.Status();
-        } catch (...) {
-          std::fputs("cvhost: the reader threw an exception during the import\n", stderr);
-          status = kExitReaderFailure;
-        }
-        std::fflush(nullptr);
-        _exit(status);
-      }
-      running.emplace(child, i);
-    }
-    while (!running.empty()) {
-      reap();
-      if (shared) copyReady();
-    }
-    if (shared) copyReady();
-  } catch (...) {
-    while (!running.empty())
-      reap();
-    for (Job& job : jobs) {
-      if (job.buffer != nullptr) std::fclose(job.buffer);
-    }
-    throw;
-  }
-  for (const Job& job : jobs) {
-    if (job.status != kExitSuccess) return job.status;
-  }
-  // A file output holds all the texts or is not written.
-  if (shared) output->Finish();
-  return kExitSuccess;
-}
-#endif
 
 }  // namespace
 
@@ -727,13 +609,28 @@ void CheckOutputsApart(const Invocation& invocation) {
 }  // namespace
 
 int RunImport(const Invocation& invocation) {
+  SilenceNotes(invocation.quiet);
+  NoteCharsetName(invocation.preferences);
   if (!invocation.outputDir.empty()) MakeOutputDirectory(invocation.outputDir);
   CheckOutputsApart(invocation);
 #ifndef _WIN32
-  if (invocation.jobs > 1 && invocation.files.size() > 1) return ImportInProcesses(invocation);
+  if (invocation.jobs > 1 && invocation.files.size() > 1) {
+    // Each file in a process by the same path as here: into its share of the one output, or on
+    // its own (in the output directory, or in place) as the import of that one file.
+    const bool oneOutput = invocation.outputDir.empty() && !invocation.inPlace;
+    return ImportInProcesses(
+        invocation, oneOutput,
+        [&invocation](const std::string& path, OutputSink* part, const OutputSink* output) {
+          if (part != nullptr) {
+            ImportGuarded(invocation, path, *part, false, output);
+          } else {
+            ImportInTurn(invocation, {path}, false);
+          }
+        });
+  }
 #endif
   // Windows has no fork: there the imports run one after the other.
-  return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1);
+  return ImportInTurn(invocation, invocation.files, invocation.jobs <= 1 && !invocation.quiet);
 }
 
 }  // namespace cvhost

@@ -1,5 +1,7 @@
-// Exit statuses of cvhost and the error that carries one up to main. Every part of the tool
-// reports a failure by throwing ToolError; main prints its message and exits with its status.
+// Exit statuses of cvhost and the error that carries one up to main, and its notes. Every part
+// of the tool reports a failure by throwing ToolError; main prints its message and exits with its
+// status. A note (what cvhost chose or noticed, a hint) goes through Note, which --quiet
+// silences; errors and warnings never do. Used by both host programs.
 #ifndef CORVANE_TOOLS_CVHOST_EXIT_STATUS_H_
 #define CORVANE_TOOLS_CVHOST_EXIT_STATUS_H_
 
@@ -31,6 +33,12 @@ class ToolError : public std::runtime_error {
 
 // "<what>: <strerror(errnum)>", for messages that name a file and the system's reason.
 std::string WithReason(const std::string& what, int errnum);
+
+// Prints "cvhost: <message>" on standard error, unless notes are silenced.
+void Note(const std::string& message);
+// Silences the notes of this process (--quiet), or lets them be said again.
+void SilenceNotes(bool silent);
+bool NotesSilenced();
 
 }  // namespace cvhost
 

@@ -6,6 +6,7 @@
 #include "host/element.h"
 #include "hostside/element_reading.h"
 #include "hostside/json.h"
+#include "hostside/text_facts/byte_order_mark.h"
 #include "tools/cvhost/code_pages.h"
 #include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/exit_status.h"
@@ -21,13 +22,7 @@ std::string Bytes(unsigned long long count) {
 }
 
 std::string ByteOrderMarkOf(const InputFile& input) {
-  std::string head = input.Head(3);
-  auto at = [&head](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-  std::size_t n = head.size();
-  if (n >= 2 && at(0) == 0xFF && at(1) == 0xFE) return "FF FE (UTF-16 little-endian)";
-  if (n >= 2 && at(0) == 0xFE && at(1) == 0xFF) return "FE FF (UTF-16 big-endian)";
-  if (n == 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return "EF BB BF (UTF-8)";
-  return "none";
+  return cvhostside::ReadByteOrderMark(input.Head(3)).Description();
 }
 
 void JsonNumberOrNull(std::string& out, const std::optional<long long>& number) {

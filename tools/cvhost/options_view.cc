@@ -8,7 +8,7 @@
 #include "host/strings.h"
 #include "hostside/json.h"
 #include "hostside/preference_access.h"
-#include "tools/cvhost/command_line.h"
+#include "tools/cvhost/option_table.h"
 
 namespace cvhost {
 namespace {
@@ -100,11 +100,10 @@ std::string Label(CVPreference& preference) {
   return name + (name.back() == ':' ? " " : ": ");
 }
 
-// The cvhost flag that sets `preference`, or null. The enumeration 3000 only shows the
-// dictionary's name; --dictionary sets the integer of the same id.
+// The cvhost flag that sets `preference`, or null (from the option table). The enumeration 3000
+// only shows the dictionary's name; --dictionary sets the integer of the same id.
 const char* FlagFor(CVPreference& preference, PreferenceKind kind) {
-  if (preference.GetId() == 3000 && kind != PreferenceKind::kInteger) return nullptr;
-  return FlagForPreference(preference.GetId());
+  return FlagForPreference(preference.GetId(), kind);
 }
 
 // Where each preference is, as "[n]" at the top level and "[n.m]" in a group, by id, for

@@ -527,6 +527,16 @@ OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferS
       capacity_(heap_.size()),
       mayGivePages_(bufferSize == kDefaultBufferSize) {}
 
+OutputSink::OutputSink(BlockWriter& writer, const std::string& shownName)
+    : shownName_(shownName),
+      fd_(-1),
+      writer_(&writer),
+      heap_(kDefaultBufferSize),
+      heapSize_(heap_.size()),
+      buffer_(heap_.data()),
+      capacity_(heap_.size()),
+      mayGivePages_(false) {}
+
 OutputSink::~OutputSink() {
   if (!fileOutput_) {
     // A stream has no partial file to take back: what was produced before a failure goes out.
@@ -632,6 +642,10 @@ void OutputSink::GiveRegion(std::size_t used) {
 }
 
 void OutputSink::WriteAll(const char* data, std::size_t size) {
+  if (writer_ != nullptr) {
+    if (size > 0) writer_->WriteBlock(data, size);
+    return;
+  }
   if (!WriteFully(fd_, data, size)) throw ToolError(kExitFile, CannotWrite(shownName_, errno));
 }
 
@@ -828,12 +842,24 @@ char pendingTemporary[4096];
 std::atomic<bool> pendingSet{false};
 std::atomic<bool> progressShown{false};
 std::atomic<int> fileWrites{0};
+std::atomic<const std::atomic<long>*> forwarded{nullptr};
+std::atomic<std::size_t> forwardedCount{0};
 bool installed = false;
 
 extern "C" void CleanUpAndDie(int signal) {
 #ifdef SIGXFSZ
   // The file-size limit, met by a write of ours: the write fails with EFBIG and is reported.
   if (signal == SIGXFSZ && fileWrites.load() > 0) return;
+#endif
+#ifndef _WIN32
+  // The import processes of -j end with it, leaving no output of theirs behind.
+  if (const std::atomic<long>* processes = forwarded.load()) {
+    const std::size_t count = forwardedCount.load();
+    for (std::size_t i = 0; i < count; ++i) {
+      const long process = processes[i].load();
+      if (process > 0) kill(static_cast<pid_t>(process), signal);
+    }
+  }
 #endif
   if (progressShown.load()) {
     static const char kErase[] = "\r\033[K";
@@ -884,6 +910,12 @@ void SetPendingTemporary(const std::string& path) {
 
 void SetProgressShown(bool shown) {
   progressShown.store(shown);
+}
+
+void ForwardSignalsTo(const std::atomic<long>* processes, std::size_t count) {
+  forwarded.store(nullptr);
+  forwardedCount.store(count);
+  forwarded.store(count > 0 ? processes : nullptr);
 }
 
 #ifndef _WIN32

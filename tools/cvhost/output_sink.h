@@ -13,7 +13,8 @@
 // and the signals that end cvhost held while it is copied. Symbolic links are followed, in
 // every component of the name, except one in a sticky world-writable directory that belongs to
 // neither the user nor the directory's owner. Buffered: callers append pieces of any size and
-// the sink writes in large blocks. Used by the commands, the import formats and the input copy.
+// the sink writes in large blocks; a sink can also hand its blocks to a `BlockWriter` of the
+// caller's. Used by the commands, the import formats, the input copy and the -j runner.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
@@ -28,6 +29,15 @@
 #include "tools/cvhost/file_identity.h"
 
 namespace cvhost {
+
+// Where a sink made over it hands each block it writes, in place of a descriptor: the -j
+// runner holds a file's output back until that file's turn.
+class BlockWriter {
+ public:
+  virtual ~BlockWriter() = default;
+  // Writes all of `size` bytes, or throws ToolError.
+  virtual void WriteBlock(const char* data, std::size_t size) = 0;
+};
 
 class OutputSink {
  public:
@@ -49,6 +59,8 @@ class OutputSink {
   // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
   // a fuzzer's, that should not pay for a large buffer.
   OutputSink(int fd, const std::string& shownName, std::size_t bufferSize = kDefaultBufferSize);
+  // Hands its blocks to `writer`, which the caller keeps; otherwise as a descriptor's sink.
+  OutputSink(BlockWriter& writer, const std::string& shownName);
   // Removes the temporary file unless Finish has succeeded; standard output and devices get
   // what is still buffered.
   ~OutputSink();
@@ -68,6 +80,9 @@ class OutputSink {
     return buffer_ + used_;
   }
   void Commit(std::size_t size) { used_ += size; }
+
+  // Writes everything buffered now (Finish does it at the end). Throws ToolError (kExitFile).
+  void Flush() { Drain(); }
 
   // Bytes given to the sink so far, written or still buffered.
   unsigned long long Taken() const { return drained_ + used_; }
@@ -119,6 +134,7 @@ class OutputSink {
   unsigned mode_ = 0;        // permission bits the file gets
   bool finished_ = false;
   std::optional<FileIdentity> target_;  // the regular file written
+  BlockWriter* writer_ = nullptr;       // takes the blocks in place of fd_
   std::vector<char> heap_;              // the buffer, but while a region is filled (then empty)
   std::size_t heapSize_;                // its size when it is the buffer
   char* buffer_;                        // heap_'s bytes or the region; null after the last Drain

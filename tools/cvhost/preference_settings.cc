@@ -1,5 +1,6 @@
 #include "tools/cvhost/preference_settings.h"
 
+#include <charconv>
 #include <string>
 
 #include "host/preferences.h"
@@ -11,40 +12,79 @@ namespace {
 
 using cvhostside::PreferenceKind;
 
-CVPreference* Require(CVPreferenceList* list, unsigned id, PreferenceKind kind, const char* what) {
-  CVPreference* preference = cvhostside::FindPreference(list, id, kind);
-  if (preference == nullptr) {
-    throw ToolError(kExitReaderFailure, std::string("the reader offers no ") + what +
-                                            " preference " + std::to_string(id));
+const char* KindName(PreferenceKind kind) {
+  switch (kind) {
+    case PreferenceKind::kBoolean:
+      return "Boolean";
+    case PreferenceKind::kInteger:
+      return "integer";
+    case PreferenceKind::kEnumeration:
+      return "enumeration";
+    default:
+      return "";
   }
-  return preference;
 }
 
-void SetBoolean(CVPreferenceList* list, unsigned id, bool on) {
-  cvhostside::SetBoolean(Require(list, id, PreferenceKind::kBoolean, "Boolean"), on);
+std::string Place(const PreferenceTarget& target) {
+  return "[" + std::to_string(target.entry) +
+         (target.member < 0 ? "" : "." + std::to_string(target.member)) + "]";
 }
 
-void SetInteger(CVPreferenceList* list, unsigned id, int number) {
-  cvhostside::SetInteger(Require(list, id, PreferenceKind::kInteger, "integer"), number);
+// The preference at the target's place, where Init reads it, when it has the target's id and
+// kind; else null.
+CVPreference* Find(CVPreferenceList* list, const PreferenceTarget& target) {
+  CVPreference* found = target.member < 0 ? cvhostside::Nth(list, target.entry)
+                                          : cvhostside::Member(list, target.entry, target.member);
+  if (found == nullptr || found->GetId() != target.id ||
+      cvhostside::KindOf(*found) != target.kind) {
+    return nullptr;
+  }
+  return found;
 }
 
-void SetText(CVPreferenceList* list, unsigned id, const std::string& text) {
-  cvhostside::SetText(Require(list, id, PreferenceKind::kEnumeration, "enumeration"), text);
+void Set(CVPreference* preference, const PreferenceTarget& target, const std::string& value) {
+  switch (target.value) {
+    case PreferenceValue::kNone:
+      return;
+    case PreferenceValue::kTrue:
+    case PreferenceValue::kFalse:
+      cvhostside::SetBoolean(preference, target.value == PreferenceValue::kTrue);
+      return;
+    case PreferenceValue::kGiven:
+      if (target.kind == PreferenceKind::kInteger) {
+        int number = 0;
+        std::from_chars(value.data(), value.data() + value.size(), number);
+        cvhostside::SetInteger(preference, number);
+      } else {
+        cvhostside::SetText(preference, value);
+      }
+      return;
+  }
 }
 
 }  // namespace
 
-void ApplyPreferenceSettings(CVPreferenceList* list, const PreferenceSettings& settings) {
-  if (settings.charset) SetText(list, 1000, *settings.charset);
-  if (settings.platform) SetText(list, 2000, *settings.platform);
-  if (settings.removeLineEndReturns) SetBoolean(list, 5100, true);
-  if (settings.removeParagraphReturns) SetBoolean(list, 5200, true);
-  if (settings.noTypographersQuotes) SetBoolean(list, 5300, false);
-  if (settings.spacesToTab) {
-    SetBoolean(list, 6100, true);
-    SetInteger(list, 6200, *settings.spacesToTab);
+void ApplyPreferenceSettings(CVPreferenceList* list, const PreferenceSettings& settings,
+                             const std::optional<std::string>& charset) {
+  for (const OptionRow& row : kOptionTable) {
+    if (!SetsPreference(row)) continue;
+    const bool isCharset = row.id == OptionId::kCharset;
+    const std::optional<std::string>& value = isCharset ? charset : settings.Value(row.id);
+    if (!value) continue;
+    for (const PreferenceTarget& target : row.sets) {
+      if (target.value == PreferenceValue::kNone) continue;
+      CVPreference* preference = Find(list, target);
+      if (preference == nullptr) {
+        // What cvhost chose on its own is left where the reader offers no place for it.
+        if (isCharset && settings.ChoosesCharset()) break;
+        throw ToolError(kExitReaderFailure, std::string("the reader offers no ") +
+                                                KindName(target.kind) + " preference " +
+                                                std::to_string(target.id) + " at " + Place(target) +
+                                                " for " + row.flag);
+      }
+      Set(preference, target, *value);
+    }
   }
-  if (settings.dictionary) SetInteger(list, 3000, *settings.dictionary);
 }
 
 }  // namespace cvhost

@@ -1,10 +1,11 @@
-// What cvhost undoes when a signal ends it: the progress bar is erased from the terminal and a
-// named temporary output file is removed; then the signal ends the process as it would have.
+// What cvhost undoes when a signal ends it: the signal is passed on to the import processes of
+// -j, the progress bar is erased from the terminal and a named temporary output file is
+// removed; then the signal ends the process as it would have.
 // Every signal whose default action ends the process and that can be caught is watched, unless
 // it was ignored when cvhost started (as nohup ignores hang-ups). A file-size limit (ulimit -f)
 // that a write of ours goes beyond does not end cvhost: the write fails with EFBIG and is
 // reported. While a file is copied into itself in place, the signals wait for the copy to end.
-// Used by the output sink, the input copy and the progress bar.
+// Used by the output sink, the input copy, the progress bar and the -j runner.
 #ifndef CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 #define CORVANE_TOOLS_CVHOST_SIGNAL_CLEANUP_H_
 
@@ -12,7 +13,9 @@
 #include <signal.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "tools/cvhost/exit_status.h"
@@ -25,6 +28,10 @@ void InstallSignalCleanup();
 void SetPendingTemporary(const std::string& path);
 // Whether a progress bar is on standard error now.
 void SetProgressShown(bool shown);
+// The processes that a signal ending cvhost is passed on to first: each of the `count` slots
+// holds a process id, or 0 for none. The caller keeps the slots until it sets others (null:
+// none). Nothing on Windows, which has no processes of -j.
+void ForwardSignalsTo(const std::atomic<long>* processes, std::size_t count);
 
 // While one lives, a file-size signal is taken as the limit a write of this process went beyond:
 // the write then fails with EFBIG rather than ending the process. Nothing on Windows, which has

@@ -1,17 +1,20 @@
-// cvhost.exe of the Microsoft C++ ABI build: `cvhost import FILE --format trace [options]`
-// with every import option of cvhost (--charset, --platform, --remove-line-end-returns,
-// --remove-paragraph-returns, --no-typographers-quotes, --spaces-to-tab N, --dictionary N,
-// --positions bytes|units, --no-options, --force), --module PATH and -o/--output PATH. It
-// drives the module as cvhost does and writes the same trace, with the same exit statuses.
+// cvhost.exe of the Microsoft C++ ABI build: `cvhost import FILE --format trace [options]` with
+// the options of cvhost's option table (tools/cvhost/option_table.h) that this build takes:
+// every import option, --module PATH, -o/--output PATH and -q/--quiet. Their values are checked
+// by the same code as cvhost's (tools/cvhost/option_values.h), the character set is chosen for
+// the file as cvhost chooses it, and the module is driven as cvhost does: the same trace, with
+// the same exit statuses.
 #include <fcntl.h>
 #include <io.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "host/element.h"
@@ -19,11 +22,15 @@
 #include "host/reader.h"
 #include "hostside/element_reading.h"
 #include "hostside/import_loop.h"
+#include "hostside/recognition_explainer.h"
 #include "hostside/trace_writer.h"
+#include "tools/cvhost/charset_choice.h"
 #include "tools/cvhost/command_line.h"
 #include "tools/cvhost/exit_status.h"
 #include "tools/cvhost/file_identity.h"
 #include "tools/cvhost/input_file.h"
+#include "tools/cvhost/option_table.h"
+#include "tools/cvhost/option_values.h"
 #include "tools/cvhost/preference_settings.h"
 #include "tools/cvhost/reader_module.h"
 #include "tools/cvhost/standard_streams.h"
@@ -34,7 +41,7 @@ using cvhost::ExitStatus;
 using cvhost::ToolError;
 
 const char kUsage[] =
-    "usage: cvhost import FILE --format trace [--module PATH] [-o PATH] [--force]\n"
+    "usage: cvhost import FILE --format trace [--module PATH] [-o PATH] [--force] [-q]\n"
     "         [--no-options] [--charset NAME] [--platform PC|Macintosh|MACTEL]\n"
     "         [--remove-line-end-returns] [--remove-paragraph-returns]\n"
     "         [--no-typographers-quotes] [--spaces-to-tab N] [--dictionary N]\n"
@@ -45,16 +52,6 @@ const char kUsage[] =
   throw ToolError(cvhost::kExitUsage, message);
 }
 
-int Integer(const std::string& option, const std::string& text) {
-  int value = 0;
-  const char* last = text.data() + text.size();
-  auto [end, error] = std::from_chars(text.data(), last, value);
-  if (text.empty() || error != std::errc() || end != last) {
-    Usage(option + " needs a whole number, not '" + text + "'");
-  }
-  return value;
-}
-
 struct Request {
   std::string file;
   std::string modulePath;
@@ -62,65 +59,107 @@ struct Request {
   bool force = false;
   bool noOptions = false;
   bool positionsInUnits = false;
+  bool quiet = false;
   cvhost::PreferenceSettings preferences;
 };
+
+using cvhost::OptionId;
+using cvhost::OptionKind;
+using cvhost::OptionRow;
+
+// The option of any command that `word` names, for telling an option of another command from
+// an unknown one.
+const OptionRow* AnyCommandsOption(const std::string& word) {
+  for (const cvhost::CommandName& command : cvhost::kCommandNames) {
+    if (const OptionRow* row = cvhost::FindOption(word, command.bit)) return row;
+  }
+  return nullptr;
+}
+
+// Takes the value of an option of the table, as cvhost's command line does.
+void Take(Request& request, const OptionRow& row, const std::string& value) {
+  switch (row.id) {
+    case OptionId::kModule:
+      request.modulePath = value;
+      break;
+    case OptionId::kOutput:
+      request.outputPath = value == cvhost::kStandardStream ? std::string() : value;
+      break;
+    case OptionId::kFormat:
+      if (value != "trace") Usage("this build writes --format trace only");
+      break;
+    case OptionId::kForce:
+      request.force = true;
+      break;
+    case OptionId::kNoOptions:
+      request.noOptions = true;
+      break;
+    case OptionId::kQuiet:
+      request.quiet = true;
+      break;
+    case OptionId::kPositions:
+      request.positionsInUnits = cvhost::WordIndex(row, value) == 1;
+      break;
+    default:
+      request.preferences.Take(row, value);
+      break;
+  }
+}
 
 Request Parse(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "import") != 0) Usage("the command must be import");
   Request request;
-  bool trace = false;
+  bool given[cvhost::kOptionCount] = {};
+  bool filesOnly = false;
   for (int i = 2; i < argc; ++i) {
-    const std::string name = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(name + " needs a value");
-      return argv[++i];
-    };
-    if (name == "--format") {
-      if (value() != "trace") Usage("this build writes --format trace only");
-      trace = true;
-    } else if (name == "--module") {
-      request.modulePath = value();
-      if (request.modulePath.empty()) Usage("--module needs a path");
-    } else if (name == "-o" || name == "--output") {
-      request.outputPath = value();
-    } else if (name == "--force") {
-      request.force = true;
-    } else if (name == "--no-options") {
-      request.noOptions = true;
-    } else if (name == "--charset") {
-      request.preferences.charset = value();
-    } else if (name == "--platform") {
-      const std::string platform = value();
-      if (platform != "PC" && platform != "Macintosh" && platform != "MACTEL") {
-        Usage("--platform must be PC, Macintosh or MACTEL, not '" + platform + "'");
-      }
-      request.preferences.platform = platform;
-    } else if (name == "--remove-line-end-returns") {
-      request.preferences.removeLineEndReturns = true;
-    } else if (name == "--remove-paragraph-returns") {
-      request.preferences.removeParagraphReturns = true;
-    } else if (name == "--no-typographers-quotes") {
-      request.preferences.noTypographersQuotes = true;
-    } else if (name == "--spaces-to-tab") {
-      request.preferences.spacesToTab = Integer(name, value());
-    } else if (name == "--dictionary") {
-      request.preferences.dictionary = Integer(name, value());
-    } else if (name == "--positions") {
-      const std::string positions = value();
-      if (positions != "bytes" && positions != "units") {
-        Usage("--positions must be bytes or units, not '" + positions + "'");
-      }
-      request.positionsInUnits = positions == "units";
-    } else if (!name.empty() && name[0] == '-') {
-      Usage("unknown option " + name);
-    } else if (request.file.empty()) {
-      request.file = name;
-    } else {
-      Usage("import takes one file");
+    std::string word = argv[i];
+    if (!filesOnly && word == "--") {
+      filesOnly = true;
+      continue;
     }
+    if (filesOnly || word.size() < 2 || word[0] != '-') {
+      if (!request.file.empty()) Usage("this build imports one file");
+      request.file = word;
+      continue;
+    }
+    std::optional<std::string> attached;
+    const std::size_t equals = word.find('=');
+    if (word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = word.substr(equals + 1);
+      word.erase(equals);
+    } else if (word[1] != '-' && word.size() > 2) {
+      // "-ofile", as CLI11 reads a short option with its value.
+      attached = word.substr(2);
+      word.erase(2);
+    }
+    const OptionRow* row = cvhost::FindOption(word, cvhost::kImportCommand);
+    if (row == nullptr) {
+      if (AnyCommandsOption(word) != nullptr) {
+        Usage("option '" + word + "' does not apply to 'import'");
+      }
+      Usage("unknown option '" + word + "'");
+    }
+    if (!row->traceBuild) Usage("option '" + word + "' is not in this build, which writes traces");
+    bool& once = given[static_cast<std::size_t>(row->id)];
+    if (once) Usage(std::string(row->flag) + " may be given only once");
+    once = true;
+    std::string value;
+    if (row->kind == OptionKind::kSwitch) {
+      if (attached) Usage("option '" + word + "' takes no value");
+    } else {
+      if (!attached && i + 1 >= argc) Usage(std::string(row->flag) + " needs a value");
+      value = attached ? *attached : std::string(argv[++i]);
+      const std::string refusal = cvhost::CheckOptionValue(*row, value);
+      if (!refusal.empty()) Usage(std::string(row->flag) + ": " + refusal);
+    }
+    Take(request, *row, value);
   }
   if (request.file.empty()) Usage("import needs a file");
-  if (!trace) Usage("this build writes --format trace only; give --format trace");
+  if (!given[static_cast<std::size_t>(OptionId::kFormat)]) {
+    Usage("this build writes --format trace only; give --format trace");
+  }
+  const std::string refusal = request.preferences.Complete(request.noOptions);
+  if (!refusal.empty()) Usage(refusal);
   return request;
 }
 
@@ -174,7 +213,17 @@ class Output {
   bool owned_ = false;
 };
 
+// Why `input` is not text, from the recognition rules, as cvhost says it.
+std::string NotTextReason(const cvhost::InputFile& input) {
+  const std::string head = input.Head(static_cast<unsigned>(cvhostside::kRecognitionSample));
+  const cvhostside::Recognition recognition = cvhostside::ExplainRecognition(
+      reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+  return recognition.text ? std::string() : cvhostside::DescribeRecognition(recognition);
+}
+
 int Import(const Request& request) {
+  cvhost::SilenceNotes(request.quiet);
+  cvhost::NoteCharsetName(request.preferences);
   cvhost::ReaderModule module(cvhost::ResolveModulePath(request.modulePath));
   cvhost::InputFile input(request.file);
   std::unique_ptr<CVPreferenceList> list;
@@ -184,14 +233,15 @@ int Import(const Request& request) {
   input.CheckSound();
   if (!canRead && !request.force) {
     throw ToolError(cvhost::kExitNotText,
-                    "'" + request.file + "' is not text; not imported (--force imports it anyway)");
+                    cvhost::NotTextMessage(request.preferences, input, NotTextReason(input)));
   }
   if (!request.noOptions) {
     list.reset(new CVPreferenceList);
     if (!list) throw ToolError(cvhost::kExitReaderFailure, "out of memory for a preference list");
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    cvhost::ApplyPreferenceSettings(list.get(), request.preferences);
+    cvhost::ApplyPreferenceSettings(list.get(), request.preferences,
+                                    cvhost::CharsetForFile(request.preferences, input));
   }
 
   // Refused before the output is opened (and emptied): an output that is the input, through

@@ -6,6 +6,7 @@
 #include "host/enums.h"
 
 #define CV_CHUNK_STATUS int
+#define CV_CHUNK_CALL_RESULT void
 
 class CV_API Element {
  public:

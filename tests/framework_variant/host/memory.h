@@ -5,6 +5,7 @@
 
 #include "host/cv_api.h"
 
+#define CV_MEMORY_SERVICE_VIRTUAL 1
 #define CV_MEMORY_SERVICE_HAS_AVAILABLE 1
 
 class CV_API CVMemoryService {

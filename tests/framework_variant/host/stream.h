@@ -76,6 +76,7 @@ class CV_API CVMemXferBytes : public CVXferBytes {
 
 #define CV_XFER_READ_RESULT int
 #define CV_XFER_WRITE_DATA void*
+#define CV_XFER_WRITE_RESULT unsigned
 #define CV_STREAM_HAS_WRITE 1
 
 class CV_API CVStreamUtilRef {

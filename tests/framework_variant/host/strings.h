@@ -8,6 +8,9 @@
 
 #define CV_STRLCPY_SIZE unsigned
 #define CV_STRING_IS_INTERFACE 0
+#define CV_SET_CSTRING_RESULT void
+#define CV_STRING_EQUALS_RESULT bool
+#define CV_STRING_EQUALS_CONST const
 
 class CV_API ICVString {
  public:
@@ -38,7 +41,6 @@ class CV_API CCVString {
   WritingScriptEnum script_;
 };
 
-#define CV_STRINGPTR_INLINE __attribute__((used))
 #ifdef _MSC_VER
 #define CV_STRINGPTR_CLASS
 #define CV_STRINGPTR_OPERATION CV_API
@@ -49,21 +51,21 @@ class CV_API CCVString {
 
 class CV_STRINGPTR_CLASS ICVStringPtr {
  public:
-  CV_STRINGPTR_INLINE ICVStringPtr() : string_(nullptr) {}
-  CV_STRINGPTR_INLINE explicit ICVStringPtr(ICVString* string) : string_(string) {}
-  CV_STRINGPTR_INLINE ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) { *this = other; }
-  CV_STRINGPTR_INLINE ~ICVStringPtr() {
+  ICVStringPtr() : string_(nullptr) {}
+  explicit ICVStringPtr(ICVString* string) : string_(string) {}
+  ICVStringPtr(const ICVStringPtr& other) : string_(nullptr) { *this = other; }
+  ~ICVStringPtr() {
     if (string_ != nullptr) delete string_;
   }
   CV_STRINGPTR_OPERATION ICVStringPtr& operator=(const ICVStringPtr& other);
   CV_STRINGPTR_OPERATION ICVStringPtr& operator=(const ICVString* string);
   CV_STRINGPTR_OPERATION bool operator==(const ICVStringPtr& other) const;
-  CV_STRINGPTR_INLINE ICVString* GetPtr() const { return string_; }
-  CV_STRINGPTR_INLINE operator ICVString*() const { return string_; }
-  CV_STRINGPTR_INLINE ICVString* operator->() const { return string_; }
-  CV_STRINGPTR_INLINE ICVString& operator*() const { return *string_; }
-  CV_STRINGPTR_INLINE void CopyString(const ICVString& string) { *this = &string; }
-  CV_STRINGPTR_INLINE bool operator==(const ICVString* string) const {
+  ICVString* GetPtr() const { return string_; }
+  operator ICVString*() const { return string_; }
+  ICVString* operator->() const { return string_; }
+  ICVString& operator*() const { return *string_; }
+  void CopyString(const ICVString& string) { *this = &string; }
+  bool operator==(const ICVString* string) const {
     ICVStringPtr other;
     other.string_ = const_cast<ICVString*>(string);
     bool equal = *this == other;

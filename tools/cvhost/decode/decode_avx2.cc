@@ -1,5 +1,6 @@
 // The decoders' AVX2 kernels: the block kernel of decode_kernel.h on 256-bit registers, 32
-// bytes or units a block, with UTF-8 checked in registers.
+// bytes or units a block, with UTF-8 checked in registers, and BMI's bit operations (every
+// processor with AVX2 has them) for the multi-byte windows' masks.
 #include "tools/cvhost/decode/decode_paths.h"
 
 #if defined(__x86_64__)
@@ -9,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#define CV_DECODE_TARGET [[gnu::target("avx2")]]
+#define CV_DECODE_TARGET [[gnu::target("avx2,bmi,bmi2")]]
 #include "tools/cvhost/decode/decode_kernel.h"
 
 namespace cvhost::decode {
@@ -65,6 +66,7 @@ struct Avx2Ops {
     return _mm256_set1_epi8(static_cast<char>(byte));
   }
   CV_DECODE_TARGET static V Equal(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+  CV_DECODE_TARGET static V Greater(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
   CV_DECODE_TARGET static V And(V a, V b) { return _mm256_and_si256(a, b); }
   CV_DECODE_TARGET static V Or(V a, V b) { return _mm256_or_si256(a, b); }
   CV_DECODE_TARGET static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }

@@ -60,6 +60,9 @@ struct Avx512Ops {
   CV_DECODE_TARGET static V Equal(V a, V b) {
     return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b));
   }
+  CV_DECODE_TARGET static V Greater(V a, V b) {
+    return _mm512_movm_epi8(_mm512_cmpgt_epi8_mask(a, b));
+  }
   CV_DECODE_TARGET static V And(V a, V b) { return _mm512_and_si512(a, b); }
   CV_DECODE_TARGET static V Or(V a, V b) { return _mm512_or_si512(a, b); }
   CV_DECODE_TARGET static V Xor(V a, V b) { return _mm512_xor_si512(a, b); }

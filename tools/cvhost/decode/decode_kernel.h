@@ -1,9 +1,10 @@
-// The decoders' block kernel, shared by the vector paths (decode_sse2.cc and decode_avx2.cc).
+// The decoders' block kernel, shared by the vector paths (decode_sse2.cc, decode_avx2.cc and
+// decode_avx512.cc).
 // Each of them defines CV_DECODE_TARGET (its target attribute) and a set of vector operations,
 // then instantiates the kernels below with them. Everything here is internal to the including
 // file, so the instruction sets never mix.
 //
-// One loop serves the three conversions. It takes the input a block of Ops::kWidth units at a
+// One loop serves the four conversions. It takes the input a block of Ops::kWidth units at a
 // time while a block needs nothing but packing into bytes and CR conversion (for CR LF, an LF
 // put after each CR); the unit it stops at, and those after it up to the next unit a block can
 // take, go through the per-character steps (decode_steps.h). A block that stops early is still
@@ -33,6 +34,7 @@
 //   Load(p), Store(p, v)    unaligned
 //   Splat(byte)             every byte set to byte
 //   Equal(a, b)             all-ones bytes where a == b
+//   Greater(a, b)           all-ones bytes where a > b, as signed bytes
 //   And(a, b), Or(a, b), Xor(a, b)
 //   Bits(v)                 bit i set when byte i has its top bit set
 //   PackUnits(a, b)         the 16-bit units of a, then b, as bytes in order (exact below 0x100)
@@ -68,14 +70,11 @@
 
 #include "tools/cvhost/decode/decode_paths.h"
 #include "tools/cvhost/decode/decode_steps.h"
-#include "tools/cvhost/decode/utf8_lookup.h"
+#define CV_VECTOR_TARGET CV_DECODE_TARGET
+#include "hostside/text_facts/utf8_block_check.h"
 
 namespace cvhost::decode {
 namespace {
-
-using utf8_lookup::kFirstHigh;
-using utf8_lookup::kFirstLow;
-using utf8_lookup::kSecondHigh;
 
 // Where a block stops: bit i of `units` for each unit the block loop does not take, and whether
 // the first of them goes to the steps (else the next block starts there). With `back`, the
@@ -103,40 +102,20 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned FirstStop(std::uint64_t 
   }
 }
 
-// --- UTF-8 checks in registers.
-
-// The largest byte that starts no sequence the block's end cuts, by position from the end: F0
-// and above three from the end, E0 two from it, C0 at the last byte start one that goes on.
-alignas(64) constexpr std::uint8_t kLargestWhole[64] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
+// --- UTF-8 checks in registers, by the host side's one check (utf8_block_check.h).
 
 // Whether the block, after the block `before`, is ill-formed anywhere but in a sequence that its
 // end cuts.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V input,
                                                                typename Ops::V before) {
-  using V = typename Ops::V;
-  const V prev1 = Ops::template Prev<1>(input, before);
-  const V low = Ops::And(prev1, Ops::Splat(0x0F));
-  const V special = Ops::And(Ops::And(Ops::Lookup(Ops::Table(kFirstHigh), Ops::HighNibbles(prev1)),
-                                      Ops::Lookup(Ops::Table(kFirstLow), low)),
-                             Ops::Lookup(Ops::Table(kSecondHigh), Ops::HighNibbles(input)));
-  // A third or fourth byte must be a continuation, and only there may two continuations follow
-  // each other: the lookups flag every such pair, and the lead two or three back clears it.
-  const V must =
-      Ops::Or(Ops::SubSat(Ops::template Prev<2>(input, before), Ops::Splat(0xE0 - 0x80)),
-              Ops::SubSat(Ops::template Prev<3>(input, before), Ops::Splat(0xF0 - 0x80)));
-  return !Ops::AllZero(Ops::Xor(Ops::And(must, Ops::Splat(0x80)), special));
+  return !Ops::AllZero(cvhostside::Utf8BlockErrors<Ops>(input, before));
 }
 
 // The bytes at the end of a block that belong to a sequence its end cuts, if it is valid.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V input) {
-  const typename Ops::V over =
-      Ops::SubSat(input, Ops::Load(kLargestWhole + sizeof kLargestWhole - Ops::kWidth));
+  const typename Ops::V over = cvhostside::Utf8OpenAtEnd<Ops>(input);
   const std::uint64_t starts = ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & kBlockBits<Ops>;
   return Ops::kWidth - FirstStop<Ops>(starts);
 }
@@ -292,6 +271,123 @@ struct TableInput {
   }
 };
 
+// A multi-byte character set: ASCII a block at a time (a block starts on a character boundary,
+// where every ASCII byte is a character of its own), the rest in windows of 64 bytes. In a
+// window the lead bytes give every character's start at once: a lead at a start takes the
+// byte after it, whatever that is, so within a run of leads that follows a start the starts
+// are every other byte, and the byte after a run of odd length is the run's last second byte.
+// Each start's word then comes from the table of pairs, ASCII and pairs alike, with no branch
+// on which it is. A start whose word the table does not hold (a CR, a byte alone from 80, a
+// pair that stands for nothing or for a sequence, a byte that cannot follow its lead, four
+// bytes) ends the window there for the steps; so does ASCII at a window's start, which goes
+// back to the blocks.
+template <typename Ops>
+CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8_t* p,
+                                                                const MultiByteUtf8& table,
+                                                                std::uint64_t& high,
+                                                                std::uint64_t& leads) {
+  using V = typename Ops::V;
+  constexpr std::uint64_t kAll =
+      Ops::kWidth == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Ops::kWidth) - 1;
+  const V sign = Ops::Splat(0x80);
+  high = 0;
+  leads = 0;
+  for (unsigned k = 0; k < 64; k += Ops::kWidth) {
+    const V bytes = Ops::Load(p + k);
+    // Unsigned ranges as signed ones.
+    const V flipped = Ops::Xor(bytes, sign);
+    const V outside1 = Ops::Or(Ops::Greater(Ops::Splat(table.leadRanges[0][0] ^ 0x80u), flipped),
+                               Ops::Greater(flipped, Ops::Splat(table.leadRanges[0][1] ^ 0x80u)));
+    const V outside2 = Ops::Or(Ops::Greater(Ops::Splat(table.leadRanges[1][0] ^ 0x80u), flipped),
+                               Ops::Greater(flipped, Ops::Splat(table.leadRanges[1][1] ^ 0x80u)));
+    high |= Ops::Bits(bytes) << k;
+    leads |= (~Ops::Bits(Ops::And(outside1, outside2)) & kAll) << k;
+  }
+}
+
+// The second bytes among 64 whose first is a start, `leads` marking the lead bytes.
+[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads) {
+  constexpr std::uint64_t kEven = 0x5555555555555555;
+  const std::uint64_t runStarts = leads & ~(leads << 1);
+  // Adding a run's first bit carries through the run and sets the bit after it: the run's
+  // bits and that bit, by the parity of where the run starts.
+  const std::uint64_t evenRuns = leads ^ (leads + (runStarts & kEven));
+  const std::uint64_t oddRuns = leads ^ (leads + (runStarts & ~kEven));
+  return (evenRuns & ~kEven) | (oddRuns & kEven);
+}
+
+template <typename Ops, LineEnds kMode>
+struct MultiByteInput {
+  using V = typename Ops::V;
+  static constexpr bool kWide = false;
+  const MultiByteUtf8* table;
+  const std::uint8_t* src;
+  unsigned long long* replaced;
+
+  void Start() {}
+  unsigned Unfinished() const { return 0; }
+
+  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
+    bytes = Ops::Load(src + i);
+    return {Ops::Bits(bytes), true};
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
+    return Ops::Load(src + j);
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
+    return reinterpret_cast<const char*>(src + i);
+  }
+  CV_DECODE_TARGET [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count,
+                                                     char*& out) const {
+    const Utf8Word* const words = table->words;
+    std::size_t at = i;
+    char* to = out;
+    while (count - at >= 64) {
+      std::uint64_t high, leads;
+      WindowMasks<Ops>(src + at, *table, high, leads);
+      if ((high & 0xFFFF) == 0 && at != i) break;  // ASCII: the blocks take it
+      const std::uint64_t seconds = SecondBytes(leads);
+      // The last byte is left to the next window when it starts a character.
+      std::uint64_t starts = ~seconds & ~(std::uint64_t{1} << 63);
+      const std::size_t next = at + 63 + (seconds >> 63);
+      const std::uint8_t* const window = src + at;
+      bool stopped = false;
+      while (starts != 0) {
+        const std::size_t p = static_cast<std::size_t>(std::countr_zero(starts));
+        starts &= starts - 1;
+        std::uint16_t pair;
+        std::memcpy(&pair, window + p, 2);
+        if constexpr (std::endian::native == std::endian::big) {
+          pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
+        }
+        const Utf8Word word = words[pair];
+        if (word == 0) [[unlikely]] {
+          if (window[p] == '\r') {
+            to = PutLineEnd<kMode>(to);
+            continue;
+          }
+          const StepEnd end = MultiByteStep(*table, src + at + p, count - at - p, to, *replaced);
+          to = end.out;
+          at += p + end.used;  // a character cut by the end stays for the steps below
+          stopped = true;
+          break;
+        }
+        StoreWord(to, word);
+        to += word >> 24;
+      }
+      if (!stopped) at = next;
+    }
+    if (count - at >= 64) {
+      i = at;
+      out = to;
+      return true;
+    }
+    i = at;
+    out = to;
+    return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
+  }
+};
+
 // --- The loop.
 
 // Writes the first `take` bytes of the block at unit i, whose CRs among them are the set bits
@@ -433,8 +529,15 @@ CV_DECODE_TARGET char* KernelTable(const ByteTable& table, const std::uint8_t* s
 }
 
 template <typename Ops, LineEnds kMode>
+CV_DECODE_TARGET char* KernelMultiByte(const MultiByteUtf8& table, const std::uint8_t* src,
+                                       std::size_t size, char* out, std::size_t& used,
+                                       unsigned long long& replaced) {
+  return Sweep<Ops, kMode>(MultiByteInput<Ops, kMode>{&table, src, &replaced}, size, out, used);
+}
+
+template <typename Ops, LineEnds kMode>
 constexpr Kernels kKernels = {KernelUtf8<Ops, kMode>, KernelUtf16<Ops, kMode>,
-                              KernelTable<Ops, kMode>};
+                              KernelTable<Ops, kMode>, KernelMultiByte<Ops, kMode>};
 
 // The kernels of Ops for `mode`.
 template <typename Ops>

@@ -31,7 +31,17 @@ char* TableScalar(const ByteTable& table, const std::uint8_t* src, std::size_t s
 }
 
 template <LineEnds kMode>
-constexpr Kernels kScalar = {Utf8Scalar<kMode>, Utf16Scalar<kMode>, TableScalar};
+char* MultiByteScalar(const MultiByteUtf8& table, const std::uint8_t* src, std::size_t size,
+                      char* out, std::size_t& used, unsigned long long& replaced) {
+  std::size_t i = 0;
+  if (size > 0) MultiByteSteps<kMode>(table, src, i, size, out, replaced, kNoBlocks);
+  used = i;
+  return out;
+}
+
+template <LineEnds kMode>
+constexpr Kernels kScalar = {Utf8Scalar<kMode>, Utf16Scalar<kMode>, TableScalar,
+                             MultiByteScalar<kMode>};
 
 }  // namespace
 

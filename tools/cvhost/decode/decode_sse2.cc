@@ -28,6 +28,7 @@ struct Sse2Ops {
   }
   CV_DECODE_TARGET static V Splat(unsigned byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   CV_DECODE_TARGET static V Equal(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+  CV_DECODE_TARGET static V Greater(V a, V b) { return _mm_cmpgt_epi8(a, b); }
   CV_DECODE_TARGET static V And(V a, V b) { return _mm_and_si128(a, b); }
   CV_DECODE_TARGET static V Or(V a, V b) { return _mm_or_si128(a, b); }
   CV_DECODE_TARGET static V Xor(V a, V b) { return _mm_xor_si128(a, b); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hostside/text_facts/utf8_rule.h"
 #include "tools/cvhost/command_line.h"
 
 namespace cvhost::decode {
@@ -92,10 +93,6 @@ char* PutCodePoint(std::uint32_t cp, LineEnds mode, char* out);
 
 // --- UTF-8.
 
-inline bool IsContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 // Decodes the character at src[i] (i < size): a valid sequence is copied, an ill-formed piece
 // becomes U+FFFD. False, with nothing written and `i` left at it, for a valid start of a
 // sequence that the end of the input cuts: the rest may come with the next piece.
@@ -108,32 +105,18 @@ template <LineEnds kMode>
     ++i;
     return true;
   }
-  // The continuation bytes the lead needs, and the range of the first of them (narrower after
-  // E0, ED, F0 and F4, which would start an overlong, a surrogate or a value above U+10FFFF).
-  std::size_t needs = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needs = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needs = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needs = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
+  // The continuation bytes the lead needs, and the range of the first of them: the host side's
+  // one rule of well-formed UTF-8.
+  const cvhostside::Utf8Lead rule = cvhostside::Utf8LeadOf(lead);
+  if (rule.StartsNone()) {
     out = PutReplacement(out);
     ++i;
     return true;
   }
   std::size_t length = 1;
-  for (; length <= needs; ++length) {
+  for (; length <= rule.needs; ++length) {
     if (i + length == size) return false;
-    const std::uint8_t next = src[i + length];
-    const bool fits = length == 1 ? next >= low && next <= high : IsContinuation(next);
-    if (!fits) {
+    if (!rule.Fits(static_cast<unsigned>(length), src[i + length])) {
       out = PutReplacement(out);
       i += length;
       return true;

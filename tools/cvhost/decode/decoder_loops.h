@@ -25,8 +25,9 @@ struct DecoderFunctions {
 
 using DecoderLoopList = plaintext::CodePaths<DecoderLoops, DecoderFunctions, 4>;
 
-// scalar, sse2, avx2 (which also needs SSSE3's byte shuffle) and avx512 (F, BW, VBMI and VBMI2,
-// with BMI and POPCNT); the vector loops are built for x86-64 only.
+// scalar, sse2, avx2 (which also needs SSSE3's byte shuffle and BMI1 and BMI2's bit
+// operations) and avx512 (F, BW, VBMI and VBMI2, with BMI1, BMI2 and POPCNT); the vector loops
+// are built for x86-64 only.
 extern const DecoderLoopList kDecoderLoops;
 
 // The widest loops that this build and processor have; the decoders use them unless told.

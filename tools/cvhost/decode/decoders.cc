@@ -1,6 +1,7 @@
 // The decoders: UTF-8, UTF-16 little-endian and single-byte code pages through the loops in use
-// (decode_paths.h), multi-byte code pages through a system converter, and the choice among
-// them by the catalogue's conversions; the UTF-8 writer they write with.
+// (decode_paths.h), multi-byte code pages through a table of cvhost's (multibyte_decoder.cc) or
+// else a system converter, and the choice among them by the catalogue's conversions; the UTF-8
+// writer they write with.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -28,7 +29,7 @@ const DecoderLoopList kDecoderLoops = {{{
     {DecoderLoops::kSse2, "sse2", plaintext::kCpuSse2, kX86_64, {decode::Sse2Kernels}},
     {DecoderLoops::kAvx2,
      "avx2",
-     plaintext::kCpuAvx2 | plaintext::kCpuSsse3,
+     plaintext::kCpuAvx2 | plaintext::kCpuSsse3 | plaintext::kCpuBmi1 | plaintext::kCpuBmi2,
      kX86_64,
      {decode::Avx2Kernels}},
     {DecoderLoops::kAvx512,
@@ -347,12 +348,19 @@ bool FillByteTable(const plaintext::TextConversion& conversion, ByteEntries& ent
 
 namespace {
 
-// The decoder of the first converter that knows the conversion, and that converter's name.
+// The decoder of the first converter that knows the conversion, and that converter's name: for
+// a multi-byte code page its table of cvhost's first.
 std::unique_ptr<TextDecoder> MakeConversionDecoder(const plaintext::TextConversion& conversion,
                                                    bool multiByte, std::string* name) {
   if (conversion.utf8) {
     if (name != nullptr) *name = "built in (UTF-8)";
     return std::make_unique<Utf8Decoder>();
+  }
+  if (multiByte) {
+    if (std::unique_ptr<TextDecoder> decoder = kMultiByteTableConverter.makeStream(conversion)) {
+      if (name != nullptr) *name = kMultiByteTableConverter.name(conversion);
+      return decoder;
+    }
   }
   for (const SystemConverter& converter : SystemConverters()) {
     std::unique_ptr<TextDecoder> decoder;

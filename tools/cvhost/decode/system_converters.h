@@ -42,7 +42,10 @@ std::string MissingConverter(const plaintext::TextConversion& conversion);
 // The same for ICU alone (converter_icu.cc).
 std::string MissingIcu(const plaintext::TextConversion& conversion);
 
-// What the converter files define.
+// What the converter files define. kMultiByteTableConverter (multibyte_decoder.cc), the
+// multi-byte tables of cvhost's, is asked before the others for every multi-byte code page,
+// on every system.
+extern const SystemConverter kMultiByteTableConverter;
 extern const SystemConverter kTableConverter;
 extern const SystemConverter kIcuConverter;
 extern const SystemConverter kIconvConverter;

@@ -26,7 +26,7 @@ class TextDecoder {
   // How many U+FFFD it has written for bytes it could not decode (an ill-formed or unassigned
   // sequence, one the end cuts); a U+FFFD that the input encodes is none. Counted by the
   // decoders of multi-byte code pages only: none for the others, whose input import counts
-  // itself (import_counts.h).
+  // itself (import_counts.h, over hostside/text_facts/text_scan.h).
   virtual std::optional<unsigned long long> Replacements() const { return std::nullopt; }
 };
 

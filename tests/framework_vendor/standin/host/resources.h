@@ -1,0 +1,2 @@
+// Our string-table notes of ELF modules.
+#include "../../../../host/resources.h"
