@@ -25,7 +25,8 @@ enum CpuFeature : unsigned {
   kCpuAvx2 = 1u << 3,  // with the system saving the 256-bit registers
   kCpuBmi1 = 1u << 4,
   kCpuBmi2 = 1u << 5,
-  kCpuAvx512 = 1u << 6,  // F, BW and VBMI2, with the system saving the 512-bit registers
+  kCpuAvx512 = 1u << 6,      // F, BW and VBMI2, with the system saving the 512-bit registers
+  kCpuAvx512Vbmi = 1u << 7,  // VBMI's byte permutes, with the system saving the 512-bit registers
 };
 
 namespace code_paths_detail {
@@ -54,6 +55,7 @@ __attribute__((target("xsave"))) inline unsigned ReadCpuFeatures() noexcept {
     if ((info[1] >> 8) & 1) features |= kCpuBmi2;
     const bool f = (info[1] >> 16) & 1, bw = (info[1] >> 30) & 1, vbmi2 = (info[2] >> 6) & 1;
     if (f && bw && vbmi2 && zmmSaved) features |= kCpuAvx512;
+    if (((info[2] >> 1) & 1) && zmmSaved) features |= kCpuAvx512Vbmi;
   }
   return features;
 }
@@ -71,6 +73,7 @@ inline unsigned ReadCpuFeatures() noexcept {
       __builtin_cpu_supports("avx512vbmi2")) {
     features |= kCpuAvx512;
   }
+  if (__builtin_cpu_supports("avx512vbmi")) features |= kCpuAvx512Vbmi;
   return features;
 }
 #endif

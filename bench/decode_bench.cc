@@ -1,13 +1,14 @@
 // Benchmarks of cvhost's text decoders: 4 MiB of pure ASCII, of mixed-script UTF-8 (ASCII words
-// with "Straße", "naïve" and "日本語") and of the same text in UTF-16 little-endian, decoded into
-// a sink that writes to /dev/null, with LF line ends, on each set of loops the processor has.
-// Then CJK prose with ASCII words among it in Shift-JIS, GB18030, Big 5 and KSC5601, decoded
-// by cvhost's multi-byte tables on each set of loops and, side by side, by the C library's
-// iconv into memory.
+// with "Straße", "naïve" and "日本語"), of the same text in UTF-16 little-endian, of Western
+// European words in Windows-1252 ("café", "Straße", “quotes”) and of Russian in KOI8-R, decoded
+// into a sink that writes to /dev/null, with LF line ends, on each set of loops the processor
+// has. Then CJK prose with ASCII words among it in Shift-JIS, GB18030, Big 5 and KSC5601,
+// decoded by cvhost's multi-byte tables on each set of loops and, side by side, by the C
+// library's iconv into memory.
 //
 //   decode_bench [benchmark options]
 //   decode_bench --write-prose SET SIZE FILE   the prose of SET (ShiftJis, GB18030, Big5,
-//                                              KSC5601) in SIZE bytes, for multibyte_compare.sh
+//                                              KSC5601) in SIZE bytes
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -48,6 +49,17 @@ std::string Text(bool mixed) {
   return text;
 }
 
+// Lines of single-byte words with CRs: ASCII words and, every third word, one of `other`.
+std::string CodePageText(const std::vector<std::string>& other) {
+  const std::vector<std::string> ascii = {"the", "plain", "text", "reader", "story", "slice"};
+  std::string text;
+  for (unsigned k = 0; text.size() < kBytes; ++k) {
+    text += k % 3 == 0 ? other[k / 3 % other.size()] : ascii[k % ascii.size()];
+    text += k % 12 == 11 ? '\r' : ' ';
+  }
+  return text;
+}
+
 std::string Utf16(const std::string& utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -63,7 +75,8 @@ std::string Utf16(const std::string& utf8) {
   return out;
 }
 
-void Decode(benchmark::State& state, DecoderLoops loops, int encoding, const std::string& input) {
+void Decode(benchmark::State& state, DecoderLoops loops, int encoding, int codePage,
+            const std::string& input) {
   cvhost::UseDecoderLoops(loops);
   const int fd = open("/dev/null", O_WRONLY);
   {
@@ -71,7 +84,7 @@ void Decode(benchmark::State& state, DecoderLoops loops, int encoding, const std
     cvhost::Utf8Output out(sink, cvhost::LineEnds::kLf);
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
     for (auto _ : state) {
-      auto decoder = cvhost::MakeTextDecoder(encoding, 0);
+      auto decoder = cvhost::MakeTextDecoder(encoding, codePage);
       decoder->Decode(data, input.size(), out);
       decoder->Finish(out);
     }
@@ -267,24 +280,40 @@ const std::string& Input(int kind) {
   static const std::string ascii = Text(false);
   static const std::string mixed = Text(true);
   static const std::string mixed16 = Utf16(Text(true));
-  return kind == 0 ? ascii : kind == 1 ? mixed : mixed16;
+  static const std::string western = CodePageText({"caf\xe9",
+                                                   "Stra\xdf"
+                                                   "e",
+                                                   "\x93quoted\x94", "na\xefve", "r\xe9sum\xe9"});
+  // "текст", "чтение", "строка" in KOI8-R.
+  static const std::string russian = CodePageText(
+      {"\xd4\xc5\xcb\xd3\xd4", "\xde\xd4\xc5\xce\xc9\xc5", "\xd3\xd4\xd2\xcf\xcb\xc1"});
+  const std::string* inputs[] = {&ascii, &mixed, &mixed16, &western, &russian};
+  return *inputs[kind];
 }
 
 // Each input on each set of loops that the processor has, named after the list.
 void RegisterAll() {
+  // Code page 27 is the catalogue's ANSI (Windows-1252), 21 KOI8-R.
   const struct {
     const char* name;
     int encoding;
-  } kinds[] = {{"Ascii", 0}, {"MixedUtf8", 0}, {"MixedUtf16", 1}};
-  for (int kind = 0; kind < 3; ++kind) {
+    int codePage;
+  } kinds[] = {{"Ascii", 0, 0},
+               {"MixedUtf8", 0, 0},
+               {"MixedUtf16", 1, 0},
+               {"WesternCp1252", 2, 27},
+               {"RussianKoi8", 2, 21}};
+  for (int kind = 0; kind < 5; ++kind) {
     for (const auto& loops : cvhost::kDecoderLoops) {
       if (!loops.Runs()) continue;
       const std::string name = std::string(kinds[kind].name) + "/" + loops.name;
       const DecoderLoops path = loops.path;
       const int encoding = kinds[kind].encoding;
-      benchmark::RegisterBenchmark(name.c_str(), [kind, path, encoding](benchmark::State& state) {
-        Decode(state, path, encoding, Input(kind));
-      });
+      const int codePage = kinds[kind].codePage;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [kind, path, encoding, codePage](benchmark::State& state) {
+                                     Decode(state, path, encoding, codePage, Input(kind));
+                                   });
     }
   }
   for (std::size_t set = 0; set < ProseSets().size(); ++set) {

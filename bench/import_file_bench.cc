@@ -2,7 +2,7 @@
 // framework (a cvstandin::FileStream, the module loaded by the host side), deleting every element
 // as it arrives, and prints one line of figures; or writes a benchmark text to a file.
 //
-//   import_file [--module PATH] [--clean-up default|all] [--repeat N] FILE
+//   import_file [--module PATH] [--clean-up default|all] [--charset NAME] [--repeat N] FILE
 //   import_file --generate KIND SIZE FILE      KIND: utf8-crlf utf8-lf utf16le utf16be codepage;
 //                                              SIZE in bytes, or with a suffix K, M or G (KiB..)
 //
@@ -25,7 +25,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: import_file [--module PATH] [--clean-up default|all] [--repeat N] FILE\n"
+               "usage: import_file [--module PATH] [--clean-up default|all] [--charset NAME] "
+               "[--repeat N] FILE\n"
                "       import_file --generate KIND SIZE FILE\n");
   return 1;
 }
@@ -77,6 +78,7 @@ int Generate(const char* kindName, const char* sizeText, const char* path) {
 int main(int argc, char** argv) {
   std::string module = CV_MODULE_PATH;
   cvbench::CleanUp cleanUp = cvbench::CleanUp::kDefault;
+  std::string charset;  // a catalogue entry's name; empty for the offered default
   int repeat = 1;
   const char* path = nullptr;
   if (argc > 1 && std::strcmp(argv[1], "--generate") == 0) {
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
       } else if (set != "default") {
         return Usage();
       }
+    } else if (arg == "--charset" && i + 1 < argc) {
+      charset = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::atoi(argv[++i]);
       if (repeat < 1) return Usage();
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    result = host.Import(stream, cleanUp);
+    result = host.Import(stream, cleanUp, charset);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!result.Succeeded()) {
       std::fprintf(stderr, "import_file: %s: the import failed (CanRead %s, error code %d)\n", path,

@@ -230,7 +230,7 @@ bool ImportHost::CanRead(CVStream& stream) {
   return reader_->CanRead(&stream);
 }
 
-ImportResult ImportHost::Import(CVStream& stream, CleanUp cleanUp) {
+ImportResult ImportHost::Import(CVStream& stream, CleanUp cleanUp, const std::string& charset) {
   ImportResult result;
   CVErrorUtils::CVSetGlobalErrorCode(0, 0);
   result.text = reader_->CanRead(&stream);
@@ -241,7 +241,13 @@ ImportResult ImportHost::Import(CVStream& stream, CleanUp cleanUp) {
     return result;
   }
   reader_->GetImportPrefs(&stream, list);
-  if (!ApplyCleanUp(list, cleanUp)) {
+  CVPreference* characterSet =
+      charset.empty()
+          ? nullptr
+          : cvhostside::FindPreference(list, 1000, cvhostside::PreferenceKind::kEnumeration);
+  if (!ApplyCleanUp(list, cleanUp) ||
+      (!charset.empty() &&
+       (characterSet == nullptr || !cvhostside::SetText(characterSet, charset)))) {
     delete list;
     result.errorCode = -1;
     return result;

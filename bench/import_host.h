@@ -88,9 +88,10 @@ class ImportHost {
   bool CanRead(CVStream& stream);
 
   // One whole import of `stream` as a host runs it: CanRead, GetImportPrefs and the options of
-  // `cleanUp` set on the offered list, Init, GetPublication, GetNextElement until null, Reset.
+  // `cleanUp` set on the offered list (and the character set named `charset`, a catalogue
+  // entry's name, unless it is empty), Init, GetPublication, GetNextElement until null, Reset.
   // Every element is deleted as soon as it arrives.
-  ImportResult Import(CVStream& stream, CleanUp cleanUp);
+  ImportResult Import(CVStream& stream, CleanUp cleanUp, const std::string& charset = {});
 
  private:
   cvhostside::LoadedModule module_;

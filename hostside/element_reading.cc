@@ -4,6 +4,7 @@
 
 #include "host/document_model.h"
 #include "host/element.h"
+#include "host/standin/control.h"
 #include "host/standin/value_content.h"
 #include "host/stream.h"
 #include "host/strings.h"
@@ -59,6 +60,13 @@ StoryRead ReadStoryText(CVDChildStory& story, const BytesConsumer& consume) {
   if (!value || !cvstandin::ContentOf(*value, stream) || stream == nullptr)
     return StoryRead::kNoStream;
   if (stream->Seek(0, kCVSeekFromStart) != 0) return StoryRead::kUnpositioned;
+  // The stand-in's stream over a store in memory hands the stored bytes over where they are.
+  const unsigned char* stored = nullptr;
+  unsigned long size = 0;
+  if (cvstandin::TakeStoredBytes(stream, stored, size)) {
+    if (size > 0) consume(stored, size);
+    return StoryRead::kWhole;
+  }
   static std::vector<std::uint8_t> buffer(1 << 16);
   for (;;) {
     const int count = stream->Read(buffer.data(), static_cast<unsigned>(buffer.size()));

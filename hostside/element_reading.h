@@ -53,7 +53,8 @@ enum class StoryRead {
   kReadError,     // a read reported an error; what came before it was handed over
 };
 // Reads the text of `story` through GetTextStream from its start to its end, handing each
-// piece to `consume`.
+// piece to `consume`: all of it at once, where it is stored, from the stand-in's stream over a
+// store in memory.
 StoryRead ReadStoryText(CVDChildStory& story, const BytesConsumer& consume);
 // The same; false for kNoStream, and throws ReaderFault for the two failures.
 bool ReadWholeStoryText(CVDChildStory& story, const BytesConsumer& consume);

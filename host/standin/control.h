@@ -10,6 +10,7 @@
 
 struct Format;
 class CVPreferenceList;
+class CVStream;
 
 namespace cvstandin {
 
@@ -73,6 +74,12 @@ enum class ContentResult {
   kAlwaysTrue,   // true, whether or not it copied
 };
 CV_API void SetContentResult(ContentResult result);
+
+// Streams: where `stream` is a read stream of CreateMemoryStreamRead over a CVMemXferBytes (a
+// child story's text), the stored bytes from its position to their end, without a copy; the
+// stream is then at their end, as a read of them all leaves it. `data` stays valid until the
+// store is written or released. False, and the stream untouched, for any other stream.
+CV_API bool TakeStoredBytes(CVStream* stream, const unsigned char*& data, unsigned long& size);
 
 // The exception the stand-in framework throws for an injected fault.
 struct CV_API FrameworkFault {

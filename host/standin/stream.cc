@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "host/standin/control.h"
 #include "host/standin/framework_state.h"
 
 namespace {
@@ -208,6 +209,16 @@ class MemoryReadStream final : public CVStream {
 
   long Tell() override { return static_cast<long>(position_); }
 
+  // What Read would deliver from here to the end, in place (cvstandin::TakeStoredBytes).
+  bool Take(const unsigned char*& data, unsigned long& size) {
+    if (memory_ == nullptr) return false;
+    const unsigned long stored = memory_->GetSize();
+    data = memory_->GetData() + (position_ < stored ? position_ : stored);
+    size = position_ < stored ? stored - position_ : 0;
+    if (position_ < stored) position_ = stored;
+    return true;
+  }
+
  private:
   // The number of bytes stored now, or -1 when the store cannot say.
   long Size() {
@@ -230,3 +241,12 @@ CVStream* CVStreamUtilRef::CreateMemoryStreamRead(CVXferBytes* bytes) {
   if (bytes == nullptr) return nullptr;
   return new MemoryReadStream(bytes);
 }
+
+namespace cvstandin {
+
+bool TakeStoredBytes(CVStream* stream, const unsigned char*& data, unsigned long& size) {
+  auto* memory = dynamic_cast<MemoryReadStream*>(stream);
+  return memory != nullptr && memory->Take(data, size);
+}
+
+}  // namespace cvstandin

@@ -246,3 +246,35 @@ TEST_F(TransferBytes, MemoryReadStreamOverAnotherStoreKeepsTheWriterInPlace) {
 }
 
 }  // namespace
+
+TEST_F(TransferBytes, StoredBytesAreTakenInPlaceOnlyFromAMemoryReadStreamOverAMemoryStore) {
+  auto bytes = std::make_unique<CVMemXferBytes>();
+  ASSERT_EQ(bytes->Write("plain text", 10), 10u);
+  std::unique_ptr<CVStream> stream(CVStreamUtilRef::CreateMemoryStreamRead(bytes.get()));
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(stream->Seek(6, kCVSeekFromStart), 0);
+  const unsigned char* data = nullptr;
+  unsigned long size = 0;
+  ASSERT_TRUE(cvstandin::TakeStoredBytes(stream.get(), data, size));
+  EXPECT_EQ(data, bytes->GetData() + 6);  // where they are stored, not a copy
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "text");
+  EXPECT_EQ(stream->Tell(), 10);  // taken, as a read of them would
+  EXPECT_EQ(ReadRest(*stream), "");
+  ASSERT_TRUE(cvstandin::TakeStoredBytes(stream.get(), data, size));
+  EXPECT_EQ(size, 0u);
+  // Beyond the end there is nothing to take, and the position stays.
+  ASSERT_EQ(stream->Seek(20, kCVSeekFromStart), 0);
+  ASSERT_TRUE(cvstandin::TakeStoredBytes(stream.get(), data, size));
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(stream->Tell(), 20);
+
+  // Over another store, and any other stream: nothing taken, the position kept.
+  StringStore store;
+  ASSERT_EQ(store.Write("other", 5), 5u);
+  std::unique_ptr<CVStream> other(CVStreamUtilRef::CreateMemoryStreamRead(&store));
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(cvstandin::TakeStoredBytes(other.get(), data, size));
+  EXPECT_EQ(other->Tell(), 0);
+  EXPECT_EQ(ReadRest(*other), "other");
+  EXPECT_FALSE(cvstandin::TakeStoredBytes(nullptr, data, size));
+}

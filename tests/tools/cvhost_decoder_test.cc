@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cvhost/decode/byte_table.h"
 #include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/output_sink.h"
 
@@ -69,6 +70,14 @@ class Capture {
                      const std::vector<std::size_t>& cuts, LineEnds mode, DecoderLoops loops,
                      std::size_t shift = 0,
                      std::size_t sinkBuffer = cvhost::OutputSink::kDefaultBufferSize) {
+    return Decode([&] { return cvhost::MakeTextDecoder(encoding, codePage); }, input, cuts, mode,
+                  loops, shift, sinkBuffer);
+  }
+  // The same with the decoder that `make` makes.
+  template <typename Make>
+  std::string Decode(Make make, const std::string& input, const std::vector<std::size_t>& cuts,
+                     LineEnds mode, DecoderLoops loops, std::size_t shift = 0,
+                     std::size_t sinkBuffer = cvhost::OutputSink::kDefaultBufferSize) {
     int fd = fileno(file_);
     EXPECT_EQ(ftruncate(fd, 0), 0);
     EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
@@ -76,7 +85,7 @@ class Capture {
     {
       cvhost::OutputSink sink(fd, "the capture", sinkBuffer);
       cvhost::Utf8Output out(sink, mode);
-      std::unique_ptr<cvhost::TextDecoder> decoder = cvhost::MakeTextDecoder(encoding, codePage);
+      std::unique_ptr<cvhost::TextDecoder> decoder = make();
       std::size_t from = 0;
       for (std::size_t k = 0; k <= cuts.size(); ++k) {
         std::size_t to = k < cuts.size() ? cuts[k] : input.size();
@@ -533,6 +542,66 @@ TEST(CvhostDecoders, SingleByteCodePagesMatchTheirBytesOneByOne) {
             out += tables[mode][static_cast<std::uint8_t>(c)];
           return out;
         });
+  }
+}
+
+// Western European prose in a single-byte code page: ASCII words, a byte from 0x80 every few
+// of them (alone, in pairs, and a run of several), and CR LF, CR and LF line ends.
+std::string CodePageProse(std::mt19937& random, std::size_t size) {
+  static const char* const kWords[] = {"plain",
+                                       "text",
+                                       "the",
+                                       "of",
+                                       "reader",
+                                       "slice",
+                                       "story",
+                                       "import",
+                                       "value",
+                                       "caf\xe9",
+                                       "\x93quoted\x94",
+                                       "na\xefve",
+                                       "Gr\xf6\xdf"
+                                       "e",
+                                       "\x80",
+                                       "\xa0\xff\xfe\x8d\x81"};
+  static const char* const kGaps[] = {" ", " ", " ", " ", "\r\n", "\r", "\n"};
+  std::string text;
+  while (text.size() < size) {
+    text += kWords[random() % std::size(kWords)];
+    text += kGaps[random() % std::size(kGaps)];
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST(CvhostDecoders, CodePageProseMatchesTheScalarLoopsOnEveryShapeOfTable) {
+  // Windows-1252, each of whose bytes takes one to three bytes of UTF-8, and a table with
+  // characters of four bytes, pairs of code points and U+0000 among the bytes from 0x80, which
+  // the block loops cannot take by their three-byte lookups.
+  cvhost::ByteEntries wide;
+  for (unsigned b = 0; b < 256; ++b) {
+    wide[b] = {{b < 0x80 ? b : 0x100 + b * 7, 0}, 1};
+    if (b >= 0xF0) wide[b].codePoints[0] = 0x10000 + b * 4099;
+  }
+  wide[0x93] = {{'e', 0x301}, 2};
+  wide[0x94] = {{0, 0}, 1};
+  const auto ansi = [] { return cvhost::MakeTextDecoder(2, 27); };
+  const auto fourBytes = [&wide] { return cvhost::MakeByteTableDecoder(wide); };
+  std::mt19937 random(29);
+  Capture capture;
+  for (std::size_t size : {0, 1, 63, 64, 65, 127, 129, 200, 1000, 250000}) {
+    const std::string input = CodePageProse(random, size);
+    const std::vector<std::size_t> cuts = RandomCuts(random, input.size());
+    for (LineEnds mode : kModes) {
+      const std::string expectedAnsi = capture.Decode(ansi, input, {}, mode, DecoderLoops::kScalar);
+      const std::string expectedWide =
+          capture.Decode(fourBytes, input, {}, mode, DecoderLoops::kScalar);
+      for (DecoderLoops loops : AvailableLoops()) {
+        SCOPED_TRACE("size " + std::to_string(size) + ", " + Name(mode) + ", " + Name(loops));
+        EXPECT_TRUE(Same(capture.Decode(ansi, input, cuts, mode, loops, 5), expectedAnsi));
+        EXPECT_TRUE(Same(capture.Decode(fourBytes, input, cuts, mode, loops, 7), expectedWide));
+      }
+    }
   }
 }
 

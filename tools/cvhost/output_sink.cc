@@ -26,6 +26,7 @@
 #include <random>
 
 #include "tools/cvhost/exit_status.h"
+#include "tools/cvhost/pipe_pages.h"
 #include "tools/cvhost/scratch_file.h"
 #include "tools/cvhost/signal_cleanup.h"
 #include "tools/cvhost/standard_streams.h"
@@ -290,7 +291,11 @@ bool Listed(const std::vector<char>& names, const char* name) {
 }  // namespace
 
 OutputSink::OutputSink(const std::string& path, Purpose purpose)
-    : purpose_(purpose), buffer_(kDefaultBufferSize) {
+    : purpose_(purpose),
+      heap_(kDefaultBufferSize),
+      heapSize_(heap_.size()),
+      buffer_(heap_.data()),
+      capacity_(heap_.size()) {
   if (path.empty() || path == "-") {
     shownName_ = "standard output";
     if (StandardStreamClosed(1)) {
@@ -514,22 +519,37 @@ void OutputSink::OpenInPlace(const std::string& name) {
 }
 
 OutputSink::OutputSink(int fd, const std::string& shownName, std::size_t bufferSize)
-    : shownName_(shownName), fd_(fd), buffer_(std::max<std::size_t>(bufferSize, 1)) {}
+    : shownName_(shownName),
+      fd_(fd),
+      heap_(std::max<std::size_t>(bufferSize, 1)),
+      heapSize_(heap_.size()),
+      buffer_(heap_.data()),
+      capacity_(heap_.size()),
+      mayGivePages_(bufferSize == kDefaultBufferSize) {}
 
 OutputSink::OutputSink(BlockWriter& writer, const std::string& shownName)
-    : shownName_(shownName), fd_(-1), writer_(&writer), buffer_(kDefaultBufferSize) {}
+    : shownName_(shownName),
+      fd_(-1),
+      writer_(&writer),
+      heap_(kDefaultBufferSize),
+      heapSize_(heap_.size()),
+      buffer_(heap_.data()),
+      capacity_(heap_.size()),
+      mayGivePages_(false) {}
 
 OutputSink::~OutputSink() {
   if (!fileOutput_) {
     // A stream has no partial file to take back: what was produced before a failure goes out.
     try {
-      Drain();
+      Drain(false);
     } catch (const ToolError&) {
       // The failure being reported is the one that matters.
     }
+    pipe_pages::Unmap(region_);
     if (closeFd_ && fd_ >= 0) close(fd_);
     return;
   }
+  pipe_pages::Unmap(region_);
   if (!finished_) {
     if (fd_ >= 0) close(fd_);
     if (inPlaceFd_ >= 0) close(inPlaceFd_);
@@ -540,30 +560,88 @@ OutputSink::~OutputSink() {
 
 void OutputSink::Write(const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
-  if (size >= buffer_.size()) {
+  if (size >= capacity_) {
     Drain();
+    drained_ += size;
     WriteAll(bytes, size);
     return;
   }
-  if (buffer_.size() - used_ < size) Drain();
-  std::memcpy(buffer_.data() + used_, bytes, size);
+  if (capacity_ - used_ < size) Drain();
+  std::memcpy(buffer_ + used_, bytes, size);
   used_ += size;
 }
 
 void OutputSink::MakeRoom(std::size_t size) {
   Drain();
-  if (buffer_.size() < size) buffer_.resize(size);
+  if (capacity_ >= size) return;
+  pipe_pages::Unmap(region_);
+  region_ = nullptr;
+  UseHeap(size);
 }
 
-void OutputSink::Drain() {
+void OutputSink::UseHeap(std::size_t size) {
+  heapSize_ = std::max(heapSize_, size);
+  if (heap_.size() < heapSize_) heap_.resize(heapSize_);
+  buffer_ = heap_.data();
+  capacity_ = heap_.size();
+}
+
+void OutputSink::Drain(bool more) {
   const std::size_t used = used_;
   used_ = 0;
   drained_ += used;
-  WriteAll(buffer_.data(), used);
+  if (region_ != nullptr) {
+    GiveRegion(used);
+  } else {
+    WriteAll(buffer_, used);
+    // A large output (more than a buffer's worth) into a pipe: from now on into regions given
+    // to it, if it takes them.
+    if (pages_ == Pages::kUntried && more && mayGivePages_ && fd_ >= 0 &&
+        drained_ >= kDefaultBufferSize) {
+      pages_ = pipe_pages::Suits(fd_) ? Pages::kTrying : Pages::kWritten;
+    }
+  }
+  if (!more) return;
+  if (pages_ == Pages::kTrying || pages_ == Pages::kGiving) NextRegion();
+  if (region_ == nullptr) UseHeap(heapSize_);
+}
+
+void OutputSink::NextRegion() {
+  region_ = pipe_pages::Map();
+  if (region_ == nullptr) {
+    pages_ = Pages::kWritten;
+    return;
+  }
+  buffer_ = region_;
+  capacity_ = pipe_pages::kRegionBytes;
+  // Not needed while regions are filled: its memory goes back.
+  std::vector<char>().swap(heap_);
+}
+
+void OutputSink::GiveRegion(std::size_t used) {
+  char* region = region_;
+  region_ = nullptr;
+  buffer_ = nullptr;
+  capacity_ = 0;
+  // Only the first region is looked at: the system that gave it a huge page gives them.
+  if (pages_ == Pages::kTrying) {
+    pages_ = pipe_pages::OnHugePage(region) ? Pages::kGiving : Pages::kWritten;
+  }
+  std::size_t given = 0;
+  int error = 0;
+  if (pages_ == Pages::kGiving) given = pipe_pages::Give(fd_, region, used, error);
+  // What the pipe did not take is written, and reports what a write reports.
+  bool written = true;
+  if (given < used) {
+    if (pages_ == Pages::kGiving) pages_ = Pages::kWritten;
+    written = WriteFully(fd_, region + given, used - given);
+    error = errno;
+  }
+  pipe_pages::Unmap(region);
+  if (!written) throw ToolError(kExitFile, CannotWrite(shownName_, error));
 }
 
 void OutputSink::WriteAll(const char* data, std::size_t size) {
-  if (data != buffer_.data()) drained_ += size;
   if (writer_ != nullptr) {
     if (size > 0) writer_->WriteBlock(data, size);
     return;
@@ -663,7 +741,7 @@ void OutputSink::FinishInPlace() {
 }
 
 void OutputSink::Finish() {
-  Drain();
+  Drain(false);
   if (!fileOutput_) {
     if (closeFd_ && fd_ >= 0) {
       int result = close(fd_);

@@ -48,10 +48,12 @@ class OutputSink {
   // Standard output when `path` is empty or "-", else a temporary file beside `path` (beside
   // the file it links to). Throws ToolError (kExitFile) when the file cannot be made.
   explicit OutputSink(const std::string& path, Purpose purpose = Purpose::kOutput);
-  // Large enough that writes cost little, small enough that a reader at the other end of a
-  // pipe (whose own buffer holds 64 KiB) works while the next piece is decoded: 1 MiB writes
-  // made a pipe run 30 % slower, with no gain for files.
-  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
+  // Large enough that writes cost little and hold several of the decoders' pieces (each
+  // reserves room for three times its 64 KiB), small enough that the pipe cvhost widens to
+  // 1 MiB holds two: measured against 128 KiB, text output through such a pipe ran 10 to 40 %
+  // faster, into a file 15 %. A large output into a pipe goes as pages instead, where it can
+  // (pipe_pages.h).
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 19;
 
   // An open descriptor, written as it is; the caller keeps it and closes it. `shownName` names
   // it in messages. A small `bufferSize` (at least 1 byte is used) suits short outputs, such as
@@ -68,14 +70,14 @@ class OutputSink {
   void Write(const void* data, std::size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Put(char c) {
-    if (used_ == buffer_.size()) Drain();
+    if (used_ == capacity_) Drain();
     buffer_[used_++] = c;
   }
   // Room for at least `size` bytes at the end of the buffer, which the caller may fill in any
   // order; Commit then says how many of them, from the start, are output.
   char* Reserve(std::size_t size) {
-    if (buffer_.size() - used_ < size) MakeRoom(size);
-    return buffer_.data() + used_;
+    if (capacity_ - used_ < size) MakeRoom(size);
+    return buffer_ + used_;
   }
   void Commit(std::size_t size) { used_ += size; }
 
@@ -96,7 +98,17 @@ class OutputSink {
   bool Writes(const FileIdentity& file) const { return target_ && SameFile(*target_, file); }
 
  private:
-  void Drain();
+  // How a large output reaches a pipe (pipe_pages.h): not yet known, its first region being
+  // filled (given to the pipe if it lies on a huge page), regions given one after another, or
+  // written as everything else.
+  enum class Pages { kUntried, kTrying, kGiving, kWritten };
+  // Writes what is buffered; with `more`, makes room for what comes next (a fresh region when
+  // regions are given to a pipe).
+  void Drain(bool more = true);
+  void GiveRegion(std::size_t used);
+  void NextRegion();
+  // The heap buffer, of at least `size` bytes (and of any size asked for before), as the buffer.
+  void UseHeap(std::size_t size);
   void MakeRoom(std::size_t size);
   void WriteAll(const char* data, std::size_t size);
   void OpenRegular(const std::string& path);
@@ -123,9 +135,15 @@ class OutputSink {
   bool finished_ = false;
   std::optional<FileIdentity> target_;  // the regular file written
   BlockWriter* writer_ = nullptr;       // takes the blocks in place of fd_
-  std::vector<char> buffer_;
+  std::vector<char> heap_;              // the buffer, but while a region is filled (then empty)
+  std::size_t heapSize_;                // its size when it is the buffer
+  char* buffer_;                        // heap_'s bytes or the region; null after the last Drain
+  std::size_t capacity_;
   std::size_t used_ = 0;
   unsigned long long drained_ = 0;
+  char* region_ = nullptr;  // the region being filled, to be given to the pipe
+  Pages pages_ = Pages::kUntried;
+  bool mayGivePages_ = true;  // false for a sink whose buffer the caller chose
 };
 
 // Where an output named `path` lands, its links followed and checked as OutputSink follows them,

@@ -54,6 +54,8 @@ struct Avx2Ops {
   using V = __m256i;
   static constexpr unsigned kWidth = 32;
   static constexpr bool kChecksUtf8 = true;
+  using Copy = Avx2Ops;
+  static constexpr bool kWideTable = false;
   CV_DECODE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }

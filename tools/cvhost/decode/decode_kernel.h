@@ -1,4 +1,5 @@
-// The decoders' block kernel, shared by the vector paths (decode_sse2.cc and decode_avx2.cc).
+// The decoders' block kernel, shared by the vector paths (decode_sse2.cc, decode_avx2.cc and
+// decode_avx512.cc).
 // Each of them defines CV_DECODE_TARGET (its target attribute) and a set of vector operations,
 // then instantiates the kernels below with them. Everything here is internal to the including
 // file, so the instruction sets never mix.
@@ -24,6 +25,11 @@
 // registers, each unit to its one, two or three bytes (a CR to the line end), so mixed-script
 // text stays in the block loop; a block with a surrogate goes to the steps as without it.
 //
+// Code pages: a block with bytes from 0x80 is taken whole too, while two blocks are left. Where
+// such bytes (and, but with CR line ends, CRs) are few, as in Western European text, the ASCII
+// between them is copied a vector at a time and each of them goes through the table; where they
+// are many, every byte of the block goes through the table.
+//
 // Operations required of Ops (Ops::kWidth bytes per V; bit masks are 64-bit):
 //   Load(p), Store(p, v)    unaligned
 //   Splat(byte)             every byte set to byte
@@ -34,8 +40,14 @@
 //   PackUnits(a, b)         the 16-bit units of a, then b, as bytes in order (exact below 0x100)
 //   NotAsciiUnits(a, b)     bit i set when unit i of a then b is 0x80 or above
 //   AnyNotAscii(a, b)       whether any unit of a or b is 0x80 or above
+//   Copy                    the operations (Load, Store, kWidth) that copy the bytes between
+//                           those a code-page table changes: Ops itself, or narrower ones
+//   kWideTable              whether the kernel has, besides:
+//     TableBlock<kMode>(table, src, out)  the kWidth bytes at src through a table whose
+//                                  highInThree holds (a CR as the line end), its end; writes up
+//                                  to 64 bytes past it
 //   kWideUtf16              whether the kernel has, besides:
-//     Utf16Block<kMode>(src, out)  the kWidth units at src as UTF-8 at out (writing up to 16
+//     Utf16Block<kMode>(src, out)  the kWidth units at src as UTF-8 at out (writing up to 64
 //                                  bytes past the end), its end; null when there is a surrogate
 //   kChecksUtf8             whether the kernel has, besides:
 //     Table(p)                 the 16 bytes at p in every 16-byte lane
@@ -54,6 +66,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tools/cvhost/decode/decode_paths.h"
 #include "tools/cvhost/decode/decode_steps.h"
@@ -73,9 +86,20 @@ struct Stop {
   unsigned back = 0;
 };
 
+// A bit for each unit of a block.
+template <typename Ops>
+inline constexpr std::uint64_t kBlockBits = Ops::kWidth == 64
+                                                ? ~std::uint64_t{0}
+                                                : (std::uint64_t{1} << Ops::kWidth) - 1;
+
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned FirstStop(std::uint64_t units) {
-  return static_cast<unsigned>(std::countr_zero(units | (std::uint64_t{1} << Ops::kWidth)));
+  // A block of 64 stops at 64 when no bit is set, which countr_zero gives.
+  if constexpr (Ops::kWidth == 64) {
+    return static_cast<unsigned>(std::countr_zero(units));
+  } else {
+    return static_cast<unsigned>(std::countr_zero(units | (std::uint64_t{1} << Ops::kWidth)));
+  }
 }
 
 // --- UTF-8 checks in registers, by the host side's one check (utf8_block_check.h).
@@ -92,8 +116,7 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline bool Utf8Errors(typename Ops::V i
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline unsigned CutAtEnd(typename Ops::V input) {
   const typename Ops::V over = cvhostside::Utf8OpenAtEnd<Ops>(input);
-  const std::uint64_t starts =
-      ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & ((std::uint64_t{1} << Ops::kWidth) - 1);
+  const std::uint64_t starts = ~Ops::Bits(Ops::Equal(over, Ops::Splat(0))) & kBlockBits<Ops>;
   return Ops::kWidth - FirstStop<Ops>(starts);
 }
 
@@ -173,7 +196,7 @@ struct Utf16Input {
   }
   // The block at unit i converted whole, its end; null (nothing written) when it has a
   // surrogate.
-  CV_DECODE_TARGET [[gnu::always_inline]] char* Wide(std::size_t i, char* out) const {
+  CV_DECODE_TARGET [[gnu::always_inline]] char* Wide(std::size_t i, std::size_t, char* out) const {
     if constexpr (kWide) {
       return Ops::template Utf16Block<kMode>(src + 2 * i, out);
     } else {
@@ -183,10 +206,10 @@ struct Utf16Input {
 };
 
 // A table whose bytes below 0x80 stand for themselves.
-template <typename Ops>
+template <typename Ops, LineEnds kMode>
 struct TableInput {
   using V = typename Ops::V;
-  static constexpr bool kWide = false;
+  static constexpr bool kWide = true;
   const ByteTable* table;
   const std::uint8_t* src;
 
@@ -206,6 +229,45 @@ struct TableInput {
   [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
     TableSteps(*table, src, i, count, out, Ops::kWidth);
     return true;
+  }
+  // The block at i (which has bytes from 0x80) through the table, its end; null (nothing
+  // written) when fewer than two blocks are left, for the copies read up to a block past it.
+  CV_DECODE_TARGET [[gnu::always_inline]] char* Wide(std::size_t i, std::size_t count,
+                                                     char* out) const {
+    constexpr unsigned kWidth = Ops::kWidth;
+    const std::uint8_t* block = src + i;
+    if constexpr (Ops::kWideTable) {
+      if (table->highInThree) return Ops::template TableBlock<kMode>(*table, block, out);
+    }
+    if (count - i < 2 * kWidth) return nullptr;
+    const V bytes = Ops::Load(block);
+    // The bytes the table changes: from 0x80, and CRs unless they stay.
+    std::uint64_t special = Ops::Bits(bytes);
+    if constexpr (kMode != LineEnds::kCr) special |= Ops::Bits(Ops::Equal(bytes, Ops::Splat('\r')));
+    if (static_cast<unsigned>(std::popcount(special)) > kWidth / 4) return nullptr;
+    // In pieces of Ops::Copy, each with the bytes the table changes in it.
+    using Piece = typename Ops::Copy;
+    constexpr unsigned kPiece = Piece::kWidth;
+    static_assert(kWidth % kPiece == 0);
+    for (unsigned base = 0; base < kWidth; base += kPiece) {
+      const std::uint8_t* piece = block + base;
+      std::uint64_t changed = special >> base;
+      if constexpr (kPiece < 64) changed &= (std::uint64_t{1} << kPiece) - 1;
+      unsigned from = 0;
+      while (changed != 0) {
+        const unsigned at = static_cast<unsigned>(std::countr_zero(changed));
+        changed &= changed - 1;
+        Piece::Store(out, Piece::Load(piece + from));
+        out += at - from;
+        const std::uint8_t byte = piece[at];
+        std::memcpy(out, &table->utf8[byte], 8);
+        out += table->length[byte];
+        from = at + 1;
+      }
+      Piece::Store(out, Piece::Load(piece + from));
+      out += kPiece - from;
+    }
+    return out;
   }
 };
 
@@ -380,7 +442,7 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void Blocks(Input& in, std::size_
     }
     if constexpr (Input::kWide) {
       if (stop.units != 0) {
-        if (char* end = in.Wide(i, out)) {
+        if (char* end = in.Wide(i, count, out)) {
           out = end;
           i += kWidth;
           continue;
@@ -463,7 +525,7 @@ CV_DECODE_TARGET char* KernelTable(const ByteTable& table, const std::uint8_t* s
     if (size > 0) TableSteps(table, src, used, size, out, kNoBlocks);
     return out;
   }
-  return Sweep<Ops, kMode>(TableInput<Ops>{&table, src}, size, out, used);
+  return Sweep<Ops, kMode>(TableInput<Ops, kMode>{&table, src}, size, out, used);
 }
 
 template <typename Ops, LineEnds kMode>

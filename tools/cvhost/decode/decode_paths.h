@@ -1,6 +1,7 @@
 // The decoders' loops for each set of instructions: the scalar reference (decode_scalar.cc) and
-// the block kernels (decode_sse2.cc, decode_avx2.cc), and the choice among them. Internal to
-// decode/; the tests and the fuzzer run each set on its own through UseDecoderLoops.
+// the block kernels (decode_sse2.cc, decode_avx2.cc, decode_avx512.cc), and the choice among
+// them. Internal to decode/; the tests and the fuzzer run each set on its own through
+// UseDecoderLoops.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODE_PATHS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_DECODE_PATHS_H_
 
@@ -34,9 +35,11 @@ struct Kernels {
 
 const Kernels& ScalarKernels(LineEnds mode);
 // The block kernels; call only where the processor has their instructions (the AVX2 ones also
-// need SSSE3's byte shuffle and BMI1 and BMI2, which every AVX2 processor has).
+// need SSSE3's byte shuffle and BMI1 and BMI2, which every AVX2 processor has; the AVX-512
+// ones F, BW, VBMI and VBMI2).
 const Kernels& Sse2Kernels(LineEnds mode);
 const Kernels& Avx2Kernels(LineEnds mode);
+const Kernels& Avx512Kernels(LineEnds mode);
 
 // The kernels of the loops in use.
 const Kernels& KernelsInUse(LineEnds mode);

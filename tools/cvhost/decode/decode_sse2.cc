@@ -17,6 +17,8 @@ struct Sse2Ops {
   using V = __m128i;
   static constexpr unsigned kWidth = 16;
   static constexpr bool kChecksUtf8 = false;
+  using Copy = Sse2Ops;
+  static constexpr bool kWideTable = false;
   static constexpr bool kWideUtf16 = false;  // no byte shuffle before SSSE3
   CV_DECODE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));

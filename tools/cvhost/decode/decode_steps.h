@@ -25,8 +25,9 @@ inline constexpr std::uint32_t kReplacement = 0xFFFD;
 // Input is converted in pieces of this many bytes, each straight into room reserved for the
 // piece's longest possible output in the sink's buffer.
 inline constexpr std::size_t kPiece = 1 << 16;
-// Room beyond that for whole-vector and whole-word stores past the last byte written.
-inline constexpr std::size_t kSlack = 96;
+// Room beyond that for whole-vector and whole-word stores past the last byte written: up to
+// three blocks of the widest kernel (64 bytes), and a block more.
+inline constexpr std::size_t kSlack = 256;
 // The block width of the scalar loops: they take every unit one step at a time.
 inline constexpr std::size_t kNoBlocks = static_cast<std::size_t>(-1);
 
@@ -190,6 +191,11 @@ struct ByteTable {
   std::array<std::uint8_t, 256> length;
   std::size_t longest;
   bool asciiIdentity;  // bytes below 0x80 stand for themselves
+  // Byte k (0 to 2) of the UTF-8 of each byte from 0x80, for the lookups of a vector kernel,
+  // and whether those bytes say all: each is one to three bytes long, and none of its bytes
+  // after the first is zero (so zero bytes mark where each ends).
+  alignas(64) std::array<std::array<std::uint8_t, 128>, 3> high;
+  bool highInThree;
 };
 
 // Decodes one byte, and goes on while the rest is shorter than a block or starts with a byte

@@ -2,7 +2,8 @@
 // decoders take the widest that runs and their tests, fuzzer and benchmarks every set there is.
 // The output is the same with each: the scalar loops are the portable path and the reference
 // the others are tested against; SSE2 (the x86-64 baseline) takes runs of ASCII a block at a
-// time, AVX2 also checks UTF-8 a block at a time.
+// time, AVX2 also checks UTF-8 a block at a time, AVX-512 does what AVX2 does on blocks twice
+// as wide and converts UTF-16 and code pages with byte permutes and a byte compress.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 
@@ -15,17 +16,18 @@ namespace decode {
 struct Kernels;
 }  // namespace decode
 
-enum class DecoderLoops { kScalar, kSse2, kAvx2 };
+enum class DecoderLoops { kScalar, kSse2, kAvx2, kAvx512 };
 
 struct DecoderFunctions {
   // The loops for one line-end mode (decode/decode_paths.h).
   const decode::Kernels& (*kernels)(LineEnds mode);
 };
 
-using DecoderLoopList = plaintext::CodePaths<DecoderLoops, DecoderFunctions, 3>;
+using DecoderLoopList = plaintext::CodePaths<DecoderLoops, DecoderFunctions, 4>;
 
-// scalar, sse2 and avx2 (which also needs SSSE3's byte shuffle and BMI1 and BMI2's bit
-// operations); the vector loops are built for x86-64 only.
+// scalar, sse2, avx2 (which also needs SSSE3's byte shuffle and BMI1 and BMI2's bit
+// operations) and avx512 (F, BW, VBMI and VBMI2, with BMI1, BMI2 and POPCNT); the vector loops
+// are built for x86-64 only.
 extern const DecoderLoopList kDecoderLoops;
 
 // The widest loops that this build and processor have; the decoders use them unless told.

@@ -32,6 +32,12 @@ const DecoderLoopList kDecoderLoops = {{{
      plaintext::kCpuAvx2 | plaintext::kCpuSsse3 | plaintext::kCpuBmi1 | plaintext::kCpuBmi2,
      kX86_64,
      {decode::Avx2Kernels}},
+    {DecoderLoops::kAvx512,
+     "avx512",
+     plaintext::kCpuAvx512 | plaintext::kCpuAvx512Vbmi | plaintext::kCpuBmi1 | plaintext::kCpuBmi2 |
+         plaintext::kCpuPopcnt,
+     kX86_64,
+     {decode::Avx512Kernels}},
 }}};
 
 namespace decode {
@@ -267,6 +273,7 @@ class ByteTableDecoder : public TextDecoder {
     if (tableMode_ == mode) return table_;
     table_.longest = 1;
     table_.asciiIdentity = true;
+    table_.highInThree = true;
     for (unsigned b = 0; b < 256; ++b) {
       const ByteEntry& entry = entries_[b];
       char bytes[8] = {};
@@ -278,6 +285,14 @@ class ByteTableDecoder : public TextDecoder {
       table_.longest = std::max<std::size_t>(table_.longest, table_.length[b]);
       if (b < 0x80 && (entry.count != 1 || entry.codePoints[0] != b)) {
         table_.asciiIdentity = false;
+      }
+      if (b >= 0x80) {
+        const std::size_t length = table_.length[b];
+        for (std::size_t k = 0; k < 3; ++k)
+          table_.high[k][b - 0x80] = static_cast<std::uint8_t>(k < length ? bytes[k] : 0);
+        const bool ends = length >= 1 && length <= 3 && (length < 2 || bytes[1] != 0) &&
+                          (length < 3 || bytes[2] != 0);
+        if (!ends) table_.highInThree = false;
       }
     }
     tableMode_ = mode;

@@ -1,0 +1,211 @@
+// The decoders' AVX-512 kernels: the block kernel of decode_kernel.h on 512-bit registers, 64
+// bytes or units a block, with UTF-8 checked in registers, and UTF-16 and code-page bytes
+// converted sixteen at a time, each one's UTF-8 made in a 32-bit lane (from the table by byte
+// permutes, VBMI) and the bytes that count packed together by a byte compress (VBMI2).
+#include "tools/cvhost/decode/decode_paths.h"
+
+#if defined(__x86_64__)
+
+// GCC 12's AVX-512 intrinsics start many results from an undefined register, which its
+// -Wmaybe-uninitialized takes for a read of one once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#define CV_DECODE_TARGET [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")]]
+#include "tools/cvhost/decode/decode_kernel.h"
+
+namespace cvhost::decode {
+namespace {
+
+// Copies between the bytes a code-page table changes, 32 bytes at a time: most runs of ASCII
+// between them are shorter, and a 64-byte move that crosses two cache lines costs more.
+struct Avx2Copy {
+  static constexpr unsigned kWidth = 32;
+  CV_DECODE_TARGET static __m256i Load(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+  }
+  CV_DECODE_TARGET static void Store(void* p, __m256i v) {
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+  }
+};
+
+// For each byte of a block reordered for TableBlock, the byte of the block it takes.
+alignas(64) constexpr auto kTranspose = [] {
+  std::array<std::uint8_t, 64> order{};
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    for (unsigned group = 0; group < 4; ++group) {
+      for (unsigned d = 0; d < 4; ++d)
+        order[16 * lane + 4 * group + d] = static_cast<std::uint8_t>(16 * group + 4 * lane + d);
+    }
+  }
+  return order;
+}();
+
+struct Avx512Ops {
+  using V = __m512i;
+  static constexpr unsigned kWidth = 64;
+  static constexpr bool kChecksUtf8 = true;
+  using Copy = Avx2Copy;
+  CV_DECODE_TARGET static V Load(const void* p) { return _mm512_loadu_si512(p); }
+  CV_DECODE_TARGET static void Store(void* p, V v) { _mm512_storeu_si512(p, v); }
+  CV_DECODE_TARGET static V Splat(unsigned byte) {
+    return _mm512_set1_epi8(static_cast<char>(byte));
+  }
+  CV_DECODE_TARGET static V Equal(V a, V b) {
+    return _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(a, b));
+  }
+  CV_DECODE_TARGET static V Greater(V a, V b) {
+    return _mm512_movm_epi8(_mm512_cmpgt_epi8_mask(a, b));
+  }
+  CV_DECODE_TARGET static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  CV_DECODE_TARGET static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  CV_DECODE_TARGET static V Xor(V a, V b) { return _mm512_xor_si512(a, b); }
+  CV_DECODE_TARGET static std::uint64_t Bits(V v) { return _mm512_movepi8_mask(v); }
+  // The packs work within each 128-bit lane; the permutation puts the units in order.
+  CV_DECODE_TARGET static V PackUnits(V a, V b) {
+    return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                    _mm512_packus_epi16(a, b));
+  }
+  CV_DECODE_TARGET static std::uint64_t NotAsciiUnits(V a, V b) {
+    const V high = _mm512_set1_epi16(static_cast<short>(0xFF80));
+    return static_cast<std::uint64_t>(_mm512_test_epi16_mask(a, high)) |
+           static_cast<std::uint64_t>(_mm512_test_epi16_mask(b, high)) << 32;
+  }
+  CV_DECODE_TARGET static bool AnyNotAscii(V a, V b) {
+    return _mm512_test_epi16_mask(_mm512_or_si512(a, b),
+                                  _mm512_set1_epi16(static_cast<short>(0xFF80))) != 0;
+  }
+  CV_DECODE_TARGET static V Table(const std::uint8_t* p) {
+    return _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  CV_DECODE_TARGET static V Lookup(V table, V v) { return _mm512_shuffle_epi8(table, v); }
+  CV_DECODE_TARGET static V HighNibbles(V v) {
+    return _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F));
+  }
+  // The block's bytes k up: the lanes one up (the lowest taking the top lane of `before`), then
+  // each lane's top k bytes put below the next lane's bytes by alignr.
+  template <int kShift>
+  CV_DECODE_TARGET static V Prev(V v, V before) {
+    return _mm512_alignr_epi8(v, _mm512_alignr_epi64(v, before, 6), 16 - kShift);
+  }
+  CV_DECODE_TARGET static V SubSat(V a, V b) { return _mm512_subs_epu8(a, b); }
+  CV_DECODE_TARGET static bool AllZero(V v) { return _mm512_test_epi8_mask(v, v) == 0; }
+
+  // A code-page block: the UTF-8 of each byte made in a 32-bit lane, from three lookups of the
+  // table's bytes from 0x80 (one for each byte of their UTF-8), then packed as UTF-16 is.
+  static constexpr bool kWideTable = true;
+  template <LineEnds kMode>
+  CV_DECODE_TARGET static char* TableBlock(const ByteTable& table, const std::uint8_t* src,
+                                           char* out) {
+    // The bytes reordered so that the unpacks below give the lanes of byte 0 to 15, 16 to 31,
+    // 32 to 47 and 48 to 63 in turn: byte 16L + 4j + d of x is byte 16j + 4L + d of the block.
+    const V x = _mm512_permutexvar_epi8(_mm512_load_si512(kTranspose.data()), Load(src));
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    const __mmask64 cr = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
+    V low = x;
+    if constexpr (kMode == LineEnds::kLf) low = _mm512_mask_mov_epi8(x, cr, _mm512_set1_epi8('\n'));
+    // Each lookup takes the low seven bits of a byte from 0x80: bit 6 picks the second half.
+    const std::uint8_t* bytes[3] = {table.high[0].data(), table.high[1].data(),
+                                    table.high[2].data()};
+    const V first = _mm512_mask2_permutex2var_epi8(_mm512_load_si512(bytes[0]), low, high,
+                                                   _mm512_load_si512(bytes[0] + 64));
+    V second = _mm512_maskz_permutex2var_epi8(high, _mm512_load_si512(bytes[1]), x,
+                                              _mm512_load_si512(bytes[1] + 64));
+    if constexpr (kMode == LineEnds::kCrLf) {
+      second = _mm512_mask_mov_epi8(second, cr, _mm512_set1_epi8('\n'));
+    }
+    const V third = _mm512_maskz_permutex2var_epi8(high, _mm512_load_si512(bytes[2]), x,
+                                                   _mm512_load_si512(bytes[2] + 64));
+    const V zero = _mm512_setzero_si512();
+    const V firstTwo[2] = {_mm512_unpacklo_epi8(first, second),
+                           _mm512_unpackhi_epi8(first, second)};
+    const V thirdZero[2] = {_mm512_unpacklo_epi8(third, zero), _mm512_unpackhi_epi8(third, zero)};
+#pragma GCC unroll 2
+    for (unsigned k = 0; k < 2; ++k) {
+      out = Pack(_mm512_unpacklo_epi16(firstTwo[k], thirdZero[k]), out);
+      out = Pack(_mm512_unpackhi_epi16(firstTwo[k], thirdZero[k]), out);
+    }
+    return out;
+  }
+  // Sixteen characters' UTF-8, one to three bytes at the low end of each 32-bit lane, packed
+  // together at out; writes up to 48 bytes past the end.
+  CV_DECODE_TARGET [[gnu::always_inline]] static char* Pack(V lanes, char* out) {
+    // Every byte of a character's UTF-8 is nonzero but a first byte, which is U+0000's: with
+    // the lowest bit of each lane set, the nonzero bytes are the ones to keep.
+    const V marked = _mm512_or_si512(lanes, _mm512_set1_epi32(1));
+    const __mmask64 keep = _mm512_test_epi8_mask(marked, marked);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, lanes));
+    return out + std::popcount(static_cast<std::uint64_t>(keep));
+  }
+
+  static constexpr bool kWideUtf16 = true;
+  template <LineEnds kMode>
+  CV_DECODE_TARGET static char* Utf16Block(const std::uint8_t* src, char* out) {
+    const V a = Load(src);
+    const V b = Load(src + kWidth);
+    const V top5 = _mm512_set1_epi16(static_cast<short>(0xF800));
+    const V surrogate = _mm512_set1_epi16(static_cast<short>(0xD800));
+    if ((_mm512_cmpeq_epi16_mask(_mm512_and_si512(a, top5), surrogate) |
+         _mm512_cmpeq_epi16_mask(_mm512_and_si512(b, top5), surrogate)) != 0) {
+      return nullptr;
+    }
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < 4; ++k) {
+      out = SixteenUnits<kMode>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * k)),
+                                out);
+    }
+    return out;
+  }
+  // Sixteen units (no surrogate) as UTF-8 at out; writes up to 48 bytes past the end.
+  template <LineEnds kMode>
+  CV_DECODE_TARGET [[gnu::always_inline]] static char* SixteenUnits(__m256i units, char* out) {
+    const V u = _mm512_cvtepu16_epi32(units);
+    // Each byte of a unit's two- and three-byte forms taken from its bits by a multishift (the
+    // bits from 6 on, from 0 on; from 12, 6 and 0 on), then cut to size and marked:
+    // 110xxxxx 10xxxxxx and 1110xxxx 10xxxxxx 10xxxxxx, first byte lowest.
+    const V twoFields = _mm512_set1_epi64(0x2020202600000006);
+    const V threeFields = _mm512_set1_epi64(0x2020262C0000060C);
+    constexpr int kAndOr = 0xEA;  // (a & b) | c
+    const V two =
+        _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(twoFields, u),
+                                  _mm512_set1_epi32(0x3F1F), _mm512_set1_epi32(0x80C0), kAndOr);
+    const V three =
+        _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(threeFields, u),
+                                  _mm512_set1_epi32(0x3F3F0F), _mm512_set1_epi32(0x8080E0), kAndOr);
+    const __mmask16 isTwo = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7F));
+    const __mmask16 isThree = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x7FF));
+    V d = _mm512_mask_blend_epi32(isTwo, u, two);
+    if constexpr (kMode != LineEnds::kCr) {
+      const __mmask16 isCr = _mm512_cmpeq_epi32_mask(u, _mm512_set1_epi32('\r'));
+      d = _mm512_mask_mov_epi32(
+          d, isCr, _mm512_set1_epi32(kMode == LineEnds::kLf ? '\n' : '\r' | '\n' << 8));
+    }
+    return Pack(_mm512_mask_blend_epi32(isThree, d, three), out);
+  }
+};
+
+}  // namespace
+
+const Kernels& Avx512Kernels(LineEnds mode) {
+  return KernelsOf<Avx512Ops>(mode);
+}
+
+}  // namespace cvhost::decode
+
+#else
+
+namespace cvhost::decode {
+
+const Kernels& Avx512Kernels(LineEnds mode) {
+  return ScalarKernels(mode);
+}
+
+}  // namespace cvhost::decode
+
+#endif  // x86-64
