@@ -495,45 +495,132 @@ std::size_t PieceEnd(std::span<const std::uint8_t> window, std::size_t at, std::
   return end;
 }
 
-// Whether the byte structure of `table` alone gives the first piece of `window` more undefined
-// sequences than a candidate may have (a byte from 80 that is no lead and stands for nothing
-// alone, a lead before a byte that cannot follow it): the candidate is given up before its
-// table is made ready for the decoders' steps, which costs more than most detections.
-bool HopelessByStructure(const MultiByteTable& table, std::span<const std::uint8_t> window) {
+// The cost of a text's characters (packed) in the best of `groups`, and the part of it that
+// its `letters`, the ASCII letters, make; none without a group.
+struct TextCostOf {
+  std::int64_t cost;
+  std::int64_t letters;
+};
+std::optional<TextCostOf> TextCost(const std::vector<std::uint32_t>& characters,
+                                   std::uint64_t letters,
+                                   const std::vector<const LanguageGroup*>& groups) {
+  std::optional<TextCostOf> best;
+  for (const LanguageGroup* group : groups) {
+    std::int64_t cost = 0;
+    std::uint32_t previous = ' ';
+    for (std::uint32_t character : characters) {
+      if ((character & kSymbolBits) >= 0x80 || (previous & kSymbolBits) >= 0x80 ||
+          (character & kUndefined)) {
+        cost += TransitionCost(*group, previous, character);
+      }
+      previous = character;
+    }
+    const std::int64_t letterCost = LetterCost(letters, group->asciiLetter);
+    cost += letterCost;
+    if (!best || cost < best->cost) best = TextCostOf{cost, letterCost};
+  }
+  return best;
+}
+
+// The language groups that a candidate's text is scored in.
+std::vector<const LanguageGroup*> GroupsOf(const Candidate& candidate, const CharsetModel& model) {
+  std::vector<const LanguageGroup*> groups;
+  if (candidate.groups[0] == nullptr) {
+    for (const LanguageGroup& group : model.Groups())
+      groups.push_back(&group);
+  }
+  for (const char* name : candidate.groups) {
+    if (name != nullptr && model.Group(name) != nullptr) groups.push_back(model.Group(name));
+  }
+  return groups;
+}
+
+// What a multi-byte candidate's text costs in the first piece of `window`, read straight from
+// its table as the decoders' steps read it (a sequence, or a four-byte character, as one
+// character the model lacks), as if the whole sample's `sampleNonAscii` bytes were like it;
+// none when it has more undefined sequences there than a candidate may have (a byte from 80
+// that is no lead and stands for nothing alone, a lead before a byte that cannot follow it, a
+// pair that stands for nothing). A candidate far behind the best single-byte one is given up
+// before its table is made ready for the decoders' steps, which costs more than most
+// detections.
+std::optional<std::int64_t> MultiByteEstimate(const MultiByteTable& table,
+                                              std::span<const std::uint8_t> window,
+                                              const std::vector<const LanguageGroup*>& groups,
+                                              const CharsetModel& model,
+                                              std::uint64_t sampleNonAscii) {
   const std::size_t end = std::min(window.size(), kMultiBytePiece);
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
+  std::uint64_t letters = 0;
+  std::vector<std::uint32_t> characters;
+  characters.reserve(end);
+  constexpr std::uint32_t kNone = kUndefined | ' ';
+  constexpr std::uint32_t kUnknown = 0xFFFE;  // a character no group has
   for (std::size_t i = 0; i < end;) {
     const std::uint8_t byte = window[i];
     if (byte < 0x80) {
+      letters += static_cast<unsigned>((byte | 0x20) - 'a') < 26u;
+      characters.push_back(Packed(model, byte));
       ++i;
       continue;
     }
     ++nonAscii;
     if (table.leads[byte - 0x80] == kNotLead) {
-      undefined += table.singles[byte - 0x80] == 0;
+      const std::uint16_t cp = table.singles[byte - 0x80];
+      undefined += cp == 0;
+      characters.push_back(cp == 0 ? kNone : Packed(model, cp));
       ++i;
-    } else if (i + 1 == end) {
-      break;
-    } else if (table.trails[window[i + 1]] == kNotTrail) {
-      ++undefined;  // the second byte is read again
-      ++i;
-    } else {
-      nonAscii += window[i + 1] >> 7;
-      i += table.trails[window[i + 1]] == kFourByteDigit ? 4 : 2;
+      continue;
     }
+    if (i + 1 == end) break;
+    const std::uint8_t second = window[i + 1];
+    const std::uint8_t trail = table.trails[second];
+    if (trail == kNotTrail) {
+      ++undefined;  // the second byte is read again
+      characters.push_back(kNone);
+      ++i;
+      continue;
+    }
+    if (trail == kFourByteDigit) {
+      characters.push_back(kUnknown);
+      i += 4;
+      continue;
+    }
+    const std::uint16_t value = table.pairs[table.leads[byte - 0x80] * table.trailCount + trail];
+    if (value == 0) {
+      // An ASCII second byte is read again.
+      ++undefined;
+      characters.push_back(kNone);
+      i += second < 0x80 ? 1 : 2;
+      nonAscii += second >> 7;
+      continue;
+    }
+    nonAscii += second >> 7;
+    characters.push_back(value >= kSequenceBase ? kUnknown : Packed(model, value));
+    i += 2;
   }
-  return undefined > 8 + Quotient(nonAscii, 50);
+  if (undefined > 8 + Quotient(nonAscii, 50)) return std::nullopt;
+  if (nonAscii == 0) return 0;
+  const std::optional<TextCostOf> cost = TextCost(characters, letters, groups);
+  if (!cost) return std::nullopt;
+  return static_cast<std::int64_t>(
+      Quotient(static_cast<std::uint64_t>(cost->cost) * sampleNonAscii, nonAscii));
 }
 
+// A candidate whose first piece (MultiByteEstimate) costs more than `bound` is given up.
 std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
                                      std::uint64_t sampleNonAscii, const CharsetModel& model,
-                                     PlatformHint hint) {
+                                     PlatformHint hint, std::int64_t bound) {
   const Candidate& candidate = Candidates()[index];
   const bool utf8 = candidate.index == plaintext::kCharacterSetUtf8;
   const MultiByteTable* table = utf8 ? nullptr : MultiByteTableOf(candidate);
   if (table == nullptr && !utf8) return std::nullopt;
-  if (table != nullptr && HopelessByStructure(*table, sample.Window(0))) return std::nullopt;
+  const std::vector<const LanguageGroup*> groups = GroupsOf(candidate, model);
+  if (table != nullptr) {
+    const std::optional<std::int64_t> estimate =
+        MultiByteEstimate(*table, sample.Window(0), groups, model, sampleNonAscii);
+    if (!estimate || *estimate + PriorOf(candidate, hint) > bound) return std::nullopt;
+  }
   std::string decoded;
   std::uint64_t nonAscii = 0;
   std::uint64_t undefined = 0;
@@ -571,46 +658,19 @@ std::optional<Scored> ScoreMultiByte(std::size_t index, const Sample& sample,
   // The characters once, then each group's cost of them.
   std::vector<std::uint32_t> characters;
   characters.reserve(decoded.size());
-  std::int64_t letters = 0;
+  std::uint64_t letters = 0;
   ForEachCodePoint(decoded, [&](std::uint32_t cp) {
     letters += static_cast<unsigned>((cp | 0x20) - 'a') < 26u;
     characters.push_back(Packed(model, cp));
   });
-  std::optional<std::int64_t> best;
-  std::int64_t bestLetters = 0;
-  std::vector<const LanguageGroup*> groups;
-  if (candidate.groups[0] == nullptr) {
-    for (const LanguageGroup& group : model.Groups())
-      groups.push_back(&group);
-  }
-  for (const char* name : candidate.groups) {
-    if (name != nullptr && model.Group(name) != nullptr) groups.push_back(model.Group(name));
-  }
-  for (const LanguageGroup* group : groups) {
-    std::int64_t cost = 0;
-    std::uint32_t previous = ' ';
-    for (std::uint32_t character : characters) {
-      if ((character & kSymbolBits) >= 0x80 || (previous & kSymbolBits) >= 0x80 ||
-          (character & kUndefined)) {
-        cost += TransitionCost(*group, previous, character);
-      }
-      previous = character;
-    }
-    const std::int64_t letterCost =
-        LetterCost(static_cast<std::uint64_t>(letters), group->asciiLetter);
-    cost += letterCost;
-    if (!best || cost < *best) {
-      best = cost;
-      bestLetters = letterCost;
-    }
-  }
+  const std::optional<TextCostOf> best = TextCost(characters, letters, groups);
   if (!best) return std::nullopt;
   // As if the whole sample had been decoded.
   const auto scale = [&](std::int64_t cost) {
     return static_cast<std::int64_t>(
         Quotient(static_cast<std::uint64_t>(cost) * sampleNonAscii, nonAscii));
   };
-  return Scored{index, scale(*best) + PriorOf(candidate, hint), digest, scale(bestLetters)};
+  return Scored{index, scale(best->cost) + PriorOf(candidate, hint), digest, scale(best->letters)};
 }
 
 // ISO-2022-JP: 7-bit text whose escapes switch to JIS X 0208.
@@ -766,20 +826,27 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
   const CharsetModel& model = CharsetModel::BuiltIn();
   const BytePairs pairs(sample);
   std::vector<Scored> scored;
-  // The multi-byte candidates first, then the single-byte ones by what their characters
-  // alone cost, so that the best is met early and the far worse are given up half scored.
+  // The single-byte candidates by what their characters alone cost, so that the best is met
+  // early and the far worse are given up half scored, then the multi-byte ones, of which those
+  // whose characters alone cost far more than the best so far are given up unscored.
   std::vector<std::pair<std::int64_t, std::size_t>> order;
-  for (std::size_t i = 0; i < Candidates().size(); ++i)
-    order.emplace_back(MultiByte(Candidates()[i]) ? -1 : CharacterCost(i, pairs, model), i);
+  for (std::size_t i = 0; i < Candidates().size(); ++i) {
+    order.emplace_back(MultiByte(Candidates()[i]) ? std::numeric_limits<std::int64_t>::max()
+                                                  : CharacterCost(i, pairs, model),
+                       i);
+  }
   // (Not std::stable_sort, which asks for memory with std::nothrow, which the Microsoft-ABI
   // build's runtime does not define: the pairs and the sequence numbers below order alike.)
   std::sort(order.begin(), order.end());
   // Beyond this many bits behind the best, a candidate's share is nil.
   constexpr std::int64_t kHopeless = 100 * kBit;
-  std::int64_t bestCost = std::numeric_limits<std::int64_t>::max() / 2;
+  std::int64_t bestCost = std::numeric_limits<std::int64_t>::max() / 4;
   for (const auto& [estimate, i] : order) {
+    // A multi-byte candidate's estimate is of its first piece alone: a quarter more, and the
+    // margin twice over, before it is given up.
     std::optional<Scored> one = MultiByte(Candidates()[i])
-                                    ? ScoreMultiByte(i, sample, pairs.nonAscii, model, hint)
+                                    ? ScoreMultiByte(i, sample, pairs.nonAscii, model, hint,
+                                                     bestCost + bestCost / 4 + 2 * kHopeless)
                                     : ScoreSingleByte(i, pairs, model, hint, bestCost + kHopeless);
     if (!one) continue;
     one->sequence = scored.size();
