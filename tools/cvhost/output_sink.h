@@ -14,7 +14,8 @@
 // every component of the name, except one in a sticky world-writable directory that belongs to
 // neither the user nor the directory's owner. Buffered: callers append pieces of any size and
 // the sink writes in large blocks; a sink can also hand its blocks to a `BlockWriter` of the
-// caller's. Used by the commands, the import formats, the input copy and the -j runner.
+// caller's, and drop the bytes an import that starts again gives a second time. Used by the
+// commands, the import formats, the input copy and the -j runner.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
