@@ -50,6 +50,7 @@ void Check(const cvhost::DetectionInput& input) {
          input.readAt(ascii, &byte, 1) == 1 && byte < 0x80) {
     ++ascii;
   }
+  if (ascii == 0) return;
   const cvhost::CharsetDetection after =
       cvhost::DetectCharset(input, cvhost::PlatformHint::kPc, ascii);
   Require(after.index == detection.index && after.rule == detection.rule &&
