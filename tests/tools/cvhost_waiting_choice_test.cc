@@ -5,6 +5,12 @@
 // text equals that of the set named, the notes and --strict's findings those of the trace's
 // import, the summary that of the set named but for the line that says how it was chosen, which
 // `check` gives; with every clean-up option, into one output, a file and processes.
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -211,6 +217,28 @@ TEST(CvhostWaitingChoice, ManyFilesOneFileAndProcesses) {
   EXPECT_THAT(strict.err, HasSubstr("byte 100001"));
   EXPECT_FALSE(FileExists(none));
 }
+
+#ifndef _WIN32
+// `cvhost import F | cat >> F` on a file whose choice starts the import again: F is read to the
+// size it had, its text written once, and it is reported as changed.
+TEST(CvhostWaitingChoice, AnInputThatGrowsAsItIsReadIsReportedWhenTheImportStartsAgain) {
+  TemporaryDirectory directory;
+  const std::string input = directory.File("growing.txt");
+  const std::string bytes =
+      Ascii(plaintext::kSliceBytes + kHead) + Repeat("caf\xc3\xa9 cr\xc3\xa8me\r\n", 8 << 20);
+  WriteFile(input, bytes);
+  const std::string text = RunCvhost({"import", input}).out;
+  const std::string status = directory.File("status");
+  const std::string script = "{ \"$0\" import \"$1\"; echo $? > \"$2\"; } | cat >> \"$1\"";
+  const std::string command = "timeout 120 sh -c '" + script + "' " + CvhostPath() + " " + input +
+                              " " + status + " 2>" + directory.File("err");
+  const int ended = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+  EXPECT_EQ(ReadFile(status), "2\n");
+  EXPECT_THAT(ReadFile(directory.File("err")), HasSubstr("changed while it was imported"));
+  EXPECT_TRUE(ReadFile(input) == bytes + text) << "not the input and its text once";
+}
+#endif
 
 }  // namespace
 }  // namespace cvtest
