@@ -47,6 +47,19 @@ alignas(64) constexpr auto kTranspose = [] {
   return order;
 }();
 
+// The byte pairs that start at each byte of a window, as 16-bit units (first byte low): for
+// the window's first 32 bytes and for its last 32, from the window and the window one byte on.
+alignas(64) constexpr auto kPairOrder = [] {
+  std::array<std::array<std::uint8_t, 64>, 2> order{};
+  for (unsigned half = 0; half < 2; ++half) {
+    for (unsigned j = 0; j < 32; ++j) {
+      order[half][2 * j] = static_cast<std::uint8_t>(32 * half + j);
+      order[half][2 * j + 1] = static_cast<std::uint8_t>(64 + 32 * half + j);
+    }
+  }
+  return order;
+}();
+
 struct Avx512Ops {
   using V = __m512i;
   static constexpr unsigned kWidth = 64;
@@ -187,6 +200,129 @@ struct Avx512Ops {
           d, isCr, _mm512_set1_epi32(kMode == LineEnds::kLf ? '\n' : '\r' | '\n' << 8));
     }
     return Pack(_mm512_mask_blend_epi32(isThree, d, three), out);
+  }
+
+  // Multi-byte windows in spans of up to kSpanWindows. First each window's character starts
+  // (as MultiByteInput finds them) and the byte pair at each start, packed by a 16-bit compress
+  // into one list for the span; then the words of sixteen pairs at a time by a gather, and
+  // their UTF-8 packed together by a byte compress. A CR's word is its line end; a pair whose
+  // word the table does not hold ends the span there for the step, and the next span starts
+  // after it. A window whose first 16 bytes are ASCII ends the span for the blocks.
+  static constexpr bool kWideMultiByte = true;
+  static constexpr unsigned kSpanWindows = 16;
+  // A window reads 65 bytes, and a step in it up to four.
+  static constexpr std::size_t kWindowRoom = 128;
+
+  template <LineEnds kMode>
+  CV_DECODE_TARGET static bool MultiByteWindows(const MultiByteUtf8& table, const std::uint8_t* src,
+                                                std::size_t& i, std::size_t count, char*& out,
+                                                unsigned long long& replaced) {
+    alignas(64) std::uint16_t pairs[kSpanWindows * 64 + 32];
+    alignas(64) Utf8Word words[kSpanWindows * 64 + 16];
+    std::uint64_t starts[kSpanWindows];
+    std::uint32_t offsets[kSpanWindows];     // from the span's start
+    std::uint32_t before[kSpanWindows + 1];  // the characters of the span before each window
+    const V low1 = Splat(table.leadRanges[0][0]);
+    const V width1 = Splat(table.leadRanges[0][1] - table.leadRanges[0][0]);
+    const V low2 = Splat(table.leadRanges[1][0]);
+    const V width2 = Splat(table.leadRanges[1][1] - table.leadRanges[1][0]);
+    const V pairOrder0 = _mm512_load_si512(kPairOrder[0].data());
+    const V pairOrder1 = _mm512_load_si512(kPairOrder[1].data());
+    // Each word's length in each of its bytes, and each byte's place in its word.
+    const V lengthBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+    const V places = _mm512_set1_epi32(0x03020100);
+    const V lineEnd = _mm512_set1_epi32(kMode == LineEnds::kCrLf ? 0x02000A0D
+                                        : kMode == LineEnds::kLf ? 0x0100000A
+                                                                 : 0x0100000D);
+    const std::size_t first = i;
+    std::size_t at = i;
+    char* to = out;
+    bool ascii = false;
+    while (!ascii && count - at >= kWindowRoom) {
+      const std::size_t span = at;
+      std::size_t p = at;
+      unsigned windows = 0;
+      unsigned chars = 0;
+      while (windows < kSpanWindows && count - p >= kWindowRoom) {
+        const V a = Load(src + p);
+        const std::uint64_t high = _mm512_movepi8_mask(a);
+        if ((high & 0xFFFF) == 0 && p != first) {
+          ascii = true;
+          break;
+        }
+        const V b = Load(src + p + 1);
+        const std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1) |
+                                    _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
+        const std::uint64_t s = ~SecondBytes(leads);
+        const V pairs0 = _mm512_permutex2var_epi8(a, pairOrder0, b);
+        const V pairs1 = _mm512_permutex2var_epi8(a, pairOrder1, b);
+        const auto s0 = static_cast<__mmask32>(s);
+        const auto s1 = static_cast<__mmask32>(s >> 32);
+        Store(pairs + chars, _mm512_maskz_compress_epi16(s0, pairs0));
+        const unsigned n0 = static_cast<unsigned>(std::popcount(s0));
+        Store(pairs + chars + n0, _mm512_maskz_compress_epi16(s1, pairs1));
+        starts[windows] = s;
+        offsets[windows] = static_cast<std::uint32_t>(p - span);
+        before[windows] = chars;
+        chars += n0 + static_cast<unsigned>(std::popcount(s1));
+        ++windows;
+        // A pair that starts at the last byte ends in the next window.
+        p += 64 + ((s & leads) >> 63);
+      }
+      before[windows] = chars;
+      // The words of the span's pairs, four loads at a time, the list padded with NULs.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + chars), _mm256_setzero_si256());
+      const Utf8Word* const table16 = table.words;
+      for (unsigned c = 0; c < chars; c += 4) {
+        words[c] = table16[pairs[c]];
+        words[c + 1] = table16[pairs[c + 1]];
+        words[c + 2] = table16[pairs[c + 2]];
+        words[c + 3] = table16[pairs[c + 3]];
+      }
+      unsigned failed = chars;  // the first character the table does not hold
+      for (unsigned c = 0; c < chars; c += 16) {
+        const auto lanes =
+            static_cast<__mmask16>(chars - c >= 16 ? 0xFFFF : (1u << (chars - c)) - 1);
+        const V index =
+            _mm512_cvtepu16_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + c)));
+        V word = _mm512_load_si512(words + c);
+        // A CR's word is 0 in the table: its line end, without a branch (most spans have one).
+        const __mmask16 cr = _mm512_cmpeq_epi32_mask(
+            _mm512_and_si512(index, _mm512_set1_epi32(0xFF)), _mm512_set1_epi32('\r'));
+        word = _mm512_mask_mov_epi32(word, cr, lineEnd);
+        // The bytes of the lanes that hold characters of the span (the rest are its padding).
+        std::uint64_t keepLanes =
+            chars - c >= 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (4 * (chars - c))) - 1;
+        if (const __mmask16 none = _mm512_mask_testn_epi32_mask(lanes, word, word); none != 0) {
+          const unsigned lane = static_cast<unsigned>(std::countr_zero(none));
+          failed = c + lane;
+          keepLanes = (std::uint64_t{1} << (4 * lane)) - 1;
+        }
+        const __mmask64 keep =
+            _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places) & keepLanes;
+        Store(to, _mm512_maskz_compress_epi8(keep, word));
+        to += std::popcount(static_cast<std::uint64_t>(keep));
+        if (failed != chars) break;
+      }
+      if (failed == chars) {
+        at = p;
+        continue;
+      }
+      // The step at the character the table does not hold; a new span after it.
+      unsigned w = 0;
+      while (before[w + 1] <= failed)
+        ++w;
+      const std::size_t where = span + offsets[w] +
+                                static_cast<std::size_t>(std::countr_zero(_pdep_u64(
+                                    std::uint64_t{1} << (failed - before[w]), starts[w])));
+      const StepEnd end = MultiByteStep(table, src + where, count - where, to, replaced);
+      to = end.out;
+      at = where + end.used;
+      ascii = false;
+    }
+    i = at;
+    out = to;
+    return ascii;
   }
 };
 

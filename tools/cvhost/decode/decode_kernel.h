@@ -49,6 +49,11 @@
 //   kWideUtf16              whether the kernel has, besides:
 //     Utf16Block<kMode>(src, out)  the kWidth units at src as UTF-8 at out (writing up to 64
 //                                  bytes past the end), its end; null when there is a surrogate
+//   kWideMultiByte          whether the kernel has, besides:
+//     MultiByteWindows<kMode>(table, src, i, count, out, replaced)  the multi-byte characters
+//                                  from i on, as MultiByteInput's windows take them, while a
+//                                  window's room is left; true when it stops at ASCII for the
+//                                  blocks, false when the rest is left to the steps
 //   kChecksUtf8             whether the kernel has, besides:
 //     Table(p)                 the 16 bytes at p in every 16-byte lane
 //     Lookup(table, v)         byte i of the result: byte v[i] (0 to 15) of table's lane
@@ -339,6 +344,10 @@ struct MultiByteInput {
   }
   CV_DECODE_TARGET [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count,
                                                      char*& out) const {
+    if constexpr (Ops::kWideMultiByte) {
+      if (Ops::template MultiByteWindows<kMode>(*table, src, i, count, out, *replaced)) return true;
+      return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
+    }
     const Utf8Word* const words = table->words;
     std::size_t at = i;
     char* to = out;
