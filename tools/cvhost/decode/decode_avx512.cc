@@ -13,6 +13,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -217,10 +218,11 @@ struct Avx512Ops {
   CV_DECODE_TARGET static bool MultiByteWindows(const MultiByteUtf8& table, const std::uint8_t* src,
                                                 std::size_t& i, std::size_t count, char*& out,
                                                 unsigned long long& replaced) {
+    // The first byte of each character of the span, and the pairs of those from 80.
+    alignas(64) std::uint8_t firsts[kSpanWindows * 64 + 64];
     alignas(64) std::uint16_t pairs[kSpanWindows * 64 + 32];
     alignas(64) Utf8Word words[kSpanWindows * 64 + 16];
     std::uint64_t starts[kSpanWindows];
-    std::uint32_t offsets[kSpanWindows];     // from the span's start
     std::uint32_t before[kSpanWindows + 1];  // the characters of the span before each window
     const V low1 = Splat(table.leadRanges[0][0]);
     const V width1 = Splat(table.leadRanges[0][1] - table.leadRanges[0][0]);
@@ -243,6 +245,9 @@ struct Avx512Ops {
       std::size_t p = at;
       unsigned windows = 0;
       unsigned chars = 0;
+      unsigned pairCount = 0;
+      // Whether the span's next byte is the second of a pair that began in the window before.
+      std::uint64_t carry = 0;
       while (windows < kSpanWindows && count - p >= kWindowRoom) {
         const V a = Load(src + p);
         const std::uint64_t high = _mm512_movepi8_mask(a);
@@ -253,56 +258,73 @@ struct Avx512Ops {
         const V b = Load(src + p + 1);
         const std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1) |
                                     _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
-        const std::uint64_t s = ~SecondBytes(leads);
+        // Windows are 64 bytes apart, so that the next one's load waits for nothing here; a
+        // pair across two windows starts the next one at its second byte, which then leads
+        // nothing even where it could.
+        const std::uint64_t seconds = SecondBytes(leads & ~carry) | carry;
+        const std::uint64_t s = ~seconds;
+        carry = (s & leads) >> 63;
+        const std::uint64_t h = s & high;
+        Store(firsts + chars, _mm512_maskz_compress_epi8(s, a));
         const V pairs0 = _mm512_permutex2var_epi8(a, pairOrder0, b);
         const V pairs1 = _mm512_permutex2var_epi8(a, pairOrder1, b);
-        const auto s0 = static_cast<__mmask32>(s);
-        const auto s1 = static_cast<__mmask32>(s >> 32);
-        Store(pairs + chars, _mm512_maskz_compress_epi16(s0, pairs0));
-        const unsigned n0 = static_cast<unsigned>(std::popcount(s0));
-        Store(pairs + chars + n0, _mm512_maskz_compress_epi16(s1, pairs1));
+        const auto h0 = static_cast<__mmask32>(h);
+        const auto h1 = static_cast<__mmask32>(h >> 32);
+        Store(pairs + pairCount, _mm512_maskz_compress_epi16(h0, pairs0));
+        const unsigned n0 = static_cast<unsigned>(std::popcount(h0));
+        Store(pairs + pairCount + n0, _mm512_maskz_compress_epi16(h1, pairs1));
+        pairCount += n0 + static_cast<unsigned>(std::popcount(h1));
         starts[windows] = s;
-        offsets[windows] = static_cast<std::uint32_t>(p - span);
         before[windows] = chars;
-        chars += n0 + static_cast<unsigned>(std::popcount(s1));
+        chars += static_cast<unsigned>(std::popcount(s));
         ++windows;
-        // A pair that starts at the last byte ends in the next window.
-        p += 64 + ((s & leads) >> 63);
+        p += 64;
       }
+      // A pair across the span's end: the next span starts after it.
+      p += carry;
       before[windows] = chars;
-      // The words of the span's pairs, four loads at a time, the list padded with NULs.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + chars), _mm256_setzero_si256());
+      // The lists padded, for the whole vectors and the four loads at a time read past them.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + chars), _mm_setzero_si128());
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + pairCount), _mm_setzero_si128());
+      // The words of the span's pairs, four loads at a time.
       const Utf8Word* const table16 = table.words;
-      for (unsigned c = 0; c < chars; c += 4) {
+      for (unsigned c = 0; c < pairCount; c += 4) {
         words[c] = table16[pairs[c]];
         words[c + 1] = table16[pairs[c + 1]];
         words[c + 2] = table16[pairs[c + 2]];
         words[c + 3] = table16[pairs[c + 3]];
       }
       unsigned failed = chars;  // the first character the table does not hold
+      const Utf8Word* pairWords = words;
       for (unsigned c = 0; c < chars; c += 16) {
-        const auto lanes =
-            static_cast<__mmask16>(chars - c >= 16 ? 0xFFFF : (1u << (chars - c)) - 1);
-        const V index =
-            _mm512_cvtepu16_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + c)));
-        V word = _mm512_load_si512(words + c);
-        // A CR's word is 0 in the table: its line end, without a branch (most spans have one).
-        const __mmask16 cr = _mm512_cmpeq_epi32_mask(
-            _mm512_and_si512(index, _mm512_set1_epi32(0xFF)), _mm512_set1_epi32('\r'));
-        word = _mm512_mask_mov_epi32(word, cr, lineEnd);
-        // The bytes of the lanes that hold characters of the span (the rest are its padding).
-        std::uint64_t keepLanes =
-            chars - c >= 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (4 * (chars - c))) - 1;
-        if (const __mmask16 none = _mm512_mask_testn_epi32_mask(lanes, word, word); none != 0) {
+        // The lanes that hold characters of the span (the rest are its padding).
+        const unsigned left = std::min(chars - c, 16u);
+        const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, left));
+        // An ASCII character's word is its byte, a CR's its line end; the others' come from the
+        // pairs' words in turn.
+        const V firstBytes =
+            _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(firsts + c)));
+        const __mmask16 fromPairs =
+            _mm512_mask_test_epi32_mask(lanes, firstBytes, _mm512_set1_epi32(0x80));
+        V word = _mm512_or_si512(firstBytes, _mm512_set1_epi32(0x01000000));
+        if constexpr (kMode != LineEnds::kCr) {
+          word = _mm512_mask_mov_epi32(
+              word, _mm512_cmpeq_epi32_mask(firstBytes, _mm512_set1_epi32('\r')), lineEnd);
+        }
+        word = _mm512_mask_expandloadu_epi32(word, fromPairs, pairWords);
+        pairWords += std::popcount(static_cast<unsigned>(fromPairs));
+        __mmask64 keep = _mm512_mask_cmpgt_epu8_mask(
+            _bzhi_u64(~std::uint64_t{0}, 4 * left), _mm512_shuffle_epi8(word, lengthBytes), places);
+        const __mmask16 none = _mm512_mask_testn_epi32_mask(fromPairs, word, word);
+        if (none != 0) [[unlikely]] {
           const unsigned lane = static_cast<unsigned>(std::countr_zero(none));
           failed = c + lane;
-          keepLanes = (std::uint64_t{1} << (4 * lane)) - 1;
+          keep &= _bzhi_u64(~std::uint64_t{0}, 4 * lane);
         }
-        const __mmask64 keep =
-            _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places) & keepLanes;
         Store(to, _mm512_maskz_compress_epi8(keep, word));
         to += std::popcount(static_cast<std::uint64_t>(keep));
-        if (failed != chars) break;
+        if (none != 0) [[unlikely]]
+          break;
       }
       if (failed == chars) {
         at = p;
@@ -312,7 +334,7 @@ struct Avx512Ops {
       unsigned w = 0;
       while (before[w + 1] <= failed)
         ++w;
-      const std::size_t where = span + offsets[w] +
+      const std::size_t where = span + 64 * w +
                                 static_cast<std::size_t>(std::countr_zero(_pdep_u64(
                                     std::uint64_t{1} << (failed - before[w]), starts[w])));
       const StepEnd end = MultiByteStep(table, src + where, count - where, to, replaced);
