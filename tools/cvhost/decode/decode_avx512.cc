@@ -213,6 +213,8 @@ struct Avx512Ops {
   static constexpr unsigned kSpanWindows = 16;
   // A window reads 65 bytes, and a step in it up to four.
   static constexpr std::size_t kWindowRoom = 128;
+  // A word that is no zero and stands for no bytes.
+  static constexpr Utf8Word kNoBytes = 1;
 
   template <LineEnds kMode>
   CV_DECODE_TARGET static bool MultiByteWindows(const MultiByteUtf8& table, const std::uint8_t* src,
@@ -243,24 +245,27 @@ struct Avx512Ops {
     while (!ascii && count - at >= kWindowRoom) {
       const std::size_t span = at;
       std::size_t p = at;
+      // The span's windows, 64 bytes apart.
+      const std::size_t last = std::min(span + 64 * kSpanWindows, count - kWindowRoom + 1);
       unsigned windows = 0;
       unsigned chars = 0;
       unsigned pairCount = 0;
       // Whether the span's next byte is the second of a pair that began in the window before.
       std::uint64_t carry = 0;
-      while (windows < kSpanWindows && count - p >= kWindowRoom) {
+      for (; p < last; p += 64) {
         const V a = Load(src + p);
         const std::uint64_t high = _mm512_movepi8_mask(a);
-        if ((high & 0xFFFF) == 0 && p != first) {
-          ascii = true;
-          break;
+        if ((high & 0xFFFF) == 0) [[unlikely]] {
+          if (p != first) {
+            ascii = true;
+            break;
+          }
         }
         const V b = Load(src + p + 1);
         const std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1) |
                                     _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
-        // Windows are 64 bytes apart, so that the next one's load waits for nothing here; a
-        // pair across two windows starts the next one at its second byte, which then leads
-        // nothing even where it could.
+        // The next window's load waits for nothing here; a pair across two windows starts the
+        // next one at its second byte, which then leads nothing even where it could.
         const std::uint64_t seconds = SecondBytes(leads & ~carry) | carry;
         const std::uint64_t s = ~seconds;
         carry = (s & leads) >> 63;
@@ -278,15 +283,12 @@ struct Avx512Ops {
         before[windows] = chars;
         chars += static_cast<unsigned>(std::popcount(s));
         ++windows;
-        p += 64;
       }
       // A pair across the span's end: the next span starts after it.
       p += carry;
       before[windows] = chars;
-      // The lists padded, for the whole vectors and the four loads at a time read past them.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + chars), _mm_setzero_si128());
+      // The words of the span's pairs, four loads at a time (the list padded for the last).
       _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + pairCount), _mm_setzero_si128());
-      // The words of the span's pairs, four loads at a time.
       const Utf8Word* const table16 = table.words;
       for (unsigned c = 0; c < pairCount; c += 4) {
         words[c] = table16[pairs[c]];
@@ -294,18 +296,18 @@ struct Avx512Ops {
         words[c + 2] = table16[pairs[c + 2]];
         words[c + 3] = table16[pairs[c + 3]];
       }
+      // The lists padded to a whole vector of characters that write nothing: lanes that take a
+      // word from the pairs', a word of no bytes.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + chars), _mm_set1_epi8(-0x80));
+      _mm512_storeu_si512(words + pairCount, _mm512_set1_epi32(kNoBytes));
       unsigned failed = chars;  // the first character the table does not hold
       const Utf8Word* pairWords = words;
       for (unsigned c = 0; c < chars; c += 16) {
-        // The lanes that hold characters of the span (the rest are its padding).
-        const unsigned left = std::min(chars - c, 16u);
-        const auto lanes = static_cast<__mmask16>(_bzhi_u32(0xFFFF, left));
         // An ASCII character's word is its byte, a CR's its line end; the others' come from the
         // pairs' words in turn.
         const V firstBytes =
             _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(firsts + c)));
-        const __mmask16 fromPairs =
-            _mm512_mask_test_epi32_mask(lanes, firstBytes, _mm512_set1_epi32(0x80));
+        const __mmask16 fromPairs = _mm512_test_epi32_mask(firstBytes, _mm512_set1_epi32(0x80));
         V word = _mm512_or_si512(firstBytes, _mm512_set1_epi32(0x01000000));
         if constexpr (kMode != LineEnds::kCr) {
           word = _mm512_mask_mov_epi32(
@@ -313,8 +315,7 @@ struct Avx512Ops {
         }
         word = _mm512_mask_expandloadu_epi32(word, fromPairs, pairWords);
         pairWords += std::popcount(static_cast<unsigned>(fromPairs));
-        __mmask64 keep = _mm512_mask_cmpgt_epu8_mask(
-            _bzhi_u64(~std::uint64_t{0}, 4 * left), _mm512_shuffle_epi8(word, lengthBytes), places);
+        __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places);
         const __mmask16 none = _mm512_mask_testn_epi32_mask(fromPairs, word, word);
         if (none != 0) [[unlikely]] {
           const unsigned lane = static_cast<unsigned>(std::countr_zero(none));
