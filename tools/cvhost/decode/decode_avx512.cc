@@ -211,8 +211,9 @@ struct Avx512Ops {
   // after it. A window whose first 16 bytes are ASCII ends the span for the blocks.
   static constexpr bool kWideMultiByte = true;
   static constexpr unsigned kSpanWindows = 16;
-  // A window reads 65 bytes, and a step in it up to four.
-  static constexpr std::size_t kWindowRoom = 128;
+  // A window reads 65 bytes, and a step in it up to four. With more than two blocks left, the
+  // blocks stop at no ASCII byte, so that ASCII ends no span for them in vain.
+  static constexpr std::size_t kWindowRoom = 2 * kWidth + 1;
   // A word that is no zero and stands for no bytes.
   static constexpr Utf8Word kNoBytes = 1;
 
@@ -238,7 +239,6 @@ struct Avx512Ops {
     const V lineEnd = _mm512_set1_epi32(kMode == LineEnds::kCrLf ? 0x02000A0D
                                         : kMode == LineEnds::kLf ? 0x0100000A
                                                                  : 0x0100000D);
-    const std::size_t first = i;
     std::size_t at = i;
     char* to = out;
     bool ascii = false;
@@ -256,10 +256,8 @@ struct Avx512Ops {
         const V a = Load(src + p);
         const std::uint64_t high = _mm512_movepi8_mask(a);
         if ((high & 0xFFFF) == 0) [[unlikely]] {
-          if (p != first) {
-            ascii = true;
-            break;
-          }
+          ascii = true;
+          break;
         }
         const V b = Load(src + p + 1);
         const std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1) |
@@ -313,7 +311,8 @@ struct Avx512Ops {
           word = _mm512_mask_mov_epi32(
               word, _mm512_cmpeq_epi32_mask(firstBytes, _mm512_set1_epi32('\r')), lineEnd);
         }
-        word = _mm512_mask_expandloadu_epi32(word, fromPairs, pairWords);
+        // (A load and an expand in registers: faster than the expand from memory.)
+        word = _mm512_mask_expand_epi32(word, fromPairs, Load(pairWords));
         pairWords += std::popcount(static_cast<unsigned>(fromPairs));
         __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places);
         const __mmask16 none = _mm512_mask_testn_epi32_mask(fromPairs, word, word);
