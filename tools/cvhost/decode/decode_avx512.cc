@@ -264,7 +264,7 @@ struct Avx512Ops {
                                     _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
         // The next window's load waits for nothing here; a pair across two windows starts the
         // next one at its second byte, which then leads nothing even where it could.
-        const std::uint64_t seconds = SecondBytes(leads & ~carry) | carry;
+        const std::uint64_t seconds = SecondBytes(leads, carry);
         const std::uint64_t s = ~seconds;
         carry = (s & leads) >> 63;
         const std::uint64_t h = s & high;

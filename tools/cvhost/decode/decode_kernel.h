@@ -310,15 +310,18 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8
   }
 }
 
-// The second bytes among 64 whose first is a start, `leads` marking the lead bytes.
-[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads) {
-  constexpr std::uint64_t kEven = 0x5555555555555555;
-  const std::uint64_t runStarts = leads & ~(leads << 1);
-  // Adding a run's first bit carries through the run and sets the bit after it: the run's
-  // bits and that bit, by the parity of where the run starts.
-  const std::uint64_t evenRuns = leads ^ (leads + (runStarts & kEven));
-  const std::uint64_t oddRuns = leads ^ (leads + (runStarts & ~kEven));
-  return (evenRuns & ~kEven) | (oddRuns & kEven);
+// The second bytes among 64 whose first is a start, `leads` marking the lead bytes; with
+// `carry` (1), the first is the second byte of a pair from before, and leads nothing. In a run
+// of leads that follows a start the second bytes are every other byte from the run's second,
+// and the byte after a run of odd length: subtracting the run from its copy one up, with every
+// odd bit set, leaves exactly those bits flipped against the odd bits (the borrow runs through
+// the run from its first byte), and the leads themselves flip back.
+[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads,
+                                                        std::uint64_t carry = 0) {
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAA;
+  const std::uint64_t starting = leads & ~carry;
+  const std::uint64_t code = (((starting << 1) | kOdd) - starting) ^ kOdd;
+  return code ^ (leads | carry);
 }
 
 template <typename Ops, LineEnds kMode>
