@@ -221,6 +221,18 @@ struct Avx512Ops {
   CV_DECODE_TARGET static bool MultiByteWindows(const MultiByteUtf8& table, const std::uint8_t* src,
                                                 std::size_t& i, std::size_t count, char*& out,
                                                 unsigned long long& replaced) {
+    // Most sets' lead bytes are one range.
+    if (table.leadRanges[0][0] == table.leadRanges[1][0] &&
+        table.leadRanges[0][1] == table.leadRanges[1][1]) {
+      return Spans<kMode, false>(table, src, i, count, out, replaced);
+    }
+    return Spans<kMode, true>(table, src, i, count, out, replaced);
+  }
+
+  template <LineEnds kMode, bool kTwoRanges>
+  CV_DECODE_TARGET static bool Spans(const MultiByteUtf8& table, const std::uint8_t* src,
+                                     std::size_t& i, std::size_t count, char*& out,
+                                     unsigned long long& replaced) {
     // The first byte of each character of the span, and the pairs of those from 80.
     alignas(64) std::uint8_t firsts[kSpanWindows * 64 + 64];
     alignas(64) std::uint16_t pairs[kSpanWindows * 64 + 32];
@@ -260,8 +272,8 @@ struct Avx512Ops {
           break;
         }
         const V b = Load(src + p + 1);
-        const std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1) |
-                                    _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
+        std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1);
+        if constexpr (kTwoRanges) leads |= _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
         // The next window's load waits for nothing here; a pair across two windows starts the
         // next one at its second byte, which then leads nothing even where it could.
         const std::uint64_t seconds = SecondBytes(leads, carry);
