@@ -248,9 +248,7 @@ struct Avx512Ops {
     // Each word's length in each of its bytes, and each byte's place in its word.
     const V lengthBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
     const V places = _mm512_set1_epi32(0x03020100);
-    const V lineEnd = _mm512_set1_epi32(kMode == LineEnds::kCrLf ? 0x02000A0D
-                                        : kMode == LineEnds::kLf ? 0x0100000A
-                                                                 : 0x0100000D);
+    const V lineEnd = _mm512_set1_epi32(0x02000A0D);  // CR LF
     std::size_t at = i;
     char* to = out;
     bool ascii = false;
@@ -280,7 +278,12 @@ struct Avx512Ops {
         const std::uint64_t s = ~seconds;
         carry = (s & leads) >> 63;
         const std::uint64_t h = s & high;
-        Store(firsts + chars, _mm512_maskz_compress_epi8(s, a));
+        // With LF line ends a CR is its line end already here, once for every window.
+        V kept = a;
+        if constexpr (kMode == LineEnds::kLf) {
+          kept = _mm512_mask_mov_epi8(a, _mm512_cmpeq_epi8_mask(a, Splat('\r')), Splat('\n'));
+        }
+        Store(firsts + chars, _mm512_maskz_compress_epi8(s, kept));
         const V pairs0 = _mm512_permutex2var_epi8(a, pairOrder0, b);
         const V pairs1 = _mm512_permutex2var_epi8(a, pairOrder1, b);
         const auto h0 = static_cast<__mmask32>(h);
@@ -319,7 +322,7 @@ struct Avx512Ops {
             _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(firsts + c)));
         const __mmask16 fromPairs = _mm512_test_epi32_mask(firstBytes, _mm512_set1_epi32(0x80));
         V word = _mm512_or_si512(firstBytes, _mm512_set1_epi32(0x01000000));
-        if constexpr (kMode != LineEnds::kCr) {
+        if constexpr (kMode == LineEnds::kCrLf) {
           word = _mm512_mask_mov_epi32(
               word, _mm512_cmpeq_epi32_mask(firstBytes, _mm512_set1_epi32('\r')), lineEnd);
         }
