@@ -282,10 +282,10 @@ struct TableInput {
 // byte after it, whatever that is, so within a run of leads that follows a start the starts
 // are every other byte, and the byte after a run of odd length is the run's last second byte.
 // Each start's word then comes from the table of pairs, ASCII and pairs alike, with no branch
-// on which it is. A start whose word the table does not hold (a CR, a byte alone from 80, a
-// pair that stands for nothing or for a sequence, a byte that cannot follow its lead, four
-// bytes) ends the window there for the steps; so does ASCII at a window's start, which goes
-// back to the blocks.
+// on which it is (a CR's word is its line end). A start whose word the table does not hold (a
+// byte alone from 80, a pair that stands for nothing or for a sequence, a byte that cannot
+// follow its lead, four bytes) ends the window there for the steps; ASCII at a window's start
+// ends the windows for the blocks.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8_t* p,
                                                                 const MultiByteUtf8& table,
@@ -324,6 +324,10 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8
   return code ^ (leads | carry);
 }
 
+// What a multi-byte window reads (65 bytes) and a step at its last start (four), with more than
+// two of the widest blocks, so that the blocks take some of any ASCII that ends the windows.
+inline constexpr std::size_t kMultiByteWindowRoom = 129;
+
 template <typename Ops, LineEnds kMode>
 struct MultiByteInput {
   using V = typename Ops::V;
@@ -354,14 +358,15 @@ struct MultiByteInput {
     const Utf8Word* const words = table->words;
     std::size_t at = i;
     char* to = out;
-    while (count - at >= 64) {
+    // Windows 64 bytes apart, so that where the next starts waits for nothing in this one; a
+    // pair that the end of a window cuts is carried into the next (SecondBytes).
+    std::uint64_t carry = 0;
+    while (count - at >= kMultiByteWindowRoom) {
       std::uint64_t high, leads;
       WindowMasks<Ops>(src + at, *table, high, leads);
       if ((high & 0xFFFF) == 0 && at != i) break;  // ASCII: the blocks take it
-      const std::uint64_t seconds = SecondBytes(leads);
-      // The last byte is left to the next window when it starts a character.
-      std::uint64_t starts = ~seconds & ~(std::uint64_t{1} << 63);
-      const std::size_t next = at + 63 + (seconds >> 63);
+      std::uint64_t starts = ~SecondBytes(leads, carry);
+      carry = (starts & leads) >> 63;
       const std::uint8_t* const window = src + at;
       bool stopped = false;
       while (starts != 0) {
@@ -372,30 +377,24 @@ struct MultiByteInput {
         if constexpr (std::endian::native == std::endian::big) {
           pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
         }
+        // A CR's word is its line end.
         const Utf8Word word = words[pair];
         if (word == 0) [[unlikely]] {
-          if (window[p] == '\r') {
-            to = PutLineEnd<kMode>(to);
-            continue;
-          }
-          const StepEnd end = MultiByteStep(*table, src + at + p, count - at - p, to, *replaced);
+          const StepEnd end = MultiByteStep(*table, window + p, count - at - p, to, *replaced);
           to = end.out;
-          at += p + end.used;  // a character cut by the end stays for the steps below
+          at += p + end.used;
+          carry = 0;
           stopped = true;
           break;
         }
         StoreWord(to, word);
         to += word >> 24;
       }
-      if (!stopped) at = next;
+      if (!stopped) at += 64;
     }
-    if (count - at >= 64) {
-      i = at;
-      out = to;
-      return true;
-    }
-    i = at;
+    i = at + carry;
     out = to;
+    if (count - i >= kMultiByteWindowRoom) return true;
     return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
   }
 };

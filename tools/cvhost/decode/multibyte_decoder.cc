@@ -4,6 +4,7 @@
 // that one call's end cuts kept for the next. Offered first for every multi-byte code page, on
 // every system, before the system's converters.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -28,15 +29,25 @@ namespace {
 
 using decode::Utf8Word;
 
-// The UTF-8 of `cp` (below U+10000) as a word.
-Utf8Word WordOf(std::uint32_t cp, Utf8Word flags = 0) {
-  char bytes[4] = {};
-  const unsigned length =
-      static_cast<unsigned>(decode::PutCodePoint<LineEnds::kLf>(cp, bytes) - bytes);
+// Up to three bytes as a word.
+Utf8Word WordOf(const char* bytes, unsigned length, Utf8Word flags = 0) {
   Utf8Word word = flags | static_cast<Utf8Word>(length) << 24;
   for (unsigned k = 0; k < length; ++k)
     word |= static_cast<Utf8Word>(static_cast<std::uint8_t>(bytes[k])) << (8 * k);
   return word;
+}
+
+// The UTF-8 of `cp` (below U+10000) as a word.
+Utf8Word WordOf(std::uint32_t cp, Utf8Word flags = 0) {
+  char bytes[4] = {};
+  return WordOf(
+      bytes, static_cast<unsigned>(decode::PutCodePoint<LineEnds::kLf>(cp, bytes) - bytes), flags);
+}
+
+// A CR's word: its line end in `mode`.
+Utf8Word LineEndWord(LineEnds mode) {
+  char bytes[4] = {};
+  return WordOf(bytes, static_cast<unsigned>(decode::PutCodePoint('\r', mode, bytes) - bytes));
 }
 
 // A table as the loops read it, with the storage behind its pointers.
@@ -67,7 +78,7 @@ bool LeadRanges(const decode::MultiByteUtf8& loops, std::uint8_t (&ranges)[2][2]
   return true;
 }
 
-std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
+std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table, LineEnds mode) {
   auto prepared = std::make_unique<PreparedTable>();
   decode::MultiByteUtf8& loops = prepared->loops;
   loops.leads.fill(false);
@@ -86,9 +97,9 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   loops.longest = 3;
   prepared->words.assign(0x10000, 0);
   for (unsigned first = 0; first < 0x80; ++first) {
-    if (first == '\r') continue;
+    const Utf8Word word = first == '\r' ? LineEndWord(mode) : WordOf(first);
     for (unsigned second = 0; second < 0x100; ++second)
-      prepared->words[first | second << 8] = WordOf(first);
+      prepared->words[first | second << 8] = word;
   }
   for (unsigned lead = 0x80; lead < 0x100; ++lead) {
     if (!loops.leads[lead]) continue;
@@ -121,18 +132,23 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   return prepared;
 }
 
-// Each table's prepared form, made on first use and kept.
-const decode::MultiByteUtf8& Prepared(const MultiByteTable& table) {
-  static std::vector<std::unique_ptr<PreparedTable>> prepared(MultiByteTables().size());
+// Each table's prepared form for each line-end mode, made on first use and kept.
+const decode::MultiByteUtf8& Prepared(const MultiByteTable& table, LineEnds mode) {
+  static std::vector<std::array<std::unique_ptr<PreparedTable>, 3>> prepared(
+      MultiByteTables().size());
   std::unique_ptr<PreparedTable>& slot =
-      prepared[static_cast<std::size_t>(&table - MultiByteTables().data())];
-  if (!slot) slot = Prepare(table);
+      prepared[static_cast<std::size_t>(&table - MultiByteTables().data())]
+              [static_cast<std::size_t>(mode)];
+  if (!slot) slot = Prepare(table, mode);
   return slot->loops;
 }
 
 class MultiByteDecoder : public TextDecoder {
  public:
-  explicit MultiByteDecoder(const decode::MultiByteUtf8& table) : table_(table) {}
+  explicit MultiByteDecoder(const MultiByteTable& table)
+      : table_(table), loops_(&Prepared(table, LineEnds::kLf)) {
+    // Made now, so that a table whose lead bytes the loops cannot take fails here.
+  }
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     if (carryCount_ > 0) {
@@ -179,15 +195,21 @@ class MultiByteDecoder : public TextDecoder {
   // Decodes what `size` bytes hold up to a character that their end cuts; returns the bytes
   // taken.
   std::size_t Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
-    const decode::Kernels& kernels = decode::KernelsInUse(out.lineEnds());
-    char* start = out.Reserve(table_.longest * size + decode::kSlack);
+    if (out.lineEnds() != mode_) {
+      mode_ = out.lineEnds();
+      loops_ = &Prepared(table_, mode_);
+    }
+    const decode::Kernels& kernels = decode::KernelsInUse(mode_);
+    char* start = out.Reserve(loops_->longest * size + decode::kSlack);
     std::size_t used = 0;
-    char* end = kernels.multiByte(table_, data, size, start, used, replaced_);
+    char* end = kernels.multiByte(*loops_, data, size, start, used, replaced_);
     out.Commit(static_cast<std::size_t>(end - start));
     return used;
   }
 
-  const decode::MultiByteUtf8& table_;
+  const MultiByteTable& table_;
+  LineEnds mode_ = LineEnds::kLf;
+  const decode::MultiByteUtf8* loops_;  // the table prepared for mode_
   std::uint8_t carry_[3] = {};
   std::size_t carryCount_ = 0;
   unsigned long long replaced_ = 0;
@@ -202,7 +224,7 @@ std::string TableName(const plaintext::TextConversion& conversion) {
 std::unique_ptr<TextDecoder> MakeStream(const plaintext::TextConversion& conversion) {
   const MultiByteTable* table = FindMultiByteTable(conversion.multiByteTable);
   if (table == nullptr) return nullptr;
-  return std::make_unique<MultiByteDecoder>(Prepared(*table));
+  return std::make_unique<MultiByteDecoder>(*table);
 }
 
 bool NoTable(const plaintext::TextConversion&, ByteEntries&) {
