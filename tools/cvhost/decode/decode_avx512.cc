@@ -1,7 +1,8 @@
 // The decoders' AVX-512 kernels: the block kernel of decode_kernel.h on 512-bit registers, 64
 // bytes or units a block, with UTF-8 checked in registers, and UTF-16 and code-page bytes
 // converted sixteen at a time, each one's UTF-8 made in a 32-bit lane (from the table by byte
-// permutes, VBMI) and the bytes that count packed together by a byte compress (VBMI2).
+// permutes, VBMI) and the bytes that count packed together by a byte compress (VBMI2); the
+// multi-byte sets' windows a span at a time, their starts and pairs packed by compresses.
 #include "tools/cvhost/decode/decode_paths.h"
 
 #if defined(__x86_64__)
@@ -203,17 +204,19 @@ struct Avx512Ops {
     return Pack(_mm512_mask_blend_epi32(isThree, d, three), out);
   }
 
-  // Multi-byte windows in spans of up to kSpanWindows. First each window's character starts
-  // (as MultiByteInput finds them) and the byte pair at each start, packed by a 16-bit compress
-  // into one list for the span; then the words of sixteen pairs at a time by a gather, and
-  // their UTF-8 packed together by a byte compress. A CR's word is its line end; a pair whose
-  // word the table does not hold ends the span there for the step, and the next span starts
-  // after it. A window whose first 16 bytes are ASCII ends the span for the blocks.
+  // Multi-byte windows (MultiByteInput's, 64 bytes apart with a pair across two carried), in
+  // spans of up to kSpanWindows, each span in three passes. The first finds each window's
+  // character starts and keeps the first byte of each character and the byte pair at each
+  // start from 80, each list packed by compresses (VBMI2) from the window and the window one
+  // byte on (paired by a byte permute, VBMI). The second loads the pairs' words from the table,
+  // four scalar loads at a time (faster here than a gather). The third makes sixteen
+  // characters' words at a time, ASCII in registers and the others expanded from the pairs'
+  // words in turn, and packs their UTF-8 together by a byte compress. A character whose word
+  // the table does not hold ends the span there for the step, and the next span starts after
+  // it; a window whose first 16 bytes are ASCII ends the windows for the blocks.
   static constexpr bool kWideMultiByte = true;
   static constexpr unsigned kSpanWindows = 16;
-  // A window reads 65 bytes, and a step in it up to four. With more than two blocks left, the
-  // blocks stop at no ASCII byte, so that ASCII ends no span for them in vain.
-  static constexpr std::size_t kWindowRoom = 2 * kWidth + 1;
+  static constexpr std::size_t kWindowRoom = kMultiByteWindowRoom;
   // A word that is no zero and stands for no bytes.
   static constexpr Utf8Word kNoBytes = 1;
 
