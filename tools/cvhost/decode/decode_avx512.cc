@@ -329,8 +329,7 @@ struct Avx512Ops {
           word = _mm512_mask_mov_epi32(
               word, _mm512_cmpeq_epi32_mask(firstBytes, _mm512_set1_epi32('\r')), lineEnd);
         }
-        // (A load and an expand in registers: faster than the expand from memory.)
-        word = _mm512_mask_expand_epi32(word, fromPairs, Load(pairWords));
+        word = _mm512_mask_expandloadu_epi32(word, fromPairs, pairWords);
         pairWords += std::popcount(static_cast<unsigned>(fromPairs));
         __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places);
         const __mmask16 none = _mm512_mask_testn_epi32_mask(fromPairs, word, word);
