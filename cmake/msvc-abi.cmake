@@ -6,6 +6,8 @@ cv_msvc_image(plaintext)
 # The linker map of the module, which the image test reads the vtables from.
 target_link_options(plaintext PRIVATE -Wl,/map:${CMAKE_BINARY_DIR}/plaintext.map)
 
+# The tables and the charset detection, as cvhost has them, then the trace subset of cvhost.
+include(${CV_SOURCE_ROOT}/tools/cvhost_data.cmake)
 add_subdirectory(tools/cvhost_trace)
 
 enable_testing()

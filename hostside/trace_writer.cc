@@ -85,9 +85,11 @@ void TraceWriter::Line() {
   line_.clear();
 }
 
-void TraceWriter::CanRead(bool result) {
+void TraceWriter::CanRead(bool result, const std::string& charset) {
   line_ = "{\"event\":\"canRead\",\"version\":" + std::to_string(kTraceVersion) +
-          ",\"result\":" + (result ? "true" : "false") + "}";
+          ",\"result\":" + (result ? "true" : "false");
+  if (!charset.empty()) line_ += ",\"charset\":" + charset;
+  line_ += "}";
   Line();
 }
 

@@ -22,7 +22,9 @@ class TraceWriter {
   using LineSink = std::function<void(const std::string& line)>;
   explicit TraceWriter(LineSink sink) : sink_(std::move(sink)) {}
 
-  void CanRead(bool result);
+  // `charset`: a JSON object saying which character set the host chose for the text (cvhost's
+  // default, auto), written as the line's "charset"; empty for none.
+  void CanRead(bool result, const std::string& charset = std::string());
   // `publication` may be null.
   void Publication(Element* publication);
   void Chunk(cvstandin::ChunkCall call);

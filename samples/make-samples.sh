@@ -26,6 +26,11 @@ printf '%s' "$text" > utf8.txt
 printf 'Caf\351 cr\350me, na\357ve fa\347ade.\r\nPrice: 10 \200.\r\n' > ansi.txt
 # Shift-JIS: two lines of Japanese with a full-width space (81 40) between words.
 printf '日本語の　テキスト\r\n二行目です。\r\n' | iconv -f UTF-8 -t SHIFT_JIS > shift-jis.txt
+# Russian in KOI8-R and Greek in Windows code page 1253, which the default detects.
+printf 'Это пример текста.\r\nЧитатель превращает каждый конец строки в возврат.\r\n' |
+  iconv -f UTF-8 -t KOI8-R > koi8-r.txt
+printf 'Αυτό είναι ένα δείγμα κειμένου.\r\nΚάθε τέλος γραμμής γίνεται επιστροφή.\r\n' |
+  iconv -f UTF-8 -t CP1253 > greek-1253.txt
 # CR LF line ends, with an empty line between two paragraphs.
 printf 'First line.\r\nSecond line.\r\n\r\nNew paragraph.\r\n' > crlf.txt
 # Classic CR line ends.

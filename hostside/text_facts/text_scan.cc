@@ -166,9 +166,15 @@ void TextScan::Utf8Add(const std::uint8_t* data, std::size_t size) {
       // The blocks take up where the bytes before were well-formed (a run of blocks), or after
       // bytes one by one once these have closed every sequence and the last three bytes are
       // ASCII: the blocks judge a byte by the three before it as read, which an ill-formed
-      // piece or a dropped control before may make look well-formed.
-      const bool clean = needs_ == 0 && (tail_[sizeof tail_ - 1] | tail_[sizeof tail_ - 2] |
-                                         tail_[sizeof tail_ - 3]) < 0x80;
+      // piece or a dropped control before may make look well-formed. A verdict has met no
+      // ill-formed piece yet, so there the last three bytes need only hold no dropped control
+      // (text without ASCII, as in most Cyrillic or Chinese words, then goes on in blocks after
+      // the bytes that the end of an Add left to the one-by-one steps).
+      const std::uint8_t* last = tail_ + sizeof tail_ - 3;
+      const bool clean = needs_ == 0 && (goal_ == ScanGoal::kVerdict
+                                             ? !IsDroppedUnit(last[0]) && !IsDroppedUnit(last[1]) &&
+                                                   !IsDroppedUnit(last[2])
+                                             : (last[0] | last[1] | last[2]) < 0x80);
       std::size_t taken = 0;
       if (fromTail_ || clean) {
         ScanTally tally;

@@ -26,6 +26,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 std::string FakeModule(const std::string& name) {
   return std::string(CV_FAKE_MODULE_DIR) + "/" + name + ".cvrd";
@@ -287,6 +288,145 @@ std::string SummaryOption(const std::string& summaryJson, unsigned id) {
   return std::string();
 }
 
+// The default (auto) reads each file in the set it detects, the text as with that set named,
+// and says on standard error only what is not obvious; the summary says how it chose, the
+// trace's first line what it chose where it chose a set, and `check` names the set.
+TEST(CvhostCharsets, TheDefaultReadsEachFileInTheSetItDetects) {
+  TemporaryDirectory directory;
+  auto write = [&directory](const char* name, const std::string& bytes) {
+    WriteFile(directory.File(name), bytes);
+    return directory.File(name);
+  };
+  // "Не удалось открыть файл для чтения." in KOI8-R.
+  const std::string koi8 =
+      write("koi8.txt",
+            "\xee\xc5 \xd5\xc4\xc1\xcc\xcf\xd3\xd8 \xcf\xd4\xcb\xd2\xd9\xd4\xd8 "
+            "\xc6\xc1\xca\xcc \xc4\xcc\xd1 \xde\xd4\xc5\xce\xc9\xd1.\n");
+  // "لا يمكن فتح الملف" in ISO 8859-6, whose runs say code page 54 as Unicode's do.
+  const std::string asmo =
+      write("asmo.txt", "\xe4\xc7 \xea\xe5\xe3\xe6 \xe1\xca\xcd \xc7\xe4\xe5\xe4\xe1\n");
+  // "ファイルを開けません。" in EUC-JP, which the catalogue lacks, and in Shift-JIS.
+  const std::string eucJp = write("euc-jp.txt",
+                                  "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\xa4\xf2\xb3\xab\xa4\xb1\xa4\xde"
+                                  "\xa4\xbb\xa4\xf3\xa1\xa3\n");
+  const std::string shiftJis = write("shift-jis.txt",
+                                     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf"
+                                     "\x82\xdc\x82\xb9\x82\xf1\x81\x42\n");
+  // "Το αρχείο δεν βρέθηκε." in code page 1253.
+  const std::string greek =
+      write("greek.txt",
+            "\xd4\xef \xe1\xf1\xf7\xe5\xdf\xef \xe4\xe5\xed \xe2\xf1\xdd\xe8\xe7\xea\xe5.\n");
+  const std::string ascii = write("ascii.txt", "plain words\r\n");
+  std::string longUtf8;
+  while (longUtf8.size() < 100000)
+    longUtf8 += "caf\xc3\xa9 cr\xc3\xa8me\r\n";
+  // UTF-8 with one byte amiss far in: read as UTF-8, which garbles nothing but that byte.
+  const std::string lateByte = write("late-byte.txt", longUtf8 + "\xff\r\n");
+  struct Case {
+    std::string file;
+    const char* set;        // the text of preference 1000
+    const char* detection;  // how the summary says it was chosen
+    const char* said;       // what standard error says, or nothing
+    bool chosen;            // cvhost set the character set: the trace says so
+  };
+  const std::vector<Case> cases = {
+      {SamplePath("utf8.txt"), "Unicode UTF8", "Unicode UTF8 (well-formed UTF-8)", "", true},
+      {SamplePath("ansi.txt"), "ANSI", "ANSI (detected, ", "read as ANSI (detected, ", true},
+      {koi8, "Koi8 Russian", "Koi8 Russian (detected, ", "read as Koi8 Russian (detected, ", true},
+      {asmo, "csASMOArabic", "csASMOArabic (detected, ", "read as csASMOArabic (detected, ", true},
+      {shiftJis, "ShiftJis", "ShiftJis (detected, ", "read as ShiftJis (detected, ", true},
+      {greek, "Windows Greek", "Windows Greek (detected, ", "read as Windows Greek", true},
+      {lateByte, "Unicode UTF8", "Unicode UTF8 (detected, ",
+       "read as Unicode UTF8 (detected, 1.00): it has no byte-order mark and is not well-formed "
+       "UTF-8 (an ill-formed sequence at byte 100002)",
+       true},
+      {eucJp, "ANSI", "ANSI (looks like EUC-JP, which the reader cannot import)",
+       "looks like EUC-JP, which the reader cannot import; read as ANSI", false},
+      {ascii, "ANSI", "ASCII (only ASCII)", "", false},
+      {SamplePath("utf8-bom.txt"), "ANSI", "Unicode UTF8 (byte-order mark)", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunResult automatic = RunCvhost({"import", c.file});
+    EXPECT_EQ(automatic.exitStatus, 0) << automatic.err;
+    if (*c.said == '\0') {
+      EXPECT_EQ(automatic.err, "");
+    } else {
+      EXPECT_THAT(automatic.err, HasSubstr(c.said));
+      EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+    }
+    EXPECT_EQ(RunCvhost({"import", c.file, "--charset", "auto"}).out, automatic.out);
+    RunResult summary = RunCvhost({"import", c.file, "--format", "summary", "--json"});
+    ASSERT_EQ(summary.exitStatus, 0) << summary.err;
+    EXPECT_EQ(SummaryOption(summary.out, 1000), c.set);
+    const nlohmann::json parsed = nlohmann::json::parse(summary.out);
+    EXPECT_THAT(parsed["charset"]["detection"].get<std::string>(), HasSubstr(c.detection));
+    EXPECT_THAT(RunCvhost({"import", c.file, "--format", "summary"}).out,
+                HasSubstr("\ncharset:          " + std::string(c.detection)));
+    // The text is the same as with that set named.
+    if (c.chosen) {
+      EXPECT_EQ(automatic.out, RunCvhost({"import", c.file, "--charset", c.set}).out);
+    }
+    const std::vector<nlohmann::json> trace =
+        ParseJsonLines(RunCvhost({"import", c.file, "--format", "trace"}).out);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0].contains("charset"), c.chosen);
+    if (c.chosen) {
+      EXPECT_EQ(trace[0]["charset"]["name"], c.set);
+    }
+  }
+  // The text the detected set decodes is the text.
+  EXPECT_EQ(
+      RunCvhost({"import", koi8}).out,
+      "\xd0\x9d\xd0\xb5 \xd1\x83\xd0\xb4\xd0\xb0\xd0\xbb\xd0\xbe\xd1\x81\xd1\x8c "
+      "\xd0\xbe\xd1\x82\xd0\xba\xd1\x80\xd1\x8b\xd1\x82\xd1\x8c \xd1\x84\xd0\xb0\xd0\xb9"
+      "\xd0\xbb \xd0\xb4\xd0\xbb\xd1\x8f \xd1\x87\xd1\x82\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f.\n");
+  EXPECT_THAT(RunCvhost({"import", asmo}).out, StartsWith("\xd9\x84\xd8\xa7 "));
+  // A set named is read as named, with no detection in the summary or the trace.
+  const RunResult named = RunCvhost({"import", koi8, "--charset", "ANSI", "--format", "summary"});
+  EXPECT_THAT(named.out, Not(HasSubstr("\ncharset:")));
+  EXPECT_FALSE(
+      ParseJsonLines(RunCvhost({"import", koi8, "--charset", "koi8-r", "--format", "trace"}).out)[0]
+          .contains("charset"));
+
+  // UTF-16 without a mark, which recognition refuses: --force reads it in the byte order its
+  // zero bytes show, unless --platform says the other.
+  const std::string utf16 = write("utf16le.txt", std::string("\x3f\x04\x40\x04\r\0\n\0", 8));
+  const RunResult forced = RunCvhost({"import", utf16, "--force"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(forced.out, "\xd0\xbf\xd1\x80\n");
+  EXPECT_THAT(forced.err,
+              HasSubstr("read as Unicode UTF16 little-endian (detected by its zero bytes)"));
+  const RunResult contradicted = RunCvhost({"import", utf16, "--force", "--platform", "Macintosh"});
+  EXPECT_EQ(contradicted.exitStatus, 0) << contradicted.err;
+  EXPECT_THAT(contradicted.err, HasSubstr("which --platform Macintosh does not read"));
+  EXPECT_EQ(RunCvhost({"import", utf16, "--force", "--platform", "MACTEL"}).out,
+            "\xd0\xbf\xd1\x80\n");
+}
+
+TEST(CvhostCheck, NamesTheCharacterSetAlsoInJson) {
+  TemporaryDirectory directory;
+  const std::string greek = directory.File("greek.txt");
+  // "Το αρχείο δεν βρέθηκε." in code page 1253.
+  WriteFile(greek,
+            "\xd4\xef \xe1\xf1\xf7\xe5\xdf\xef \xe4\xe5\xed \xe2\xf1\xdd\xe8\xe7\xea\xe5.\n");
+  RunResult line = RunCvhost({"check", greek, SamplePath("utf8.txt")});
+  EXPECT_EQ(line.exitStatus, 0) << line.err;
+  EXPECT_THAT(line.out, StartsWith(greek + ": text, Windows Greek (detected, "));
+  EXPECT_THAT(line.out, HasSubstr("utf8.txt: text, Unicode UTF8 (well-formed UTF-8)\n"));
+  EXPECT_EQ(line.err, "");
+  RunResult json = RunCvhost({"check", "--json", greek, SamplePath("figure.eps")});
+  const std::vector<nlohmann::json> answers = ParseJsonLines(json.out);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["charset"], "Windows Greek");
+  EXPECT_GT(answers[0]["confidence"].get<double>(), 0.5);
+  EXPECT_LE(answers[0]["confidence"].get<double>(), 1.0);
+  EXPECT_TRUE(answers[0]["lacking"].is_null());
+  EXPECT_TRUE(answers[0]["close"].is_array());
+  // A file that is not text has no character set.
+  EXPECT_FALSE(answers[1].contains("charset"));
+}
+
 // The character set of an import without --charset (auto): a byte-order mark decides, else
 // text that is well-formed UTF-8 all through and goes beyond ASCII is read as UTF-8, else the
 // reader's default, ANSI; standard error says only what is not obvious, and so do the notes on
@@ -317,18 +457,21 @@ TEST(CvhostCharsets, TheDefaultNeverGarblesAndSaysOnlyWhatIsNotObvious) {
       {"utf8.txt", {}, "Unicode UTF8", {}},
       {"utf8.txt", {"--charset", "auto"}, "Unicode UTF8", {}},
       {"long-utf8.txt", {}, "Unicode UTF8", {}},
+      // One byte amiss far in: UTF-8 all the same, detected.
       {"late-byte.txt",
        {},
-       "ANSI",
-       {"read as ANSI", "ill-formed sequence at byte 100002", "--charset"}},
+       "Unicode UTF8",
+       {"read as Unicode UTF8 (detected", "ill-formed sequence at byte 100002", "--charset"}},
       {"ansi.txt",
        {"--charset", "AUTO"},
        "ANSI",
        {"read as ANSI", "ill-formed sequence at byte 3"}},
+      // Cut short at the end: not well-formed, but the best reading.
       {"cut.txt",
        {},
-       "ANSI",
-       {"read as ANSI", "not well-formed UTF-8 (an ill-formed sequence at byte 16)"}},
+       "Unicode UTF8",
+       {"read as Unicode UTF8 (detected",
+        "not well-formed UTF-8 (an ill-formed sequence at byte 16)"}},
       {"crlf.txt", {}, "ANSI", {}},      // ASCII reads alike either way
       {"utf8-bom.txt", {}, "ANSI", {}},  // the mark decides
       {"utf16be-bom.txt", {}, "ANSI", {}},
@@ -357,7 +500,7 @@ TEST(CvhostCharsets, TheDefaultNeverGarblesAndSaysOnlyWhatIsNotObvious) {
       {"utf16le-bom.txt", {"--charset", "utf-16le"}, "Unicode UTF16", {}},
       {"utf8-bom.txt", {"--charset", "utf-8"}, "Unicode UTF8", {}},
       // Notes and hints are silenced by -q.
-      {"late-byte.txt", {"-q"}, "ANSI", {}},
+      {"late-byte.txt", {"-q"}, "Unicode UTF8", {}},
       {"ansi.txt", {"--charset", "Unicode", "--quiet"}, "Unicode", {}},
       {"utf16le-bom.txt", {"--charset", "utf-16be", "-q"}, "Unicode UTF16", {}},
       {"utf8.txt", {"--charset", "ANSI", "-q"}, "ANSI", {}},
@@ -478,7 +621,8 @@ TEST(CvhostFiles, CheckReportsTheOtherFilesAndExitsTwoForAnUnopenableOne) {
   RunResult result =
       RunCvhost({"check", SamplePath("crlf.txt"), "/nonexistent/a.txt", SamplePath("figure.eps")});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n" + SamplePath("figure.eps") +
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text, ASCII (only ASCII)\n" +
+                            SamplePath("figure.eps") +
                             ": not text (PostScript with a bounding box: '%!PS-Adobe-' at offset "
                             "0, '%%BoundingBox:' at offset 24)\n");
   EXPECT_THAT(result.err, HasSubstr("/nonexistent/a.txt"));
@@ -517,7 +661,7 @@ TEST(CvhostModule, ModuleOptionWinsOverTheEnvironment) {
   RunResult result =
       RunCvhost({"check", SamplePath("crlf.txt"), "--module", CV_MODULE_PATH}, options);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text\n");
+  EXPECT_EQ(result.out, SamplePath("crlf.txt") + ": text, ASCII (only ASCII)\n");
 
   options.environment["CVHOST_MODULE"] = CV_MODULE_PATH;
   EXPECT_EQ(RunCvhost({"check", SamplePath("crlf.txt")}, options).exitStatus, 0);
@@ -643,15 +787,23 @@ TEST(CvhostOutputFile, UnwritableTargetsExitTwo) {
 }
 
 TEST(CvhostCheck, OneLinePerFileAndExitThreeWhenAnyIsNotText) {
-  std::vector<std::string> text = {"utf8.txt",        "utf8-bom.txt",   "utf16le-bom.txt",
-                                   "utf16be-bom.txt", "ansi.txt",       "shift-jis.txt",
-                                   "crlf.txt",        "classic-cr.txt", "utf8-crlf.txt"};
+  // Each text file with the character set it is in.
+  const std::vector<std::pair<std::string, std::string>> text = {
+      {"utf8.txt", "Unicode UTF8 (well-formed UTF-8)"},
+      {"utf8-bom.txt", "Unicode UTF8 (byte-order mark)"},
+      {"utf16le-bom.txt", "Unicode UTF16 little-endian (byte-order mark)"},
+      {"utf16be-bom.txt", "Unicode UTF16 big-endian (byte-order mark)"},
+      {"ansi.txt", "ANSI (detected, 1.00)"},
+      {"shift-jis.txt", "ShiftJis (detected, 1.00)"},
+      {"crlf.txt", "ASCII (only ASCII)"},
+      {"classic-cr.txt", "ASCII (only ASCII)"},
+      {"utf8-crlf.txt", "Unicode UTF8 (byte-order mark)"}};
   std::vector<std::string> notText = {"drawing.dxf", "figure.eps", "binary.bin"};
   std::vector<std::string> arguments = {"check"};
   std::string expected;
-  for (const std::string& name : text) {
+  for (const auto& [name, charset] : text) {
     arguments.push_back(SamplePath(name));
-    expected += SamplePath(name) + ": text\n";
+    expected += SamplePath(name) + ": text, " + charset + "\n";
   }
   RunResult allText = RunCvhost(arguments);
   EXPECT_EQ(allText.exitStatus, 0) << allText.err;
@@ -742,7 +894,8 @@ TEST(CvhostCheck, SaysWhichRuleRefusedAFileAlsoInJson) {
     arguments.push_back(path);
     RunResult line = RunCvhost({"check", path});
     EXPECT_EQ(line.exitStatus, c.reason.empty() ? 0 : 3) << line.err;
-    EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text\n" : ": not text (" + c.reason + ")\n"));
+    EXPECT_EQ(line.out, path + (c.reason.empty() ? ": text, ASCII (only ASCII)\n"
+                                                 : ": not text (" + c.reason + ")\n"));
     if (!c.reason.empty()) {
       // import refuses it with the same reason, but an empty file, which is empty text.
       RunResult refused = RunCvhost({"import", path});
@@ -785,7 +938,7 @@ TEST(CvhostCheck, NoReasonWhereTheModuleAndTheRulesDisagree) {
   RunResult result =
       RunCvhost({"check", SamplePath("binary.bin"), "--module", FakeModule("failing_reader")});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(result.out, SamplePath("binary.bin") + ": text\n");
+  EXPECT_THAT(result.out, StartsWith(SamplePath("binary.bin") + ": text, "));
 }
 
 TEST(CvhostCheck, TheProjectsOwnSampleScriptIsRefusedWithItsReason) {
@@ -1176,11 +1329,14 @@ TEST(CvhostTextFacts, HintAutoStrictAndSummaryAgreeAboutAFile) {
     const RunResult summaryAnsi =
         RunCvhost({"import", path, "--force", "--charset", "ANSI", "--format", "summary"});
     EXPECT_EQ(summaryAnsi.err, plain.err);
-    // The default chooses UTF-8 for the same files (ASCII reads alike either way and stays ANSI).
+    // The default's rule of well-formed UTF-8 takes the same files (ASCII reads alike either way
+    // and stays ANSI; the rest is left to the scoring).
     const RunResult automatic =
         RunCvhost({"import", path, "--force", "--format", "summary", "--json"});
     ASSERT_EQ(automatic.exitStatus, 0) << automatic.err;
-    EXPECT_EQ(nlohmann::json::parse(automatic.out).at("encoding") == 0, c.wellFormed && c.nonAscii)
+    const nlohmann::json chosen = nlohmann::json::parse(automatic.out);
+    EXPECT_EQ(chosen.at("charset").at("detection") == "Unicode UTF8 (well-formed UTF-8)",
+              c.wellFormed && c.nonAscii)
         << automatic.out;
     const RunResult strict =
         RunCvhost({"import", path, "--force", "--charset", "utf-8", "--strict"});

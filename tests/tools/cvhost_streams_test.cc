@@ -111,7 +111,7 @@ TEST(CvhostInput, StandardInputAndPipesReadAsTheFile) {
   // check and options read standard input too; messages call it by name.
   RunResult check = RunCvhost({"check", "-"}, piped);
   EXPECT_EQ(check.exitStatus, 0) << check.err;
-  EXPECT_EQ(check.out, "-: text\n");
+  EXPECT_EQ(check.out, "-: text, Unicode UTF16 little-endian (byte-order mark)\n");
   RunResult options = RunCvhost({"options", "-"}, piped);
   EXPECT_EQ(options.exitStatus, 0) << options.err;
   EXPECT_THAT(options.out, HasSubstr("UTF-16 little-endian byte-order mark"));
@@ -250,7 +250,7 @@ TEST(CvhostInput, ClosedStandardStreamsTakeNoFileOfCvhosts) {
        {"check", SamplePath("utf8.txt")},
        false,
        0,
-       SamplePath("utf8.txt") + ": text\n",
+       SamplePath("utf8.txt") + ": text, Unicode UTF8 (well-formed UTF-8)\n",
        ""},
       {">&-",
        1,

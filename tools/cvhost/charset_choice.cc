@@ -1,10 +1,9 @@
 #include "tools/cvhost/charset_choice.h"
 
 #include <cstdint>
-#include <vector>
 
+#include "hostside/json.h"
 #include "hostside/text_facts/byte_order_mark.h"
-#include "hostside/text_facts/text_scan.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
@@ -58,31 +57,80 @@ void NoteMarkAgainstName(const PreferenceSettings& settings, const InputFile& in
   }
 }
 
-// auto: no byte-order mark, and the whole input is well-formed UTF-8 with a byte from 0x80 on,
-// judged as the reader keeps the text (the controls it drops left out, also inside a sequence).
-std::optional<std::string> ChooseCharset(const InputFile& input) {
-  if (MarkOf(input) != Marked::kNone) return std::nullopt;
-  cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
-  std::vector<std::uint8_t> buffer(1 << 20);
-  unsigned long long at = 0;
-  while (std::size_t got = input.ReadAt(at, buffer.data(), buffer.size())) {
-    scan.Add(buffer.data(), got);
-    at += got;
-    if (!scan.WellFormed()) break;
+DetectionInput InputOf(const InputFile& input) {
+  DetectionInput detection;
+  detection.size = input.Size();
+  detection.name = input.ShownName();
+  detection.readAt = [&input](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+    return input.ReadAt(at, buffer, count);
+  };
+  return detection;
+}
+
+// ": it has no byte-order mark and is not well-formed UTF-8 (...)", for a note on text that is
+// not read as UTF-8.
+std::string WhyNotUtf8(const CharsetDetection& detection) {
+  if (!detection.firstIllFormed) return ": it has no byte-order mark";
+  return ": it has no byte-order mark and is not well-formed UTF-8 (an ill-formed sequence at "
+         "byte " +
+         std::to_string(*detection.firstIllFormed) + ")";
+}
+
+// auto: what the detection finds, and the notes on what is not obvious.
+FileCharset ChooseCharset(const PreferenceSettings& settings, const InputFile& input) {
+  FileCharset chosen;
+  chosen.detection = DetectFileCharset(input, HintOf(settings));
+  const CharsetDetection& detection = *chosen.detection;
+  const std::string& name = input.ShownName();
+  const std::string names = "; --charset names its character set";
+  bool reads = detection.Chooses();
+  switch (detection.rule) {
+    case DetectionRule::kEmpty:
+    case DetectionRule::kByteOrderMark:
+    case DetectionRule::kUtf8:
+    case DetectionRule::kAscii:
+      break;
+    case DetectionRule::kUtf16: {
+      // Its byte order is the platform's: one given that contradicts it leaves the text to the
+      // reader's default.
+      const std::optional<std::string>& platform = settings.Value(OptionId::kPlatform);
+      if (platform && (*platform == "Macintosh") != detection.bigEndian) {
+        Note(name + ": read as ANSI (Windows code page 1252): it looks like " +
+             DescribeDetection(detection) + ", which --platform " + *platform + " does not read" +
+             names);
+        reads = false;
+      } else {
+        if (!platform) chosen.platform = detection.bigEndian ? "Macintosh" : "PC";
+        Note(name + ": read as " + DescribeDetection(detection) + WhyNotUtf8(detection) + names);
+      }
+      break;
+    }
+    case DetectionRule::kScored:
+      Note(name + ": read as " + DescribeDetection(detection) + WhyNotUtf8(detection) + names);
+      break;
+    case DetectionRule::kLacking:
+      Note(name + ": looks like " + detection.lacking +
+           ", which the reader cannot import; read as ANSI (Windows code page 1252)" +
+           WhyNotUtf8(detection) + names);
+      break;
+    case DetectionRule::kUndecided: {
+      std::string close;
+      for (const CloseCandidate& one : detection.close) {
+        close += (close.empty() ? "; close: " : ", ") + std::string(CatalogueNameOf(one.index)) +
+                 " " + FormatConfidence(one.confidence);
+      }
+      Note(name + ": read as ANSI (Windows code page 1252), as no character set is clearly ahead" +
+           close + WhyNotUtf8(detection) + names);
+      break;
+    }
   }
-  if (scan.WellFormed() && at != input.Size()) {
-    throw ToolError(kExitFile, "cannot read " + input.ShownName() + " to choose its charset");
+  if (reads) {
+    const int index = detection.index;
+    chosen.charset = CatalogueNameOf(index);
+    chosen.conversion = &plaintext::kCatalogue[index].conversion;
+    chosen.codePage = plaintext::kCatalogue[index].codePage;
   }
-  scan.Finish();
-  if (scan.WellFormed()) {
-    // ASCII reads the same either way: the reader's default stays.
-    if (!scan.NonAscii()) return std::nullopt;
-    return std::string("Unicode UTF8");
-  }
-  Note(input.ShownName() + ": read as ANSI (Windows code page 1252): it has no byte-order mark " +
-       "and is not well-formed UTF-8 (an ill-formed sequence at byte " +
-       std::to_string(scan.FirstIllFormed().value_or(0)) + "); --charset names its character set");
-  return std::nullopt;
+  return chosen;
 }
 
 }  // namespace
@@ -96,11 +144,45 @@ void NoteCharsetName(const PreferenceSettings& settings) {
       "utf-16le or utf-16be UTF-16");
 }
 
-std::optional<std::string> CharsetForFile(const PreferenceSettings& settings,
-                                          const InputFile& input) {
-  if (settings.ChoosesCharset()) return ChooseCharset(input);
+FileCharset CharsetForFile(const PreferenceSettings& settings, const InputFile& input) {
+  if (settings.ChoosesCharset()) return ChooseCharset(settings, input);
   NoteMarkAgainstName(settings, input);
-  return settings.Charset();
+  FileCharset named;
+  named.charset = settings.Charset();
+  if (const std::optional<CharsetChoice>& chosen = settings.CharsetChosen()) {
+    named.conversion = chosen->conversion;
+    named.codePage = plaintext::ScriptAndCodePageForCharacterSet(chosen->index).codePage;
+  }
+  return named;
+}
+
+PreferenceSettings WithChosenPlatform(const PreferenceSettings& settings,
+                                      const FileCharset& chosen) {
+  PreferenceSettings with = settings;
+  if (chosen.platform) with.Take(Row(OptionId::kPlatform), *chosen.platform);
+  return with;
+}
+
+PlatformHint HintOf(const PreferenceSettings& settings) {
+  const std::optional<std::string>& platform = settings.Value(OptionId::kPlatform);
+  return platform && *platform != "PC" ? PlatformHint::kMacintosh : PlatformHint::kPc;
+}
+
+CharsetDetection DetectFileCharset(const InputFile& input, PlatformHint hint) {
+  return DetectCharset(InputOf(input), hint);
+}
+
+std::string DetectionJson(const CharsetDetection& detection) {
+  std::string out = "{\"name\":";
+  cvhostside::AppendJsonString(out, CatalogueNameOf(detection.index));
+  out += ",\"detection\":";
+  cvhostside::AppendJsonString(out, DescribeDetection(detection));
+  out += ",\"confidence\":" + FormatConfidence(detection.confidence) + "}";
+  return out;
+}
+
+std::string ChosenJson(const FileCharset& chosen) {
+  return chosen.detection && chosen.charset ? DetectionJson(*chosen.detection) : std::string();
 }
 
 std::string NotTextMessage(const PreferenceSettings& settings, const InputFile& input,

@@ -354,10 +354,6 @@ void TakeOptions(const Parser& parser, Invocation& inv) {
         break;
     }
   }
-  if (const std::optional<CharsetChoice>& chosen = inv.preferences.CharsetChosen()) {
-    inv.charsetConversion = chosen->conversion;
-    inv.charsetCodePage = plaintext::ScriptAndCodePageForCharacterSet(chosen->index).codePage;
-  }
 }
 
 [[noreturn]] void Usage(const std::string& message, const std::string& command) {

@@ -30,10 +30,6 @@ struct Invocation {
   bool noOptions = false;
   bool positionsInUnits = false;
   PreferenceSettings preferences;
-  // How the text output decodes code-page text of code page `charsetCodePage`: as the
-  // character set that --charset named says (null: by the code page alone).
-  const plaintext::TextConversion* charsetConversion = nullptr;
-  int charsetCodePage = -1;
   OutputFormat format = OutputFormat::kText;
   LineEnds lineEnds = LineEnds::kLf;
   bool raw = false;

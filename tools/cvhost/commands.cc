@@ -185,12 +185,15 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     throw ToolError(kExitNotText,
                     NotTextMessage(invocation.preferences, input, NotTextReason(input)));
   }
+  // How the text is read: as --charset named it, or as cvhost chose for this file.
+  FileCharset charset;
   if (!invocation.noOptions) {
     list = MakePreferenceList();
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    ApplyPreferenceSettings(list.get(), invocation.preferences,
-                            CharsetForFile(invocation.preferences, input));
+    charset = CharsetForFile(invocation.preferences, input);
+    ApplyPreferenceSettings(list.get(), WithChosenPlatform(invocation.preferences, charset),
+                            charset.charset);
   }
 
   // Refused before anything is written: the output that the text finally reaches. Converted
@@ -212,16 +215,21 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
   switch (invocation.format) {
     case OutputFormat::kText: {
       auto text = std::make_unique<TextFormat>(sink, invocation.lineEnds, invocation.raw);
-      text->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+      text->DecodeCodePageAs(charset.codePage, charset.conversion);
       if (!invocation.raw) decoded = text.get();
       format = std::move(text);
       break;
     }
     case OutputFormat::kTrace:
-      format = std::make_unique<TraceFormat>(sink);
+      format = std::make_unique<TraceFormat>(sink, ChosenJson(charset));
       break;
     case OutputFormat::kSummary: {
       auto made = std::make_unique<SummaryFormat>(sink, input, invocation, list.get());
+      if (charset.detection) {
+        made->ShowCharset(DescribeDetection(*charset.detection) +
+                              (charset.charset ? "" : ", the reader's default kept"),
+                          DetectionJson(*charset.detection));
+      }
       summary = made.get();
       format = std::move(made);
       break;
@@ -235,7 +243,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     discard.emplace("/dev/null");
 #endif
     checker = std::make_unique<TextFormat>(*discard, LineEnds::kLf, false);
-    checker->DecodeCodePageAs(invocation.charsetCodePage, invocation.charsetConversion);
+    checker->DecodeCodePageAs(charset.codePage, charset.conversion);
     checker->DecodeOnlyMultiByte();
     decoded = checker.get();
   }
@@ -251,7 +259,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     // text without them.
     const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
     const plaintext::TextConversion* conversion =
-        expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+        expected.codePage == charset.codePage ? charset.conversion : nullptr;
     const cvhostside::ScanForm form = ScanFormOf(expected.encoding, expected.codePage, conversion);
     const bool counting = summary != nullptr || invocation.strict;
     std::optional<cvhostside::UpperByteSet> undefined;
@@ -309,7 +317,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     } else if (*counted.replacements > 0 || counted.oddFinalByte) {
       const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
       const plaintext::TextConversion* conversion =
-          expected.codePage == invocation.charsetCodePage ? invocation.charsetConversion : nullptr;
+          expected.codePage == charset.codePage ? charset.conversion : nullptr;
       StrictFinding finding;
       finding.form = ScanFormOf(expected.encoding, expected.codePage, conversion);
       finding.markLength = expected.markLength;
@@ -436,6 +444,29 @@ void AppendReasonJson(const cvhostside::Recognition& r, std::string& out) {
   out += '}';
 }
 
+// The detection as JSON members for check: "charset", "confidence", how it was found, the set
+// it looks like when the catalogue lacks it, and those that came close.
+void AppendDetectionJson(const CharsetDetection& detection, std::string& out) {
+  out += ",\"charset\":";
+  cvhostside::AppendJsonString(out, CatalogueNameOf(detection.index));
+  out += ",\"confidence\":" + FormatConfidence(detection.confidence) + ",\"detection\":";
+  cvhostside::AppendJsonString(out, DescribeDetection(detection));
+  out += ",\"lacking\":";
+  if (detection.lacking.empty()) {
+    out += "null";
+  } else {
+    cvhostside::AppendJsonString(out, detection.lacking);
+  }
+  out += ",\"close\":[";
+  for (std::size_t i = 0; i < detection.close.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"charset\":";
+    cvhostside::AppendJsonString(out, CatalogueNameOf(detection.close[i].index));
+    out += ",\"confidence\":" + FormatConfidence(detection.close[i].confidence) + "}";
+  }
+  out += ']';
+}
+
 }  // namespace
 
 int RunCheck(const Invocation& invocation) {
@@ -454,6 +485,9 @@ int RunCheck(const Invocation& invocation) {
       // The module's answer stands; a reason is given only where the rules agree with it.
       const bool explained = !text && !recognition.text;
       const std::string reason = explained ? cvhostside::DescribeRecognition(recognition) : "";
+      // The character set of text, as an import's choice finds it.
+      std::optional<CharsetDetection> detection;
+      if (text) detection = DetectFileCharset(input, PlatformHint::kPc);
       if (invocation.json) {
         std::string line = "{\"file\":";
         cvhostside::AppendJsonString(line, path);
@@ -470,10 +504,11 @@ int RunCheck(const Invocation& invocation) {
         } else {
           line += "null";
         }
+        if (detection) AppendDetectionJson(*detection, line);
         line += "}\n";
         sink.Write(line);
       } else if (text) {
-        sink.Write(path + ": text\n");
+        sink.Write(path + ": text, " + DescribeDetection(*detection) + "\n");
       } else {
         sink.Write(path + ": not text" + (explained ? " (" + reason + ")" : "") + "\n");
       }

@@ -31,8 +31,9 @@ void JsonNumberOrNull(std::string& out, const std::optional<long long>& number) 
 
 }  // namespace
 
-TraceFormat::TraceFormat(OutputSink& sink)
-    : trace_([&sink](const std::string& line) { sink.Write(line); }) {}
+TraceFormat::TraceFormat(OutputSink& sink, std::string charset)
+    : trace_([&sink](const std::string& line) { sink.Write(line); }),
+      charset_(std::move(charset)) {}
 
 TextFormat::TextFormat(OutputSink& sink, LineEnds lineEnds, bool raw)
     : sink_(sink), raw_(raw), out_(std::make_unique<Utf8Output>(sink, lineEnds)) {}
@@ -167,6 +168,7 @@ void SummaryFormat::End(int errorCode) {
     out += ", writing script " + (writingScript_ ? std::to_string(*writingScript_) : "none");
     out += "\n";
   }
+  if (!charset_.empty()) out += "charset:          " + charset_ + "\n";
   out += "byte-order mark:  " + ByteOrderMarkOf(input_) + "\n";
   out += "options in force:";
   if (list_ == nullptr) {
@@ -213,6 +215,7 @@ void SummaryFormat::WriteJson(int errorCode, double seconds) {
   JsonNumberOrNull(out, codePage_);
   out += ",\"writingScript\":";
   JsonNumberOrNull(out, writingScript_);
+  if (!charsetJson_.empty()) out += ",\"charset\":" + charsetJson_;
   out += ",\"byteOrderMark\":";
   cvhostside::AppendJsonString(out, ByteOrderMarkOf(input_));
   out += ",\"options\":";

@@ -39,8 +39,10 @@ class ImportFormat {
 // JSON Lines (hostside/trace_writer.h): one event per line, streamed as the events come.
 class TraceFormat : public ImportFormat {
  public:
-  explicit TraceFormat(OutputSink& sink);
-  void CanRead(bool result) override { trace_.CanRead(result); }
+  // `charset`: the character set cvhost chose for the file, as a JSON object for the first line
+  // (charset_choice.h's ChosenJson), or empty.
+  TraceFormat(OutputSink& sink, std::string charset);
+  void CanRead(bool result) override { trace_.CanRead(result, charset_); }
   void Publication(Element* publication) override { trace_.Publication(publication); }
   void Chunk(cvstandin::ChunkCall call) override { trace_.Chunk(call); }
   void NextElement(Element& element) override { trace_.NextElement(element); }
@@ -48,6 +50,7 @@ class TraceFormat : public ImportFormat {
 
  private:
   cvhostside::TraceWriter trace_;
+  std::string charset_;
 };
 
 // The text of the child stories as UTF-8 (or their stored bytes with `raw`).
@@ -95,6 +98,12 @@ class SummaryFormat : public ImportFormat {
   void End(int errorCode) override;
   // The import starts now (Init is next).
   void Start();
+  // What cvhost's choice of the character set found (charset_choice.h): described, and as a JSON
+  // object.
+  void ShowCharset(std::string description, std::string json) {
+    charset_ = std::move(description);
+    charsetJson_ = std::move(json);
+  }
   // What the input held that the text does not keep, counted as it was read (none: not
   // counted); called before End.
   void SetCounts(std::optional<unsigned long long> droppedControls,
@@ -115,6 +124,7 @@ class SummaryFormat : public ImportFormat {
   unsigned long long bytesReadBefore_ = 0;  // by CanRead and GetImportPrefs
   std::optional<long long> encoding_, codePage_, writingScript_;
   std::optional<unsigned long long> droppedControls_, replacements_;
+  std::string charset_, charsetJson_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -177,8 +177,10 @@ inline constexpr OptionRow kOptionTable[] = {
              "big5 or gbk, in any case; 'cvhost charsets' lists them with the converter of "
              "each. ANSI (Windows code page 1252) is the reader's own default. auto: a "
              "byte-order mark decides; else text that is well-formed UTF-8 all through, with "
-             "characters beyond ASCII, is read as UTF-8, and any other as ANSI (said on "
-             "standard error where the text has bytes from 0x80 on). \"Unicode\", one of the "
+             "characters beyond ASCII, is read as UTF-8, UTF-16 without a mark by its zero "
+             "bytes, ASCII as ANSI, and any other in the catalogue's set that the detection "
+             "finds clearly ahead, else as ANSI (said on standard error where the text has "
+             "bytes from 0x80 on). \"Unicode\", one of the "
              "values the offered list holds, matches no catalogue name and so reads the text "
              "as ANSI.",
      .group = kPreferenceGroup,

@@ -235,13 +235,15 @@ int Import(const Request& request) {
     throw ToolError(cvhost::kExitNotText,
                     cvhost::NotTextMessage(request.preferences, input, NotTextReason(input)));
   }
+  cvhost::FileCharset charset;
   if (!request.noOptions) {
     list.reset(new CVPreferenceList);
     if (!list) throw ToolError(cvhost::kExitReaderFailure, "out of memory for a preference list");
     reader->GetImportPrefs(&input, list.get());
     input.CheckSound();
-    cvhost::ApplyPreferenceSettings(list.get(), request.preferences,
-                                    cvhost::CharsetForFile(request.preferences, input));
+    charset = cvhost::CharsetForFile(request.preferences, input);
+    cvhost::ApplyPreferenceSettings(
+        list.get(), cvhost::WithChosenPlatform(request.preferences, charset), charset.charset);
   }
 
   // Refused before the output is opened (and emptied): an output that is the input, through
@@ -253,7 +255,7 @@ int Import(const Request& request) {
   cvhostside::TraceWriter trace([&output, &written](const std::string& line) {
     if (std::fwrite(line.data(), 1, line.size(), output.File()) != line.size()) written = false;
   });
-  trace.CanRead(canRead);
+  trace.CanRead(canRead, cvhost::ChosenJson(charset));
 
   cvhostside::ImportSteps steps;
   steps.positions = request.positionsInUnits ? cvhostside::PositionUnit::kUnits

@@ -1,22 +1,13 @@
-// Single-byte code pages through tables built from Perl's Encode module when cvhost is built
-// (make_byte_tables.pl): those that neither ICU nor iconv decodes, and on Windows those whose
-// system tables are older.
-#include <cstring>
+// Single-byte code pages through the byte tables built when cvhost is built (make_byte_tables.pl,
+// single_byte_tables.h) that a row names with ByteTable or WithTable: those that neither ICU nor
+// iconv decodes, and on Windows those whose system tables are older.
 #include <string>
 
+#include "tools/cvhost/decode/single_byte_tables.h"
 #include "tools/cvhost/decode/system_converters.h"
-#include "tools/cvhost/generated_byte_tables.h"
 
 namespace cvhost {
 namespace {
-
-const generated::GeneratedTable* TableOf(const plaintext::TextConversion& conversion) {
-  if (conversion.table == nullptr) return nullptr;
-  for (const generated::GeneratedTable& table : generated::kTables) {
-    if (std::strcmp(table.name, conversion.table) == 0) return &table;
-  }
-  return nullptr;
-}
 
 std::string TableName(const plaintext::TextConversion& conversion) {
   return conversion.table == nullptr ? std::string()
@@ -28,7 +19,7 @@ std::unique_ptr<TextDecoder> NoStream(const plaintext::TextConversion&) {
 }
 
 bool FillFromTable(const plaintext::TextConversion& conversion, ByteEntries& entries) {
-  const generated::GeneratedTable* table = TableOf(conversion);
+  const SingleByteTable* table = FindSingleByteTable(conversion.table);
   if (table == nullptr) return false;
   for (unsigned b = 0; b < 256; ++b) {
     const std::uint32_t* points = table->codePoints[b];

@@ -40,6 +40,11 @@ my @tables = (
   # KS X 1001 with the rest of Hangul (code page 949).
   {name => 'cp949', from => 'Encode', leads => [[0x81, 0xFE]],
    trails => [[0x41, 0xFE]]},
+  # EUC-JP, which the catalogue lacks, for the charset detection to name (tools/cvhost/detect/):
+  # JIS X 0208 in pairs of A1 to FE, and half-width katakana after 8E. Its three-byte JIS X 0212
+  # characters after 8F are no pair, so they stand for nothing here.
+  {name => 'euc-jp', from => 'Encode', leads => [[0x8E, 0x8E], [0xA1, 0xFE]],
+   trails => [[0xA1, 0xFE]]},
 );
 
 sub bytes_of { my @bytes; push @bytes, $_->[0] .. $_->[1] for @{$_[0]}; return @bytes; }
