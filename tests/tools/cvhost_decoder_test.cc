@@ -560,8 +560,7 @@ std::string CodePageProse(std::mt19937& random, std::size_t size) {
                                        "caf\xe9",
                                        "\x93quoted\x94",
                                        "na\xefve",
-                                       "Gr\xf6\xdf"
-                                       "e",
+                                       "Gr\xf6\xdf\x65",
                                        "\x80",
                                        "\xa0\xff\xfe\x8d\x81"};
   static const char* const kGaps[] = {" ", " ", " ", " ", "\r\n", "\r", "\n"};
