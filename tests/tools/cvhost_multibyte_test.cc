@@ -512,6 +512,93 @@ TEST(CvhostMultiByte, BlockLoopsMatchTheScalarStepsAtEveryLength) {
   }
 }
 
+// Well-formed text of a set that the vector loops take a window at a time for many windows
+// on end: pairs that stand for one character, short ASCII words and CRs, about two thirds of
+// its bytes in pairs.
+struct WellFormed {
+  std::string text;
+  std::vector<std::size_t> starts;  // where each character starts
+};
+
+WellFormed WellFormedText(std::mt19937& random, const Structure& set, std::size_t size) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  // Pairs that the scalar steps decode to one character, not U+FFFD.
+  std::vector<std::string> pairs;
+  while (pairs.size() < 48) {
+    const std::string pair = {static_cast<char>(pick(0x81, 0xFE)),
+                              static_cast<char>(pick(0x40, 0xFE))};
+    if (!set.lead(static_cast<unsigned char>(pair[0])) ||
+        !set.trail(static_cast<unsigned char>(pair[1]))) {
+      continue;
+    }
+    const Decoded alone = Decode(set.name, pair, {}, DecoderLoops::kScalar);
+    if (alone.replacements == 0 && CodePoints(alone.text).size() == 1) pairs.push_back(pair);
+  }
+  WellFormed text;
+  while (text.text.size() < size) {
+    const int kind = pick(0, 9);
+    text.starts.push_back(text.text.size());
+    if (kind < 7) {
+      text.text += pairs[static_cast<std::size_t>(pick(0, 47))];
+    } else if (kind < 9) {
+      text.text += ' ';
+      for (int k = pick(1, 5); k > 0; --k) {
+        text.starts.push_back(text.text.size());
+        text.text += static_cast<char>(pick('a', 'z'));
+      }
+    } else {
+      text.text += '\r';
+    }
+  }
+  return text;
+}
+
+TEST(CvhostMultiByte, OneCharacterForTheStepsAmongWholeWindowsAtEveryPlace) {
+  // Something that ends a run of whole windows (a byte that begins no character, a lead before
+  // a CR, a pair that stands for nothing, a four-byte sequence, a run of ASCII for the blocks)
+  // put before each character across the first windows and the ends of the first spans of
+  // windows, in text that is well formed elsewhere: where it lands in a window and what comes
+  // after it are the vector loops' own business.
+  std::mt19937 random(20270115);
+  for (const Structure& set : kStructures) {
+    SCOPED_TRACE(set.name);
+    const WellFormed text = WellFormedText(random, set, 2300);
+    std::string unassigned;
+    for (int trail = 0x40; unassigned.empty() && trail <= 0xFE; ++trail) {
+      const std::string pair = {'\x81', static_cast<char>(trail)};
+      if (set.lead(0x81) && set.trail(trail) &&
+          Decode(set.name, pair, {}, DecoderLoops::kScalar).replacements != 0) {
+        unassigned = pair;
+      }
+    }
+    std::vector<std::string> breaks = {"\x80", std::string(1, text.text[0]) + "\r",
+                                       "0123456789abcdefghij"};
+    if (!unassigned.empty()) breaks.push_back(unassigned);
+    if (set.fourBytes) breaks.push_back("\x81\x30\x81\x30");
+    for (const std::size_t start : text.starts) {
+      if (!((start < 200) || (start >= 950 && start < 1100) || (start >= 2000 && start < 2100))) {
+        continue;
+      }
+      for (const std::string& piece : breaks) {
+        std::string input = text.text;
+        input.insert(start, piece);
+        for (LineEnds mode : {LineEnds::kLf, LineEnds::kCrLf}) {
+          const Decoded expected = Decode(set.name, input, {}, DecoderLoops::kScalar, mode);
+          for (DecoderLoops loops : AvailableLoops()) {
+            SCOPED_TRACE("at " + std::to_string(start) + ", " + Name(loops));
+            const Decoded decoded = Decode(set.name, input, {}, loops, mode);
+            EXPECT_EQ(decoded.text, expected.text);
+            EXPECT_EQ(decoded.replacements, expected.replacements);
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CvhostMultiByte, LongInputsCrossTheDecodersPieces) {
   // Longer than a piece of the decoders (64 KiB), with characters across every piece boundary
   // and across the calls' ends.

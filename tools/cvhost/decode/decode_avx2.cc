@@ -56,6 +56,7 @@ struct Avx2Ops {
   static constexpr bool kChecksUtf8 = true;
   using Copy = Avx2Ops;
   static constexpr bool kWideTable = false;
+  static constexpr bool kWideMultiByte = false;
   CV_DECODE_TARGET static V Load(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }

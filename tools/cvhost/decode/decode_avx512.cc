@@ -1,7 +1,8 @@
 // The decoders' AVX-512 kernels: the block kernel of decode_kernel.h on 512-bit registers, 64
 // bytes or units a block, with UTF-8 checked in registers, and UTF-16 and code-page bytes
 // converted sixteen at a time, each one's UTF-8 made in a 32-bit lane (from the table by byte
-// permutes, VBMI) and the bytes that count packed together by a byte compress (VBMI2).
+// permutes, VBMI) and the bytes that count packed together by a byte compress (VBMI2); the
+// multi-byte sets' windows a span at a time, their starts and pairs packed by compresses.
 #include "tools/cvhost/decode/decode_paths.h"
 
 #if defined(__x86_64__)
@@ -13,9 +14,11 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #define CV_DECODE_TARGET [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")]]
 #include "tools/cvhost/decode/decode_kernel.h"
@@ -42,6 +45,19 @@ alignas(64) constexpr auto kTranspose = [] {
     for (unsigned group = 0; group < 4; ++group) {
       for (unsigned d = 0; d < 4; ++d)
         order[16 * lane + 4 * group + d] = static_cast<std::uint8_t>(16 * group + 4 * lane + d);
+    }
+  }
+  return order;
+}();
+
+// The byte pairs that start at each byte of a window, as 16-bit units (first byte low): for
+// the window's first 32 bytes and for its last 32, from the window and the window one byte on.
+alignas(64) constexpr auto kPairOrder = [] {
+  std::array<std::array<std::uint8_t, 64>, 2> order{};
+  for (unsigned half = 0; half < 2; ++half) {
+    for (unsigned j = 0; j < 32; ++j) {
+      order[half][2 * j] = static_cast<std::uint8_t>(32 * half + j);
+      order[half][2 * j + 1] = static_cast<std::uint8_t>(64 + 32 * half + j);
     }
   }
   return order;
@@ -187,6 +203,179 @@ struct Avx512Ops {
           d, isCr, _mm512_set1_epi32(kMode == LineEnds::kLf ? '\n' : '\r' | '\n' << 8));
     }
     return Pack(_mm512_mask_blend_epi32(isThree, d, three), out);
+  }
+
+  // Multi-byte windows (MultiByteInput's, 64 bytes apart with a pair across two carried), in
+  // spans of up to kSpanWindows, each span in three passes. The first finds each window's
+  // character starts and keeps the first byte of each character and the byte pair at each
+  // start from 80, each list packed by compresses (VBMI2) from the window and the window one
+  // byte on (paired by a byte permute, VBMI). The second loads the pairs' words from the table,
+  // four scalar loads at a time (faster here than a gather). The third makes sixteen
+  // characters' words at a time, ASCII in registers and the others expanded from the pairs'
+  // words in turn, and packs their UTF-8 together by a byte compress. A character whose word
+  // the table does not hold ends the span there for the step, and the next span starts after
+  // it; a window whose first 16 bytes are ASCII ends the windows for the blocks.
+  static constexpr bool kWideMultiByte = true;
+  static constexpr unsigned kSpanWindows = 16;
+  static constexpr std::size_t kWindowRoom = kMultiByteWindowRoom;
+  // A word that is no zero and stands for no bytes.
+  static constexpr Utf8Word kNoBytes = 1;
+
+  // The words of the four pairs in `pairs` (the first in the low bits).
+  CV_DECODE_TARGET [[gnu::always_inline]] static __m128i FourWords(const Utf8Word* table,
+                                                                   std::uint64_t pairs) {
+    __m128i w = _mm_cvtsi32_si128(static_cast<int>(table[pairs & 0xFFFF]));
+    w = _mm_insert_epi32(w, static_cast<int>(table[(pairs >> 16) & 0xFFFF]), 1);
+    w = _mm_insert_epi32(w, static_cast<int>(table[(pairs >> 32) & 0xFFFF]), 2);
+    return _mm_insert_epi32(w, static_cast<int>(table[pairs >> 48]), 3);
+  }
+
+  template <LineEnds kMode>
+  CV_DECODE_TARGET static bool MultiByteWindows(const MultiByteUtf8& table, const std::uint8_t* src,
+                                                std::size_t& i, std::size_t count, char*& out,
+                                                unsigned long long& replaced) {
+    // Most sets' lead bytes are one range.
+    if (table.leadRanges[0][0] == table.leadRanges[1][0] &&
+        table.leadRanges[0][1] == table.leadRanges[1][1]) {
+      return Spans<kMode, false>(table, src, i, count, out, replaced);
+    }
+    return Spans<kMode, true>(table, src, i, count, out, replaced);
+  }
+
+  template <LineEnds kMode, bool kTwoRanges>
+  CV_DECODE_TARGET static bool Spans(const MultiByteUtf8& table, const std::uint8_t* src,
+                                     std::size_t& i, std::size_t count, char*& out,
+                                     unsigned long long& replaced) {
+    // The first byte of each character of the span, and the pairs of those from 80.
+    alignas(64) std::uint8_t firsts[kSpanWindows * 64 + 64];
+    alignas(64) std::uint16_t pairs[kSpanWindows * 64 + 32];
+    alignas(64) Utf8Word words[kSpanWindows * 64 + 16];
+    std::uint64_t starts[kSpanWindows];
+    std::uint32_t before[kSpanWindows + 1];  // the characters of the span before each window
+    const V low1 = Splat(table.leadRanges[0][0]);
+    const V width1 = Splat(table.leadRanges[0][1] - table.leadRanges[0][0]);
+    const V low2 = Splat(table.leadRanges[1][0]);
+    const V width2 = Splat(table.leadRanges[1][1] - table.leadRanges[1][0]);
+    const V pairOrder0 = _mm512_load_si512(kPairOrder[0].data());
+    const V pairOrder1 = _mm512_load_si512(kPairOrder[1].data());
+    // Each word's length in each of its bytes, and each byte's place in its word.
+    const V lengthBytes = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+    const V places = _mm512_set1_epi32(0x03020100);
+    const V lineEnd = _mm512_set1_epi32(0x02000A0D);  // CR LF
+    std::size_t at = i;
+    char* to = out;
+    bool ascii = false;
+    while (!ascii && count - at >= kWindowRoom) {
+      const std::size_t span = at;
+      std::size_t p = at;
+      // The span's windows, 64 bytes apart.
+      const std::size_t last = std::min(span + 64 * kSpanWindows, count - kWindowRoom + 1);
+      unsigned windows = 0;
+      unsigned chars = 0;
+      unsigned pairCount = 0;
+      // Whether the span's next byte is the second of a pair that began in the window before.
+      std::uint64_t carry = 0;
+      for (; p < last; p += 64) {
+        const V a = Load(src + p);
+        const std::uint64_t high = _mm512_movepi8_mask(a);
+        if ((high & 0xFFFF) == 0) [[unlikely]] {
+          ascii = true;
+          break;
+        }
+        const V b = Load(src + p + 1);
+        std::uint64_t leads = _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low1), width1);
+        if constexpr (kTwoRanges) leads |= _mm512_cmple_epu8_mask(_mm512_sub_epi8(a, low2), width2);
+        // The next window's load waits for nothing here; a pair across two windows starts the
+        // next one at its second byte, which then leads nothing even where it could.
+        const std::uint64_t seconds = SecondBytes(leads, carry);
+        const std::uint64_t s = ~seconds;
+        carry = (s & leads) >> 63;
+        const std::uint64_t h = s & high;
+        // With LF line ends a CR is its line end already here, once for every window.
+        V kept = a;
+        if constexpr (kMode == LineEnds::kLf) {
+          kept = _mm512_mask_mov_epi8(a, _mm512_cmpeq_epi8_mask(a, Splat('\r')), Splat('\n'));
+        }
+        Store(firsts + chars, _mm512_maskz_compress_epi8(s, kept));
+        const V pairs0 = _mm512_permutex2var_epi8(a, pairOrder0, b);
+        const V pairs1 = _mm512_permutex2var_epi8(a, pairOrder1, b);
+        const auto h0 = static_cast<__mmask32>(h);
+        const auto h1 = static_cast<__mmask32>(h >> 32);
+        Store(pairs + pairCount, _mm512_maskz_compress_epi16(h0, pairs0));
+        const unsigned n0 = static_cast<unsigned>(std::popcount(h0));
+        Store(pairs + pairCount + n0, _mm512_maskz_compress_epi16(h1, pairs1));
+        pairCount += n0 + static_cast<unsigned>(std::popcount(h1));
+        starts[windows] = s;
+        before[windows] = chars;
+        chars += static_cast<unsigned>(std::popcount(s));
+        ++windows;
+      }
+      // A pair across the span's end: the next span starts after it.
+      p += carry;
+      before[windows] = chars;
+      // The words of the span's pairs, eight at a time (the list padded for the last): four
+      // pairs a load, and the words put together in registers and stored at once, which takes
+      // a quarter less time than a load and a store for each.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + pairCount), _mm_setzero_si128());
+      const Utf8Word* const table16 = table.words;
+      for (unsigned c = 0; c < pairCount; c += 8) {
+        std::uint64_t low, high;
+        std::memcpy(&low, pairs + c, 8);
+        std::memcpy(&high, pairs + c + 4, 8);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(words + c),
+                           _mm256_inserti128_si256(_mm256_castsi128_si256(FourWords(table16, low)),
+                                                   FourWords(table16, high), 1));
+      }
+      // The lists padded to a whole vector of characters that write nothing: lanes that take a
+      // word from the pairs', a word of no bytes.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + chars), _mm_set1_epi8(-0x80));
+      _mm512_storeu_si512(words + pairCount, _mm512_set1_epi32(kNoBytes));
+      unsigned failed = chars;  // the first character the table does not hold
+      const Utf8Word* pairWords = words;
+      for (unsigned c = 0; c < chars; c += 16) {
+        // An ASCII character's word is its byte, a CR's its line end; the others' come from the
+        // pairs' words in turn.
+        const V firstBytes =
+            _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(firsts + c)));
+        const __mmask16 fromPairs = _mm512_test_epi32_mask(firstBytes, _mm512_set1_epi32(0x80));
+        V word = _mm512_or_si512(firstBytes, _mm512_set1_epi32(0x01000000));
+        if constexpr (kMode == LineEnds::kCrLf) {
+          word = _mm512_mask_mov_epi32(
+              word, _mm512_cmpeq_epi32_mask(firstBytes, _mm512_set1_epi32('\r')), lineEnd);
+        }
+        word = _mm512_mask_expandloadu_epi32(word, fromPairs, pairWords);
+        pairWords += std::popcount(static_cast<unsigned>(fromPairs));
+        __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_shuffle_epi8(word, lengthBytes), places);
+        const __mmask16 none = _mm512_mask_testn_epi32_mask(fromPairs, word, word);
+        if (none != 0) [[unlikely]] {
+          const unsigned lane = static_cast<unsigned>(std::countr_zero(none));
+          failed = c + lane;
+          keep &= _bzhi_u64(~std::uint64_t{0}, 4 * lane);
+        }
+        Store(to, _mm512_maskz_compress_epi8(keep, word));
+        to += std::popcount(static_cast<std::uint64_t>(keep));
+        if (none != 0) [[unlikely]]
+          break;
+      }
+      if (failed == chars) {
+        at = p;
+        continue;
+      }
+      // The step at the character the table does not hold; a new span after it.
+      unsigned w = 0;
+      while (before[w + 1] <= failed)
+        ++w;
+      const std::size_t where = span + 64 * w +
+                                static_cast<std::size_t>(std::countr_zero(_pdep_u64(
+                                    std::uint64_t{1} << (failed - before[w]), starts[w])));
+      const StepEnd end = MultiByteStep(table, src + where, count - where, to, replaced);
+      to = end.out;
+      at = where + end.used;
+      ascii = false;
+    }
+    i = at;
+    out = to;
+    return ascii;
   }
 };
 

@@ -49,6 +49,11 @@
 //   kWideUtf16              whether the kernel has, besides:
 //     Utf16Block<kMode>(src, out)  the kWidth units at src as UTF-8 at out (writing up to 64
 //                                  bytes past the end), its end; null when there is a surrogate
+//   kWideMultiByte          whether the kernel has, besides:
+//     MultiByteWindows<kMode>(table, src, i, count, out, replaced)  the multi-byte characters
+//                                  from i on, as MultiByteInput's windows take them, while a
+//                                  window's room is left; true when it stops at ASCII for the
+//                                  blocks, false when the rest is left to the steps
 //   kChecksUtf8             whether the kernel has, besides:
 //     Table(p)                 the 16 bytes at p in every 16-byte lane
 //     Lookup(table, v)         byte i of the result: byte v[i] (0 to 15) of table's lane
@@ -277,10 +282,10 @@ struct TableInput {
 // byte after it, whatever that is, so within a run of leads that follows a start the starts
 // are every other byte, and the byte after a run of odd length is the run's last second byte.
 // Each start's word then comes from the table of pairs, ASCII and pairs alike, with no branch
-// on which it is. A start whose word the table does not hold (a CR, a byte alone from 80, a
-// pair that stands for nothing or for a sequence, a byte that cannot follow its lead, four
-// bytes) ends the window there for the steps; so does ASCII at a window's start, which goes
-// back to the blocks.
+// on which it is (a CR's word is its line end). A start whose word the table does not hold (a
+// byte alone from 80, a pair that stands for nothing or for a sequence, a byte that cannot
+// follow its lead, four bytes) ends the window there for the steps; ASCII at a window's start
+// ends the windows for the blocks.
 template <typename Ops>
 CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8_t* p,
                                                                 const MultiByteUtf8& table,
@@ -305,16 +310,23 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8
   }
 }
 
-// The second bytes among 64 whose first is a start, `leads` marking the lead bytes.
-[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads) {
-  constexpr std::uint64_t kEven = 0x5555555555555555;
-  const std::uint64_t runStarts = leads & ~(leads << 1);
-  // Adding a run's first bit carries through the run and sets the bit after it: the run's
-  // bits and that bit, by the parity of where the run starts.
-  const std::uint64_t evenRuns = leads ^ (leads + (runStarts & kEven));
-  const std::uint64_t oddRuns = leads ^ (leads + (runStarts & ~kEven));
-  return (evenRuns & ~kEven) | (oddRuns & kEven);
+// The second bytes among 64 whose first is a start, `leads` marking the lead bytes; with
+// `carry` (1), the first is the second byte of a pair from before, and leads nothing. In a run
+// of leads that follows a start the second bytes are every other byte from the run's second,
+// and the byte after a run of odd length: subtracting the run from its copy one up, with every
+// odd bit set, leaves exactly those bits flipped against the odd bits (the borrow runs through
+// the run from its first byte), and the leads themselves flip back.
+[[gnu::always_inline]] inline std::uint64_t SecondBytes(std::uint64_t leads,
+                                                        std::uint64_t carry = 0) {
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAA;
+  const std::uint64_t starting = leads & ~carry;
+  const std::uint64_t code = (((starting << 1) | kOdd) - starting) ^ kOdd;
+  return code ^ (leads | carry);
 }
+
+// What a multi-byte window reads (65 bytes) and a step at its last start (four), with more than
+// two of the widest blocks, so that the blocks take some of any ASCII that ends the windows.
+inline constexpr std::size_t kMultiByteWindowRoom = 129;
 
 template <typename Ops, LineEnds kMode>
 struct MultiByteInput {
@@ -339,17 +351,22 @@ struct MultiByteInput {
   }
   CV_DECODE_TARGET [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count,
                                                      char*& out) const {
+    if constexpr (Ops::kWideMultiByte) {
+      if (Ops::template MultiByteWindows<kMode>(*table, src, i, count, out, *replaced)) return true;
+      return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
+    }
     const Utf8Word* const words = table->words;
     std::size_t at = i;
     char* to = out;
-    while (count - at >= 64) {
+    // Windows 64 bytes apart, so that where the next starts waits for nothing in this one; a
+    // pair that the end of a window cuts is carried into the next (SecondBytes).
+    std::uint64_t carry = 0;
+    while (count - at >= kMultiByteWindowRoom) {
       std::uint64_t high, leads;
       WindowMasks<Ops>(src + at, *table, high, leads);
       if ((high & 0xFFFF) == 0 && at != i) break;  // ASCII: the blocks take it
-      const std::uint64_t seconds = SecondBytes(leads);
-      // The last byte is left to the next window when it starts a character.
-      std::uint64_t starts = ~seconds & ~(std::uint64_t{1} << 63);
-      const std::size_t next = at + 63 + (seconds >> 63);
+      std::uint64_t starts = ~SecondBytes(leads, carry);
+      carry = (starts & leads) >> 63;
       const std::uint8_t* const window = src + at;
       bool stopped = false;
       while (starts != 0) {
@@ -360,30 +377,24 @@ struct MultiByteInput {
         if constexpr (std::endian::native == std::endian::big) {
           pair = static_cast<std::uint16_t>(pair >> 8 | pair << 8);
         }
+        // A CR's word is its line end.
         const Utf8Word word = words[pair];
         if (word == 0) [[unlikely]] {
-          if (window[p] == '\r') {
-            to = PutLineEnd<kMode>(to);
-            continue;
-          }
-          const StepEnd end = MultiByteStep(*table, src + at + p, count - at - p, to, *replaced);
+          const StepEnd end = MultiByteStep(*table, window + p, count - at - p, to, *replaced);
           to = end.out;
-          at += p + end.used;  // a character cut by the end stays for the steps below
+          at += p + end.used;
+          carry = 0;
           stopped = true;
           break;
         }
         StoreWord(to, word);
         to += word >> 24;
       }
-      if (!stopped) at = next;
+      if (!stopped) at += 64;
     }
-    if (count - at >= 64) {
-      i = at;
-      out = to;
-      return true;
-    }
-    i = at;
+    i = at + carry;
     out = to;
+    if (count - i >= kMultiByteWindowRoom) return true;
     return MultiByteSteps<kMode>(*table, src, i, count, out, *replaced, Ops::kWidth);
   }
 };

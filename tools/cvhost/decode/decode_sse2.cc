@@ -19,6 +19,7 @@ struct Sse2Ops {
   static constexpr bool kChecksUtf8 = false;
   using Copy = Sse2Ops;
   static constexpr bool kWideTable = false;
+  static constexpr bool kWideMultiByte = false;
   static constexpr bool kWideUtf16 = false;  // no byte shuffle before SSSE3
   CV_DECODE_TARGET static V Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));

@@ -3,7 +3,8 @@
 // The output is the same with each: the scalar loops are the portable path and the reference
 // the others are tested against; SSE2 (the x86-64 baseline) takes runs of ASCII a block at a
 // time, AVX2 also checks UTF-8 a block at a time, AVX-512 does what AVX2 does on blocks twice
-// as wide and converts UTF-16 and code pages with byte permutes and a byte compress.
+// as wide, converts UTF-16 and code pages with byte permutes and a byte compress, and takes the
+// multi-byte sets' characters with compresses a span of windows at a time.
 #ifndef CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 #define CORVANE_TOOLS_CVHOST_DECODE_DECODER_LOOPS_H_
 

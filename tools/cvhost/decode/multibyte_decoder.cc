@@ -16,7 +16,9 @@ namespace {
 
 class MultiByteDecoder : public TextDecoder {
  public:
-  explicit MultiByteDecoder(const decode::MultiByteUtf8& table) : table_(table) {}
+  // Prepares the table for LF line ends now, so that a table the loops cannot read fails here.
+  explicit MultiByteDecoder(const MultiByteTable& table)
+      : table_(table), loops_(&PreparedMultiByte(table, LineEnds::kLf)) {}
 
   void Decode(const std::uint8_t* data, std::size_t size, Utf8Output& out) override {
     if (carryCount_ > 0) {
@@ -63,15 +65,21 @@ class MultiByteDecoder : public TextDecoder {
   // Decodes what `size` bytes hold up to a character that their end cuts; returns the bytes
   // taken.
   std::size_t Convert(const std::uint8_t* data, std::size_t size, Utf8Output& out) {
-    const decode::Kernels& kernels = decode::KernelsInUse(out.lineEnds());
-    char* start = out.Reserve(table_.longest * size + decode::kSlack);
+    if (out.lineEnds() != mode_) {
+      mode_ = out.lineEnds();
+      loops_ = &PreparedMultiByte(table_, mode_);
+    }
+    const decode::Kernels& kernels = decode::KernelsInUse(mode_);
+    char* start = out.Reserve(loops_->longest * size + decode::kSlack);
     std::size_t used = 0;
-    char* end = kernels.multiByte(table_, data, size, start, used, replaced_);
+    char* end = kernels.multiByte(*loops_, data, size, start, used, replaced_);
     out.Commit(static_cast<std::size_t>(end - start));
     return used;
   }
 
-  const decode::MultiByteUtf8& table_;
+  const MultiByteTable& table_;
+  LineEnds mode_ = LineEnds::kLf;
+  const decode::MultiByteUtf8* loops_;  // the table prepared for mode_
   std::uint8_t carry_[3] = {};
   std::size_t carryCount_ = 0;
   unsigned long long replaced_ = 0;
@@ -86,7 +94,7 @@ std::string TableName(const plaintext::TextConversion& conversion) {
 std::unique_ptr<TextDecoder> MakeStream(const plaintext::TextConversion& conversion) {
   const MultiByteTable* table = FindMultiByteTable(conversion.multiByteTable);
   if (table == nullptr) return nullptr;
-  return std::make_unique<MultiByteDecoder>(PreparedMultiByte(*table));
+  return std::make_unique<MultiByteDecoder>(*table);
 }
 
 bool NoTable(const plaintext::TextConversion&, ByteEntries&) {

@@ -3,6 +3,7 @@
 #include "tools/cvhost/decode/multibyte_prepared.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -23,15 +24,28 @@ namespace {
 
 using decode::Utf8Word;
 
-// The UTF-8 of `cp` (below U+10000) as a word.
-Utf8Word WordOf(std::uint32_t cp, Utf8Word flags = 0) {
-  char bytes[4] = {};
-  const unsigned length =
-      static_cast<unsigned>(decode::PutCodePoint<LineEnds::kLf>(cp, bytes) - bytes);
+// Up to three bytes as a word.
+Utf8Word WordOf(const char* bytes, unsigned length, Utf8Word flags = 0) {
   Utf8Word word = flags | static_cast<Utf8Word>(length) << 24;
   for (unsigned k = 0; k < length; ++k)
     word |= static_cast<Utf8Word>(static_cast<std::uint8_t>(bytes[k])) << (8 * k);
   return word;
+}
+
+// The UTF-8 of `cp` (below U+10000) as a word.
+Utf8Word WordOf(std::uint32_t cp, Utf8Word flags = 0) {
+  char bytes[4] = {};
+  return WordOf(
+      bytes, static_cast<unsigned>(decode::PutCodePoint<LineEnds::kLf>(cp, bytes) - bytes), flags);
+}
+
+// A CR's word: its line end in `mode`.
+Utf8Word LineEndWord(LineEnds mode) {
+  char bytes[4] = {};
+  char* end = mode == LineEnds::kCr     ? decode::PutLineEnd<LineEnds::kCr>(bytes)
+              : mode == LineEnds::kCrLf ? decode::PutLineEnd<LineEnds::kCrLf>(bytes)
+                                        : decode::PutLineEnd<LineEnds::kLf>(bytes);
+  return WordOf(bytes, static_cast<unsigned>(end - bytes));
 }
 
 // A table as the loops read it, with the storage behind its pointers.
@@ -62,7 +76,7 @@ bool LeadRanges(const decode::MultiByteUtf8& loops, std::uint8_t (&ranges)[2][2]
   return true;
 }
 
-std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
+std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table, LineEnds mode) {
   auto prepared = std::make_unique<PreparedTable>();
   decode::MultiByteUtf8& loops = prepared->loops;
   loops.leads.fill(false);
@@ -83,7 +97,7 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
   // In the order of the words in memory.
   Utf8Word ascii[0x80];
   for (unsigned first = 0; first < 0x80; ++first)
-    ascii[first] = first == '\r' ? 0 : WordOf(first);
+    ascii[first] = first == '\r' ? LineEndWord(mode) : WordOf(first);
   for (unsigned second = 0; second < 0x100; ++second)
     std::copy(ascii, ascii + 0x80, prepared->words.begin() + (second << 8));
   // The pairs of one character up to U+FFFF in the order of the words in memory (the second
@@ -131,11 +145,13 @@ std::unique_ptr<PreparedTable> Prepare(const MultiByteTable& table) {
 
 }  // namespace
 
-const decode::MultiByteUtf8& PreparedMultiByte(const MultiByteTable& table) {
-  static std::vector<std::unique_ptr<PreparedTable>> prepared(MultiByteTables().size());
+const decode::MultiByteUtf8& PreparedMultiByte(const MultiByteTable& table, LineEnds mode) {
+  static std::vector<std::array<std::unique_ptr<PreparedTable>, 3>> prepared(
+      MultiByteTables().size());
   std::unique_ptr<PreparedTable>& slot =
-      prepared[static_cast<std::size_t>(&table - MultiByteTables().data())];
-  if (!slot) slot = Prepare(table);
+      prepared[static_cast<std::size_t>(&table - MultiByteTables().data())]
+              [static_cast<std::size_t>(mode)];
+  if (!slot) slot = Prepare(table, mode);
   return slot->loops;
 }
 

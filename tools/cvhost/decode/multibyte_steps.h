@@ -48,11 +48,12 @@ struct Utf8Sequence {
   char utf8[16];
 };
 
+// A table for one line-end mode.
 struct MultiByteUtf8 {
-  // Every two bytes, by first | second << 8: the word of an ASCII first byte but CR, and of a
-  // pair that stands for one character up to U+FFFF; 0 for the rest (a CR, a byte from 80 that
-  // is no lead, a lead before a byte that cannot follow it or before a digit, a pair that
-  // stands for nothing or for a sequence).
+  // Every two bytes, by first | second << 8: the word of an ASCII first byte (a CR's is the
+  // mode's line end), and of a pair that stands for one character up to U+FFFF; 0 for the rest
+  // (a byte from 80 that is no lead, a lead before a byte that cannot follow it or before a
+  // digit, a pair that stands for nothing or for a sequence).
   const Utf8Word* words;
   std::array<bool, 256> leads;
   // The lead bytes as two ranges of bytes (the same twice where one holds them all), first and
