@@ -2,7 +2,7 @@
 // it reads apart:
 // it always answers, with a catalogue entry that decodes (or, for a set the catalogue lacks,
 // ANSI with that set's name), a confidence from 0 to 1, close candidates other than the one
-// chosen, and the same answer twice.
+// chosen, and the same answer twice, also when the ASCII at its start is known as such.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +43,21 @@ void Check(const cvhost::DetectionInput& input) {
   Require(again.index == detection.index && again.rule == detection.rule &&
               again.confidence == detection.confidence,
           "the same answer twice");
+  // With the ASCII at the start known as such, as an import that has read it knows it.
+  std::uint8_t byte = 0;
+  unsigned long long ascii = 0;
+  while (ascii < std::min<unsigned long long>(input.size, 1 << 16) &&
+         input.readAt(ascii, &byte, 1) == 1 && byte < 0x80) {
+    ++ascii;
+  }
+  if (ascii == 0) return;
+  const cvhost::CharsetDetection after =
+      cvhost::DetectCharset(input, cvhost::PlatformHint::kPc, ascii);
+  Require(after.index == detection.index && after.rule == detection.rule &&
+              after.confidence == detection.confidence &&
+              after.firstIllFormed == detection.firstIllFormed &&
+              cvhost::DescribeDetection(after) == cvhost::DescribeDetection(detection),
+          "the same answer after known ASCII");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The host side's text scan on every code path the processor has against the scalar path, on
 // any input, in pieces that the input cuts: the same dropped controls, ill-formed pieces, first
-// offset, odd final byte and UTF-8 verdict, for each form of text.
+// offset, odd final byte and UTF-8 verdict, for each form of text; and the ASCII at its start.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -64,6 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& path : cvhostside::kScanPaths) {
     if (!path.Runs()) continue;
     if (Scan(text, cuts, form, set, goal, path.path) != expected) std::abort();
+  }
+  // The ASCII at the start, on every path, as the bytes one by one say.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80)
+    ++ascii;
+  for (const auto& path : cvhostside::kScanPaths) {
+    if (!path.Runs()) continue;
+    cvhostside::UseScanPath(path.path);
+    const std::vector<std::uint8_t> copy(text);  // its own, so that reading past it is caught
+    if (cvhostside::AsciiLength(copy.data(), copy.size()) != ascii) std::abort();
   }
   if (goal == ScanGoal::kVerdict) {
     const Findings counted = Scan(text, {}, form, set, ScanGoal::kCounts, ScanPath::kScalar);

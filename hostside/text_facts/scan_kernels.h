@@ -32,6 +32,8 @@ struct ScanKernels {
   // Returns their bytes.
   std::size_t (*codePage)(const std::uint8_t* data, std::size_t size, const UpperByteSet* undefined,
                           bool stopAtUndefined, ScanTally& tally);
+  // Blocks of ASCII alone (no byte from 0x80) from `data` on; returns their bytes.
+  std::size_t (*ascii)(const std::uint8_t* data, std::size_t size);
 };
 
 // Run them only where the processor has their instructions; where they are not built (off

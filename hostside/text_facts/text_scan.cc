@@ -292,6 +292,16 @@ void TextScan::CodePageAdd(const std::uint8_t* data, std::size_t size) {
   at_ += size;
 }
 
+// --- ASCII.
+
+std::size_t AsciiLength(const std::uint8_t* data, std::size_t size) {
+  std::size_t i = 0;
+  if (const ScanKernels* kernels = InUse()->functions.kernels) i = kernels->ascii(data, size);
+  while (i < size && data[i] < 0x80)
+    ++i;
+  return i;
+}
+
 // --- Lines.
 
 void LineCount::Unit(std::uint32_t unit) {

@@ -11,7 +11,8 @@
 // that this processor has: vectors check UTF-8, look for surrogates, test bytes against the
 // code page's set and count controls a block at a time, and bytes go one at a time only where
 // a block holds something to look at closely. Used by cvhost's counting tap (summary, --strict,
-// the UTF-8 hint; tools/cvhost/import_counts.h) and by --charset auto.
+// the UTF-8 hint; tools/cvhost/import_counts.h) and by --charset auto, which also watches an
+// import's bytes for the first that is not ASCII (AsciiLength).
 #ifndef CORVANE_HOSTSIDE_TEXT_FACTS_TEXT_SCAN_H_
 #define CORVANE_HOSTSIDE_TEXT_FACTS_TEXT_SCAN_H_
 
@@ -115,6 +116,10 @@ class TextScan {
   unsigned long long highAt_ = 0;
   std::optional<unsigned long long> oddFinal_;
 };
+
+// How many bytes from `data` on are ASCII (below 0x80) before the first that is not: `size` when
+// all are. On the widest path that runs, like the scan.
+std::size_t AsciiLength(const std::uint8_t* data, std::size_t size);
 
 // Line ends as the reader sees them (LF, CR and CR LF, each one; a dropped control between CR
 // and LF is no part of the text), for naming the line of an offset: the line of the unit at

@@ -250,9 +250,28 @@ std::size_t CodePage(const std::uint8_t* data, std::size_t size, const UpperByte
                               : CodePageSteps<false>(data, size, nullptr, false, tally);
 }
 
+// Four steps at a time while they hold no byte from 0x80, then one step at a time.
+CV_VECTOR_TARGET std::size_t AsciiSteps(const std::uint8_t* data, std::size_t size) {
+  std::size_t i = 0;
+  for (; size - i >= 4 * kStep; i += 4 * kStep) {
+    const std::uint8_t* at = data + i;
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(Ops::Load(at), Ops::Load(at + 32)),
+                                        _mm256_or_si256(Ops::Load(at + 64), Ops::Load(at + 96))),
+                        _mm256_or_si256(_mm256_or_si256(Ops::Load(at + 128), Ops::Load(at + 160)),
+                                        _mm256_or_si256(Ops::Load(at + 192), Ops::Load(at + 224))));
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
+  for (; size - i >= kStep; i += kStep) {
+    const __m256i any = _mm256_or_si256(Ops::Load(data + i), Ops::Load(data + i + 32));
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
+  return i;
+}
+
 }  // namespace
 
-const ScanKernels kAvx2ScanKernels = {kStep, Utf8, Utf16Blocks, CodePage};
+const ScanKernels kAvx2ScanKernels = {kStep, Utf8, Utf16Blocks, CodePage, AsciiSteps};
 
 }  // namespace cvhostside
 
@@ -260,7 +279,7 @@ const ScanKernels kAvx2ScanKernels = {kStep, Utf8, Utf16Blocks, CodePage};
 
 namespace cvhostside {
 
-const ScanKernels kAvx2ScanKernels = {0, nullptr, nullptr, nullptr};
+const ScanKernels kAvx2ScanKernels = {0, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace cvhostside
 

@@ -95,9 +95,25 @@ std::size_t CodePage(const std::uint8_t* data, std::size_t size, const UpperByte
   return i;
 }
 
+std::size_t Ascii(const std::uint8_t* data, std::size_t size) {
+  auto load = [data](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+  };
+  std::size_t i = 0;
+  for (; size - i >= 4 * kBlock; i += 4 * kBlock) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; size - i >= kBlock; i += kBlock) {
+    if (_mm_movemask_epi8(load(i)) != 0) break;
+  }
+  return i;
+}
+
 }  // namespace
 
-const ScanKernels kSse2ScanKernels = {kBlock, Utf8, Utf16, CodePage};
+const ScanKernels kSse2ScanKernels = {kBlock, Utf8, Utf16, CodePage, Ascii};
 
 }  // namespace cvhostside
 
@@ -105,7 +121,7 @@ const ScanKernels kSse2ScanKernels = {kBlock, Utf8, Utf16, CodePage};
 
 namespace cvhostside {
 
-const ScanKernels kSse2ScanKernels = {0, nullptr, nullptr, nullptr};
+const ScanKernels kSse2ScanKernels = {0, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace cvhostside
 

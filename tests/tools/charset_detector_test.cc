@@ -358,6 +358,103 @@ TEST(CharsetDetection, ALargeInputIsSampledInFourWindowsAndJudgedWholeForUtf8) {
   }
 }
 
+// Everything a detection says, to compare two.
+std::string Everything(const CharsetDetection& d) {
+  std::string out = std::to_string(static_cast<int>(d.rule)) + " " + std::to_string(d.index) + " " +
+                    cvhost::DescribeDetection(d) + " " + d.lacking + " " +
+                    (d.bigEndian ? "big" : "little") + " " + cvhost::FormatConfidence(d.confidence);
+  for (const cvhost::CloseCandidate& close : d.close)
+    out += " " + std::to_string(close.index) + ":" + cvhost::FormatConfidence(close.confidence);
+  return out + " first " + (d.firstIllFormed ? std::to_string(*d.firstIllFormed) : "none");
+}
+
+// An import whose head is ASCII alone starts before the choice and makes it at its first byte
+// from 0x80, from the input after the ASCII it has seen: the answer is the one of the whole
+// input, from whatever offset the known ASCII ends at, for every kind of text that may follow.
+TEST(CharsetDetection, AfterKnownAsciiTheAnswerIsTheWholeInputs) {
+  std::string ascii;
+  for (int line = 0; ascii.size() < 300'000; ++line)
+    ascii += "line " + std::to_string(line) + " of words\twith a tab and path\\to~x\r\n";
+  auto repeat = [](const std::string& text, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes)
+      out += text;
+    return out;
+  };
+  const std::string utf8 = repeat("caf\xc3\xa9 na\xc3\xafve \xd0\xbf\xd1\x80\xd0\xb8\r\n", 20000);
+  const std::string cp1252 = repeat("caf\xe9 na\xefve \x93quoted\x94 \x96 fin\r\n", 20000);
+  // "Не удалось открыть файл" in KOI8-R, and "ファイルを開けません" in Shift-JIS.
+  const std::string koi8 = repeat(
+      "\xee\xc5 \xd5\xc4\xc1\xcc\xcf\xd3\xd8 \xcf\xd4\xcb\xd2\xd9\xd4\xd8 \xc6\xc1\xca\xcc\r\n",
+      20000);
+  const std::string shiftJis =
+      repeat("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\r\n",
+             20000);
+  struct Case {
+    const char* what;
+    std::size_t at;  // where the ASCII ends
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII all through", ascii.size(), ""},
+      {"ISO-2022-JP's escape far in", 200'000, "\x1b$B\x46\x7c\x1b(B plain\r\n"},
+      {"UTF-8", 100'000, utf8},
+      {"UTF-8 at the head's end", cvhost::kDetectionWindow, utf8},
+      {"UTF-8 after the window", cvhost::kDetectionWindow + 1, utf8},
+      {"UTF-8 with one byte amiss", 100'000, utf8 + "\xff" + utf8},
+      {"UTF-8 cut at the end", 100'000, utf8 + "\xe2\x82"},
+      {"UTF-8 with a dropped control inside a sequence", 100'000, repeat("caf\xc3\x0c\xa9 ", 5000)},
+      {"Windows-1252", 100'000, cp1252},
+      {"KOI8-R", 70'000, koi8},
+      {"Shift-JIS", 100'000, shiftJis},
+      {"one byte from 0x80", 100'000, "\x80 and ASCII again\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = ascii.substr(0, c.at) + c.rest + ascii.substr(0, 50'000);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    ASSERT_TRUE(cvhost::HeadLeavesDetectionOpen({bytes.data(), cvhost::kDetectionWindow}));
+    const std::string whole = Everything(Detect(bytes));
+    for (unsigned long long from : {0ull, 1ull, 65536ull, static_cast<unsigned long long>(c.at)}) {
+      cvhost::DetectionInput input;
+      input.size = bytes.size();
+      input.name = "the text";
+      input.readAt = [&bytes](unsigned long long at, std::uint8_t* buffer, std::size_t count) {
+        const std::size_t n = std::min<std::size_t>(count, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
+        return n;
+      };
+      EXPECT_EQ(Everything(DetectCharset(input, PlatformHint::kPc, from)), whole) << from;
+    }
+  }
+}
+
+// What leaves the detection to an import: a head of ASCII alone without UTF-16's or UTF-32's
+// zero bytes.
+TEST(CharsetDetection, AHeadOfAsciiAloneLeavesTheDetectionOpen) {
+  std::string ascii;
+  while (ascii.size() < cvhost::kDetectionWindow)
+    ascii += "plain words\r\n";
+  ascii.resize(cvhost::kDetectionWindow);
+  std::string high = ascii;
+  high.back() = '\x80';
+  std::string zeros = ascii;  // a few NUL bytes are no pattern
+  zeros[100] = zeros[2001] = zeros[3000] = '\0';
+  std::string utf16, utf32;
+  for (char c : ascii) {
+    utf16 += std::string{c, '\0'};
+    utf32 += std::string{c, '\0', '\0', '\0'};
+  }
+  utf16.resize(ascii.size());
+  utf32.resize(ascii.size());
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {ascii, true}, {zeros, true}, {high, false}, {utf16, false}, {utf32, false}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<std::uint8_t> bytes(cases[i].first.begin(), cases[i].first.end());
+    EXPECT_EQ(cvhost::HeadLeavesDetectionOpen(bytes), cases[i].second) << i;
+  }
+}
+
 // Every candidate has its table in this build, so both host programs decode each alike.
 TEST(CharsetDetection, EveryCandidateHasItsTable) {
   const std::vector<cvhost::DetectionCandidate> candidates = cvhost::DetectionCandidates();

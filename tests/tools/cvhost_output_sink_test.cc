@@ -1,7 +1,7 @@
 // The output sink into a pipe, where a large output goes as pages handed to the pipe: every
 // byte arrives once and in order however late the reader takes it (a page once given is never
 // written again), through a splice onward too, and a reader that goes away is reported as a
-// failed write, as it is without the pages.
+// failed write, as it is without the pages; a repeated attempt's bytes arrive once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,34 +34,39 @@ std::vector<char> Pattern(std::size_t size, unsigned seed) {
 // Writes `bytes` through the sink the ways the formats do: mostly room reserved and filled (a
 // decoder's pieces), now and then single characters and small writes, and once a write larger
 // than any buffer.
-void WriteThroughSink(cvhost::OutputSink& sink, const std::vector<char>& bytes) {
-  std::mt19937 random(3);
+void WritePieces(cvhost::OutputSink& sink, const char* bytes, std::size_t count,
+                 unsigned seed = 3) {
+  std::mt19937 random(seed);
   std::size_t at = 0;
   bool large = false;
-  while (at < bytes.size()) {
-    const std::size_t left = bytes.size() - at;
+  while (at < count) {
+    const std::size_t left = count - at;
     const unsigned way = random() % 16;
     std::size_t size = 0;
-    if (!large && at > bytes.size() / 2) {
+    if (!large && at > count / 2) {
       large = true;
       size = std::min<std::size_t>(left, 3 << 20);
-      sink.Write(bytes.data() + at, size);
+      sink.Write(bytes + at, size);
     } else if (way == 0) {
       size = 1;
       sink.Put(bytes[at]);
     } else if (way == 1) {
       size = std::min<std::size_t>(left, random() % 100);
-      sink.Write(bytes.data() + at, size);
+      sink.Write(bytes + at, size);
     } else {
       size = std::min<std::size_t>(left, 40000 + random() % 30000);
       // A decoder reserves more than it writes and leaves bytes past what it commits.
       char* room = sink.Reserve(3 * size + 256);
-      std::memcpy(room, bytes.data() + at, size);
+      std::memcpy(room, bytes + at, size);
       std::memset(room + size, 'x', 256);
       sink.Commit(size);
     }
     at += size;
   }
+}
+
+void WriteThroughSink(cvhost::OutputSink& sink, const std::vector<char>& bytes) {
+  WritePieces(sink, bytes.data(), bytes.size());
   sink.Finish();
 }
 
@@ -133,6 +138,50 @@ TEST(CvhostOutputSink, PagesSplicedOnwardStayAsTheyWereGiven) {
   close(second[0]);
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "the bytes that reached the reader differ";
+}
+
+// An import that starts again gives its first attempt's bytes once more, in other pieces: the
+// sink drops as many as that attempt gave, in a pipe's pages too, and after the repeat has ended
+// (the import failed before it gave them all) drops nothing.
+TEST(CvhostOutputSink, ARepeatedAttemptsBytesArriveOnce) {
+  const std::vector<char> text = Pattern((9 << 20) + 777, 4);
+  const std::string before = "the file before\n";
+  for (std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{(5 << 20) + 3}}) {
+    SCOPED_TRACE(first);
+    int ends[2];
+    WidePipe(ends);
+    std::vector<char> got;
+    std::thread reader([&] { got = ReadSlowly(ends[0]); });
+    {
+      cvhost::OutputSink sink(ends[1], "the pipe");
+      sink.Write(before);
+      sink.BeginAttempt();
+      WritePieces(sink, text.data(), first, 5);
+      sink.RepeatAttempt();
+      EXPECT_EQ(sink.Repeating(), first > 0);
+      WritePieces(sink, text.data(), text.size(), 6);
+      EXPECT_FALSE(sink.Repeating());
+      sink.EndRepeat();
+      sink.Write("after\n");
+      // Ended before the bytes came again: what follows is written.
+      sink.BeginAttempt();
+      sink.Write("abc");
+      sink.RepeatAttempt();
+      sink.Write("a");
+      sink.EndRepeat();
+      sink.Write("bc!");
+      sink.Finish();
+    }
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    std::vector<char> expected(before.begin(), before.end());
+    expected.insert(expected.end(), text.begin(), text.end());
+    for (char c : std::string("after\nabcbc!"))
+      expected.push_back(c);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the bytes that reached the reader differ";
+  }
 }
 
 TEST(CvhostOutputSink, AReaderThatGoesAwayIsAFailedWrite) {

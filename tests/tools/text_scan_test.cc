@@ -283,6 +283,34 @@ TEST(TextScan, SetTestFindsEachUpperByteAlone) {
 
 // The vector check's pair tables say what the scalar rule says of every pair of bytes after
 // ASCII, where only the pair can be at fault.
+// The length of the ASCII at the start, on every path, wherever the first byte from 0x80 is
+// (in a block, at its edges, in the bytes after the last whole block) and whatever it is, from
+// starts of every alignment.
+TEST(TextScan, AsciiLengthOnEveryPath) {
+  std::vector<std::uint8_t> bytes(1200);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 37 % 128);
+  for (ScanPath path : PathsThatRun()) {
+    SCOPED_TRACE(static_cast<int>(path));
+    cvhostside::UseScanPath(path);
+    for (std::size_t start = 0; start < 4; ++start) {
+      const std::size_t size = bytes.size() - start;
+      EXPECT_EQ(cvhostside::AsciiLength(bytes.data() + start, size), size);
+      for (std::size_t at = start; at < bytes.size(); at += at < 300 ? 1 : 61) {
+        for (std::uint8_t high : {std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+          std::vector<std::uint8_t> text = bytes;
+          text[at] = high;
+          if (at + 5 < text.size()) text[at + 5] = 0xC3;  // another after it
+          ASSERT_EQ(cvhostside::AsciiLength(text.data() + start, size), at - start)
+              << "at " << at << " from " << start;
+        }
+      }
+    }
+  }
+  cvhostside::UseScanPath(ScanPath::kAvx2);
+  EXPECT_EQ(cvhostside::AsciiLength(bytes.data(), 0), 0u);
+}
+
 TEST(Utf8Rule, PairTablesAgreeWithTheScalarRule) {
   for (unsigned first = 0x80; first < 0x100; ++first) {
     const cvhostside::Utf8Lead lead = cvhostside::Utf8LeadOf(static_cast<std::uint8_t>(first));

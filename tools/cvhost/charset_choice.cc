@@ -4,6 +4,7 @@
 
 #include "hostside/json.h"
 #include "hostside/text_facts/byte_order_mark.h"
+#include "hostside/text_facts/text_scan.h"
 #include "tools/cvhost/exit_status.h"
 
 namespace cvhost {
@@ -77,9 +78,10 @@ std::string WhyNotUtf8(const CharsetDetection& detection) {
 }
 
 // auto: what the detection finds, and the notes on what is not obvious.
-FileCharset ChooseCharset(const PreferenceSettings& settings, const InputFile& input) {
+FileCharset ChooseCharset(const PreferenceSettings& settings, const InputFile& input,
+                          unsigned long long asciiBefore) {
   FileCharset chosen;
-  chosen.detection = DetectFileCharset(input, HintOf(settings));
+  chosen.detection = DetectCharset(InputOf(input), HintOf(settings), asciiBefore);
   const CharsetDetection& detection = *chosen.detection;
   const std::string& name = input.ShownName();
   const std::string names = "; --charset names its character set";
@@ -145,7 +147,7 @@ void NoteCharsetName(const PreferenceSettings& settings) {
 }
 
 FileCharset CharsetForFile(const PreferenceSettings& settings, const InputFile& input) {
-  if (settings.ChoosesCharset()) return ChooseCharset(settings, input);
+  if (settings.ChoosesCharset()) return ChooseCharset(settings, input, 0);
   NoteMarkAgainstName(settings, input);
   FileCharset named;
   named.charset = settings.Charset();
@@ -154,6 +156,45 @@ FileCharset CharsetForFile(const PreferenceSettings& settings, const InputFile& 
     named.codePage = plaintext::ScriptAndCodePageForCharacterSet(chosen->index).codePage;
   }
   return named;
+}
+
+bool ChoiceCanWait(const PreferenceSettings& settings, const InputFile& input) {
+  if (!settings.ChoosesCharset() || input.Size() <= kDetectionWindow) return false;
+  const std::string head = input.Head(static_cast<unsigned>(kDetectionWindow));
+  return head.size() == kDetectionWindow &&
+         HeadLeavesDetectionOpen({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
+}
+
+FileCharset CharsetAfterAscii(const PreferenceSettings& settings, const InputFile& input,
+                              unsigned long long asciiBefore) {
+  return ChooseCharset(settings, input, asciiBefore);
+}
+
+bool ReadsAsDefault(const FileCharset& chosen) {
+  if (!chosen.charset) return true;
+  if (chosen.platform || *chosen.charset != CatalogueNameOf(plaintext::kCharacterSetAnsi)) {
+    return false;
+  }
+  if (chosen.conversion == nullptr) return true;
+  // The text output decodes a code page as its first catalogue entry does.
+  for (const plaintext::CatalogueRow& row : plaintext::kCatalogue) {
+    if (row.codePage == chosen.codePage) return &row.conversion == chosen.conversion;
+  }
+  return false;
+}
+
+void AsciiWatch::Bytes(unsigned long long position, const std::uint8_t* data, std::size_t size) {
+  if (next_ != nullptr) next_->Bytes(position, data, size);
+  const unsigned long long end = position + size;
+  if (due_ || end <= asciiBefore_) return;
+  if (position > asciiBefore_) {
+    due_ = true;  // bytes skipped: not known to be ASCII
+    return;
+  }
+  const std::size_t seen = static_cast<std::size_t>(asciiBefore_ - position);
+  const std::size_t ascii = cvhostside::AsciiLength(data + seen, size - seen);
+  asciiBefore_ += ascii;
+  due_ = seen + ascii < size;
 }
 
 PreferenceSettings WithChosenPlatform(const PreferenceSettings& settings,

@@ -6,10 +6,15 @@
 // ahead, or ANSI). The notes on standard error (Note, which --quiet silences) say only what is
 // not obvious: a file read as a set it was detected in, or as ANSI although it has bytes from
 // 0x80 on, a name that the byte-order mark contradicts, the name "Unicode". The one place that
-// chooses: import in both host programs and `cvhost check` use it.
+// chooses: import in both host programs and `cvhost check` use it. For a file whose head is
+// ASCII alone (ChoiceCanWait), cvhost's import starts with the reader's default and makes the
+// same choice once the reader has read its first byte from 0x80 (AsciiWatch,
+// CharsetAfterAscii), so that an ASCII file is read once.
 #ifndef CORVANE_TOOLS_CVHOST_CHARSET_CHOICE_H_
 #define CORVANE_TOOLS_CVHOST_CHARSET_CHOICE_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,6 +47,37 @@ struct FileCharset {
 // The character set of the import of `input`. Notes what is not obvious. Throws ToolError
 // (kExitFile) when the input cannot be read for the choice.
 FileCharset CharsetForFile(const PreferenceSettings& settings, const InputFile& input);
+
+// Whether the choice for `input` can wait for its import: auto, and more than a detection window
+// whose bytes leave the detection open (HeadLeavesDetectionOpen: ASCII alone, no zero bytes of
+// UTF-16). The import then starts with the reader's default and an AsciiWatch on its input.
+bool ChoiceCanWait(const PreferenceSettings& settings, const InputFile& input);
+
+// What CharsetForFile chooses and notes for `input` when its bytes before `asciiBefore` are known
+// to be ASCII (an AsciiWatch saw them): detection reads only what follows them and its windows.
+FileCharset CharsetAfterAscii(const PreferenceSettings& settings, const InputFile& input,
+                              unsigned long long asciiBefore);
+
+// Whether an import that reads its text as `chosen` is the one of the reader's default: nothing
+// chosen, or the default entry itself (ANSI, detected), with the decoding its code page has.
+bool ReadsAsDefault(const FileCharset& chosen);
+
+// A tap on the input of an import whose choice waits: hands every read on to `next` (null: none)
+// and watches the bytes, each position once, for the first that is not ASCII.
+class AsciiWatch : public InputFile::Tap {
+ public:
+  explicit AsciiWatch(InputFile::Tap* next) : next_(next) {}
+  void Bytes(unsigned long long position, const std::uint8_t* data, std::size_t size) override;
+  // The bytes before this offset have been read and are ASCII.
+  unsigned long long AsciiBefore() const { return asciiBefore_; }
+  // Whether the reader has read a byte from 0x80, or skipped bytes the watch did not see.
+  bool Due() const { return due_; }
+
+ private:
+  InputFile::Tap* next_;
+  unsigned long long asciiBefore_ = 0;
+  bool due_ = false;
+};
 
 // `settings` with the platform that `chosen` gives, where it gives one: what the import sets.
 PreferenceSettings WithChosenPlatform(const PreferenceSettings& settings,

@@ -7,8 +7,10 @@
 #endif
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -18,6 +20,7 @@
 
 #include "host/document_model.h"
 #include "host/element.h"
+#include "host/errors.h"
 #include "host/preferences.h"
 #include "host/reader.h"
 #include "hostside/element_reading.h"
@@ -59,7 +62,9 @@ std::unique_ptr<CVPreferenceList> MakePreferenceList() {
 }
 
 // Hands what the import loop sees to the format, marks the session for its Reset and moves the
-// progress bar. A `checker` (--strict) sees the elements after the format.
+// progress bar. A `checker` (--strict) sees the elements after the format; `beforeElement`, when
+// set, runs before either sees an element (a character set chosen as the import reads, which
+// may end the import there).
 class FormatObserver : public cvhostside::ImportObserver {
  public:
   FormatObserver(ImportFormat& format, ReaderSession& reader, ProgressBar& progress,
@@ -69,6 +74,7 @@ class FormatObserver : public cvhostside::ImportObserver {
   void Publication(Element* publication) override { format_.Publication(publication); }
   void Chunk(cvstandin::ChunkCall call) override { format_.Chunk(call); }
   void NextElement(Element& element) override {
+    if (beforeElement) beforeElement();
     if (!encoding && element.GetElementType() == kCVElementChildStory) {
       if (CVDCharacterAttributes* attributes = cvhostside::FirstRunAttributes(element)) {
         encoding = cvhostside::TakeNumber(attributes->GetEncoding());
@@ -82,6 +88,7 @@ class FormatObserver : public cvhostside::ImportObserver {
 
   // The encoding and code page of the first story's run.
   std::optional<long long> encoding, codePage;
+  std::function<void()> beforeElement;
 
  private:
   ImportFormat& format_;
@@ -168,43 +175,52 @@ InputCounts CountsOf(const ImportCounts& counts, const FormatObserver& observer)
   return result;
 }
 
-// Imports `path` into `sink`, from which the text goes on to `finalOutput` when that is given
-// (a temporary file of an import process). Throws ToolError.
-void ImportOne(const Invocation& invocation, const std::string& path, OutputSink& sink,
-               bool showProgress, const OutputSink* finalOutput) {
-  ReaderModule module(ResolveModulePath(invocation.modulePath));
-  InputFile input(path);
-  std::unique_ptr<CVPreferenceList> list;
-  ReaderSession reader(module);
-
-  bool canRead = reader->CanRead(&input);
-  input.CheckSound();
-  // Recognition refuses an empty input, but there is nothing in it to mistake for text: it
-  // imports as empty text, as cat and iconv copy an empty file.
-  if (!canRead && !invocation.force && input.Size() != 0) {
-    throw ToolError(kExitNotText,
-                    NotTextMessage(invocation.preferences, input, NotTextReason(input)));
-  }
-  // How the text is read: as --charset named it, or as cvhost chose for this file.
+// Thrown out of an import whose character set waited (ChoiceCanWait) when the choice, made as the
+// reader read, is not the reader's default: the import starts again, reading `charset`.
+struct StartAgain {
   FileCharset charset;
-  if (!invocation.noOptions) {
-    list = MakePreferenceList();
-    reader->GetImportPrefs(&input, list.get());
-    input.CheckSound();
-    charset = CharsetForFile(invocation.preferences, input);
-    ApplyPreferenceSettings(list.get(), WithChosenPlatform(invocation.preferences, charset),
-                            charset.charset);
-  }
+};
 
-  // Refused before anything is written: the output that the text finally reaches. Converted
-  // in place, the output is the input, and must be that very file.
-  if (!invocation.inPlace) {
-    input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
-  } else if (!input.Identity() || !sink.Writes(*input.Identity())) {
-    throw ToolError(kExitFile, input.ShownName() +
-                                   " changed between its opening for reading and for writing; "
-                                   "not converted");
-  }
+// What an import found, for --strict and the hint.
+struct ImportResult {
+  int errorCode = 0;
+  InputCounts counted;
+  std::optional<bool> looksLikeUtf8;
+};
+
+// The input's tap taken away however the import ends.
+class TapScope {
+ public:
+  explicit TapScope(InputFile& input) : input_(input) {}
+  ~TapScope() { input_.SetTap(nullptr); }
+  TapScope(const TapScope&) = delete;
+  TapScope& operator=(const TapScope&) = delete;
+
+ private:
+  InputFile& input_;
+};
+
+// A sink's repeat of an attempt ended however the import ends.
+class AttemptScope {
+ public:
+  explicit AttemptScope(OutputSink& sink) : sink_(sink) {}
+  ~AttemptScope() { sink_.EndRepeat(); }
+  AttemptScope(const AttemptScope&) = delete;
+  AttemptScope& operator=(const AttemptScope&) = delete;
+
+ private:
+  OutputSink& sink_;
+};
+
+// One run of the import of `input` (Init to the final null) into the format of the invocation,
+// reading the text as `charset` says. With `waiting`, `charset` is the reader's default and the
+// choice is made as the reader reads, once it has read a byte from 0x80 (before the formats see
+// the next element) or at the end: an import that reads that choice as the default goes on with
+// it, as `charset`; else StartAgain is thrown, before the formats have seen text from any byte but
+// ASCII and before anything of the summary is written.
+ImportResult ImportAttempt(const Invocation& invocation, InputFile& input, ReaderSession& reader,
+                           CVPreferenceList* list, OutputSink& sink, bool canRead,
+                           FileCharset& charset, bool waiting, ProgressBar& progress) {
   std::unique_ptr<ImportFormat> format;
   SummaryFormat* summary = nullptr;
   // What counts the replacements in multi-byte code-page text for --strict: the text output's
@@ -224,12 +240,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
       format = std::make_unique<TraceFormat>(sink, ChosenJson(charset));
       break;
     case OutputFormat::kSummary: {
-      auto made = std::make_unique<SummaryFormat>(sink, input, invocation, list.get());
-      if (charset.detection) {
-        made->ShowCharset(DescribeDetection(*charset.detection) +
-                              (charset.charset ? "" : ", the reader's default kept"),
-                          DetectionJson(*charset.detection));
-      }
+      auto made = std::make_unique<SummaryFormat>(sink, input, invocation, list);
       summary = made.get();
       format = std::move(made);
       break;
@@ -248,66 +259,161 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
     decoded = checker.get();
   }
 
-  int errorCode = 0;
-  InputCounts counted;
-  std::optional<bool> looksLikeUtf8;
+  ImportResult result;
+  if (summary != nullptr) summary->Start();
+  // The counts are shown by the summary and checked by --strict, and the tap judges for the
+  // hint whether text read as ANSI is UTF-8; the text output decodes and the trace shows the
+  // text without them.
+  const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list);
+  const plaintext::TextConversion* conversion =
+      expected.codePage == charset.codePage ? charset.conversion : nullptr;
+  const cvhostside::ScanForm form = ScanFormOf(expected.encoding, expected.codePage, conversion);
+  const bool counting = summary != nullptr || invocation.strict;
+  std::optional<cvhostside::UpperByteSet> undefined;
+  if (counting && form == cvhostside::ScanForm::kSingleByte) {
+    undefined = UndefinedUpperBytes(expected.codePage, conversion);
+  }
+  ImportCounts counts(expected, form, undefined ? &*undefined : nullptr, counting);
+  const bool judging =
+      expected.encoding == InputEncoding::kCodePage && MayHintAtUtf8(invocation, input);
+  if (judging) counts.JudgeUtf8();
+  InputFile::Tap* const tap = counting || judging ? &counts : nullptr;
+  AsciiWatch watch(tap);
+  TapScope tapScope(input);
+  input.SetTap(waiting ? &watch : tap);
+  cvhostside::ImportSteps steps;
+  steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
+                                                : cvhostside::PositionUnit::kBytes;
+  steps.publication = cvhostside::PublicationStep::kAskAndRequire;
+  FormatObserver observer(*format, reader, progress, checker.get());
+  // The choice that waited, once it is due. A read that fails for it is the file's change, when
+  // it changed under the import.
+  auto settle = [&](bool atEnd) {
+    if (!waiting || (!atEnd && !watch.Due())) return;
+    waiting = false;
+    FileCharset chosen;
+    try {
+      chosen = CharsetAfterAscii(invocation.preferences, input, watch.AsciiBefore());
+    } catch (const ToolError&) {
+      input.CheckUnchanged();
+      throw;
+    }
+    if (!ReadsAsDefault(chosen)) throw StartAgain{std::move(chosen)};
+    charset = std::move(chosen);
+    input.SetTap(tap);
+  };
+  if (waiting) observer.beforeElement = [&settle] { settle(false); };
+  const cvhostside::ImportEnd end =
+      cvhostside::DriveImport(*reader.Get(), &input, list, steps, observer);
+  input.SetTap(nullptr);
+  counts.Finish();
+  result.counted = CountsOf(counts, observer);
+  result.looksLikeUtf8 = counts.LooksLikeUtf8();
+  result.errorCode = end.errorCode;
+  if (result.errorCode == 0 && !end.published) result.errorCode = -1;
+  progress.Clear();
+  // A file that changed under the reader gives a document of no state it ever had.
+  input.CheckSound();
+  input.CheckUnchanged();
+  settle(true);
+  // Multi-byte code-page text, which the tap cannot count, as its decoders counted it (the
+  // checker's before the summary shows the counts, the text output's once it has ended).
+  if (checker) {
+    checker->End(0);
+    if (!result.counted.replacements)
+      result.counted.replacements = checker->MultiByteReplacements();
+  }
+  if (summary != nullptr) {
+    if (charset.detection) {
+      summary->ShowCharset(DescribeDetection(*charset.detection) +
+                               (charset.charset ? "" : ", the reader's default kept"),
+                           DetectionJson(*charset.detection));
+    }
+    summary->SetCounts(result.counted.droppedControls, result.counted.replacements);
+  }
+  format->End(result.errorCode < 0 ? 0 : result.errorCode);
+  if (!result.counted.replacements && decoded != nullptr) {
+    result.counted.replacements = decoded->MultiByteReplacements();
+  }
+  return result;
+}
+
+// Imports `path` into `sink`, from which the text goes on to `finalOutput` when that is given
+// (a temporary file of an import process). Throws ToolError.
+void ImportOne(const Invocation& invocation, const std::string& path, OutputSink& sink,
+               bool showProgress, const OutputSink* finalOutput) {
+  ReaderModule module(ResolveModulePath(invocation.modulePath));
+  InputFile input(path);
+  std::unique_ptr<CVPreferenceList> list;
+  ReaderSession reader(module);
+
+  bool canRead = reader->CanRead(&input);
+  input.CheckSound();
+  // Recognition refuses an empty input, but there is nothing in it to mistake for text: it
+  // imports as empty text, as cat and iconv copy an empty file.
+  if (!canRead && !invocation.force && input.Size() != 0) {
+    throw ToolError(kExitNotText,
+                    NotTextMessage(invocation.preferences, input, NotTextReason(input)));
+  }
+  // How the text is read: as --charset named it, or as cvhost chose for this file. A file whose
+  // head is ASCII alone is read once: its import starts with the reader's default, and the
+  // choice waits for its first byte from 0x80. The trace shows what the host saw from the start
+  // on, so there the choice is made first.
+  FileCharset charset;
+  bool waiting = false;
+  if (!invocation.noOptions) {
+    list = MakePreferenceList();
+    reader->GetImportPrefs(&input, list.get());
+    input.CheckSound();
+    waiting =
+        invocation.format != OutputFormat::kTrace && ChoiceCanWait(invocation.preferences, input);
+    if (!waiting) charset = CharsetForFile(invocation.preferences, input);
+    ApplyPreferenceSettings(list.get(), WithChosenPlatform(invocation.preferences, charset),
+                            charset.charset);
+  }
+
+  // Refused before anything is written: the output that the text finally reaches. Converted
+  // in place, the output is the input, and must be that very file.
+  if (!invocation.inPlace) {
+    input.CheckNotOutput(finalOutput != nullptr ? *finalOutput : sink);
+  } else if (!input.Identity() || !sink.Writes(*input.Identity())) {
+    throw ToolError(kExitFile, input.ShownName() +
+                                   " changed between its opening for reading and for writing; "
+                                   "not converted");
+  }
+
+  ImportResult result;
   {
     ProgressBar progress(input, showProgress);
-    if (summary != nullptr) summary->Start();
-    // The counts are shown by the summary and checked by --strict, and the tap judges for the
-    // hint whether text read as ANSI is UTF-8; the text output decodes and the trace shows the
-    // text without them.
-    const ExpectedEncoding expected = ExpectEncoding(input.Head(3), list.get());
-    const plaintext::TextConversion* conversion =
-        expected.codePage == charset.codePage ? charset.conversion : nullptr;
-    const cvhostside::ScanForm form = ScanFormOf(expected.encoding, expected.codePage, conversion);
-    const bool counting = summary != nullptr || invocation.strict;
-    std::optional<cvhostside::UpperByteSet> undefined;
-    if (counting && form == cvhostside::ScanForm::kSingleByte) {
-      undefined = UndefinedUpperBytes(expected.codePage, conversion);
-    }
-    ImportCounts counts(expected, form, undefined ? &*undefined : nullptr, counting);
-    const bool judging =
-        expected.encoding == InputEncoding::kCodePage && MayHintAtUtf8(invocation, input);
-    if (judging) counts.JudgeUtf8();
-    if (counting || judging) input.SetTap(&counts);
-    cvhostside::ImportSteps steps;
-    steps.positions = invocation.positionsInUnits ? cvhostside::PositionUnit::kUnits
-                                                  : cvhostside::PositionUnit::kBytes;
-    steps.publication = cvhostside::PublicationStep::kAskAndRequire;
-    FormatObserver observer(*format, reader, progress, checker.get());
-    const cvhostside::ImportEnd end =
-        cvhostside::DriveImport(*reader.Get(), &input, list.get(), steps, observer);
-    input.SetTap(nullptr);
-    counts.Finish();
-    counted = CountsOf(counts, observer);
-    looksLikeUtf8 = counts.LooksLikeUtf8();
-    errorCode = end.errorCode;
-    if (errorCode == 0 && !end.published) errorCode = -1;
-    progress.Clear();
-    // A file that changed under the reader gives a document of no state it ever had.
-    input.CheckSound();
-    input.CheckUnchanged();
-    // Multi-byte code-page text, which the tap cannot count, as its decoders counted it (the
-    // checker's before the summary shows the counts, the text output's once it has ended).
-    if (checker) {
-      checker->End(0);
-      if (!counted.replacements) counted.replacements = checker->MultiByteReplacements();
-    }
-    if (summary != nullptr) summary->SetCounts(counted.droppedControls, counted.replacements);
-    format->End(errorCode < 0 ? 0 : errorCode);
-    if (!counted.replacements && decoded != nullptr) {
-      counted.replacements = decoded->MultiByteReplacements();
+    AttemptScope attempt(sink);
+    if (waiting) sink.BeginAttempt();
+    try {
+      result = ImportAttempt(invocation, input, reader, list.get(), sink, canRead, charset, waiting,
+                             progress);
+    } catch (StartAgain& again) {
+      // From the start with the set chosen; the text the first attempt wrote, ASCII that reads
+      // alike in every set the choice gives, is not written twice.
+      charset = std::move(again.charset);
+      reader.Reset();
+      CVErrorUtils::CVSetGlobalErrorCode(0, 0);
+      ApplyPreferenceSettings(list.get(), WithChosenPlatform(invocation.preferences, charset),
+                              charset.charset);
+      sink.RepeatAttempt();
+      result = ImportAttempt(invocation, input, reader, list.get(), sink, canRead, charset, false,
+                             progress);
+      assert(result.errorCode != 0 || !sink.Repeating());
     }
   }
   reader.Close();
   input.CheckSound();
-  if (errorCode != 0) {
-    std::string code = errorCode < 0 ? "GetPublication returned null and set no error code"
-                                     : "framework error code " + std::to_string(errorCode);
+  if (result.errorCode != 0) {
+    std::string code = result.errorCode < 0
+                           ? "GetPublication returned null and set no error code"
+                           : "framework error code " + std::to_string(result.errorCode);
     throw ToolError(kExitReaderFailure,
                     input.ShownName() + ": the reader reported a failure (" + code + ")");
   }
+  const InputCounts& counted = result.counted;
   if (invocation.strict) {
     if (!counted.replacements) {
       std::fprintf(stderr,
@@ -333,7 +439,7 @@ void ImportOne(const Invocation& invocation, const std::string& path, OutputSink
       throw ToolError(kExitStrict, StrictRefusal(input, finding));
     }
   }
-  HintAtUtf8(invocation, input, looksLikeUtf8);
+  HintAtUtf8(invocation, input, result.looksLikeUtf8);
 }
 
 // A file that gave no result of its own in a JSON output, as a JSON line: its name, the message

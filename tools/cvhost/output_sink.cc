@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -560,6 +561,13 @@ OutputSink::~OutputSink() {
 
 void OutputSink::Write(const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
+  if (skip_ != 0) [[unlikely]] {
+    const std::size_t dropped = static_cast<std::size_t>(std::min<unsigned long long>(skip_, size));
+    Dropped(bytes, dropped);
+    bytes += dropped;
+    size -= dropped;
+  }
+  Given(bytes, size);
   if (size >= capacity_) {
     Drain();
     drained_ += size;
@@ -570,6 +578,56 @@ void OutputSink::Write(const void* data, std::size_t size) {
   std::memcpy(buffer_ + used_, bytes, size);
   used_ += size;
 }
+
+void OutputSink::BeginAttempt() {
+  attemptStart_ = Taken();
+#ifndef NDEBUG
+  attemptBegun_ = true;
+  attemptSum_ = kChecksumBasis;
+#endif
+}
+
+void OutputSink::RepeatAttempt() {
+  skip_ = Taken() - attemptStart_;
+#ifndef NDEBUG
+  attemptBegun_ = false;
+  droppedSum_ = kChecksumBasis;
+#endif
+}
+
+void OutputSink::EndRepeat() {
+  skip_ = 0;
+#ifndef NDEBUG
+  attemptBegun_ = false;
+#endif
+}
+
+void OutputSink::Dropped(const char* data, std::size_t size) {
+  skip_ -= size;
+#ifndef NDEBUG
+  droppedSum_ = Checksum(droppedSum_, data, size);
+  assert(skip_ != 0 || droppedSum_ == attemptSum_);
+#else
+  (void)data;
+#endif
+}
+
+std::size_t OutputSink::CommitSkipping(std::size_t size) {
+  const std::size_t dropped = static_cast<std::size_t>(std::min<unsigned long long>(skip_, size));
+  Dropped(buffer_ + used_, dropped);
+  std::memmove(buffer_ + used_, buffer_ + used_ + dropped, size - dropped);
+  return size - dropped;
+}
+
+#ifndef NDEBUG
+unsigned long long OutputSink::Checksum(unsigned long long sum, const char* data,
+                                        std::size_t size) {
+  // FNV-1a.
+  for (std::size_t i = 0; i < size; ++i)
+    sum = (sum ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  return sum;
+}
+#endif
 
 void OutputSink::MakeRoom(std::size_t size) {
   Drain();

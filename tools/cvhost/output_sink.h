@@ -14,7 +14,8 @@
 // every component of the name, except one in a sticky world-writable directory that belongs to
 // neither the user nor the directory's owner. Buffered: callers append pieces of any size and
 // the sink writes in large blocks; a sink can also hand its blocks to a `BlockWriter` of the
-// caller's. Used by the commands, the import formats, the input copy and the -j runner.
+// caller's, and drop the bytes an import that starts again gives a second time. Used by the
+// commands, the import formats, the input copy and the -j runner.
 #ifndef CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 #define CORVANE_TOOLS_CVHOST_OUTPUT_SINK_H_
 
@@ -70,8 +71,13 @@ class OutputSink {
   void Write(const void* data, std::size_t size);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Put(char c) {
+    if (skip_ != 0) [[unlikely]] {
+      Dropped(&c, 1);
+      return;
+    }
     if (used_ == capacity_) Drain();
     buffer_[used_++] = c;
+    Given(&c, 1);
   }
   // Room for at least `size` bytes at the end of the buffer, which the caller may fill in any
   // order; Commit then says how many of them, from the start, are output.
@@ -79,7 +85,23 @@ class OutputSink {
     if (capacity_ - used_ < size) MakeRoom(size);
     return buffer_ + used_;
   }
-  void Commit(std::size_t size) { used_ += size; }
+  void Commit(std::size_t size) {
+    if (skip_ != 0) [[unlikely]]
+      size = CommitSkipping(size);
+    Given(buffer_ + used_, size);
+    used_ += size;
+  }
+
+  // An import that may start again (a character set chosen as it reads) marks where its first
+  // attempt begins; RepeatAttempt, when it starts again, has the sink drop as many of the bytes
+  // given next as that attempt gave (the same bytes: the attempt gave only text that reads
+  // alike in either attempt), and EndRepeat stops dropping (the import has ended, or failed).
+  // Debug builds check that the bytes dropped are those the first attempt gave.
+  void BeginAttempt();
+  void RepeatAttempt();
+  void EndRepeat();
+  // Whether bytes are still to be dropped.
+  bool Repeating() const { return skip_ != 0; }
 
   // Writes everything buffered now (Finish does it at the end). Throws ToolError (kExitFile).
   void Flush() { Drain(); }
@@ -102,6 +124,24 @@ class OutputSink {
   // filled (given to the pipe if it lies on a huge page), regions given one after another, or
   // written as everything else.
   enum class Pages { kUntried, kTrying, kGiving, kWritten };
+  // The bytes given from `data` on that are dropped while a repeat drops them (debug builds:
+  // checked), and those taken (debug builds: added to the attempt's checksum).
+  void Dropped(const char* data, std::size_t size);
+  void Given(const char* data, std::size_t size) {
+#ifndef NDEBUG
+    if (attemptBegun_) attemptSum_ = Checksum(attemptSum_, data, size);
+#else
+    (void)data;
+    (void)size;
+#endif
+  }
+  // Commit of `size` bytes while some are to be dropped: the rest moved to the buffer's end;
+  // returns how many are left.
+  std::size_t CommitSkipping(std::size_t size);
+#ifndef NDEBUG
+  static constexpr unsigned long long kChecksumBasis = 14695981039346656037ull;
+  static unsigned long long Checksum(unsigned long long sum, const char* data, std::size_t size);
+#endif
   // Writes what is buffered; with `more`, makes room for what comes next (a fresh region when
   // regions are given to a pipe).
   void Drain(bool more = true);
@@ -143,7 +183,14 @@ class OutputSink {
   unsigned long long drained_ = 0;
   char* region_ = nullptr;  // the region being filled, to be given to the pipe
   Pages pages_ = Pages::kUntried;
-  bool mayGivePages_ = true;  // false for a sink whose buffer the caller chose
+  bool mayGivePages_ = true;             // false for a sink whose buffer the caller chose
+  unsigned long long attemptStart_ = 0;  // Taken() when the attempt began
+  unsigned long long skip_ = 0;          // bytes still to drop
+#ifndef NDEBUG
+  bool attemptBegun_ = false;
+  unsigned long long attemptSum_ = 0;  // of the bytes the attempt gave
+  unsigned long long droppedSum_ = 0;  // of the bytes dropped so far
+#endif
 };
 
 // Where an output named `path` lands, its links followed and checked as OutputSink follows them,

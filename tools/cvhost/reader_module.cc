@@ -117,6 +117,12 @@ ReaderSession::~ReaderSession() {
   }
 }
 
+void ReaderSession::Reset() {
+  if (reader_ == nullptr || !initialised_) return;
+  initialised_ = false;
+  reader_->Reset();
+}
+
 void ReaderSession::Close() {
   if (reader_ == nullptr) return;
   CVReader* reader = reader_;

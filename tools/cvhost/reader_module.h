@@ -50,6 +50,8 @@ class ReaderSession {
   CVReader* Get() const { return reader_; }
   // Records that Init was called, so that the end of the session calls Reset.
   void MarkInitialised() { initialised_ = true; }
+  // Reset now, when Init was called, so that another import may start (Init is called again).
+  void Reset();
   // Reset and destroy now (idempotent).
   void Close();
 

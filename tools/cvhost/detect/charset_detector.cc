@@ -751,7 +751,8 @@ int Hundredths(std::uint64_t part, std::uint64_t whole) {
   return static_cast<int>(Quotient(part * 100 + (whole >> 1), whole));
 }
 
-CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
+CharsetDetection Detect(const DetectionInput& input, PlatformHint hint,
+                        unsigned long long asciiBefore) {
   CharsetDetection result;
   if (input.size == 0) return result;
 
@@ -770,13 +771,15 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
   }
 
   // Well-formed UTF-8 all through, as the reader keeps the text (the controls it drops left
-  // out, also inside a sequence).
+  // out, also inside a sequence). ASCII known as such leaves no sequence open: the scan of
+  // what follows it judges the whole.
   cvhostside::TextScan scan(cvhostside::ScanForm::kUtf8, nullptr, cvhostside::ScanGoal::kVerdict);
+  const unsigned long long scanFrom = std::min(asciiBefore, input.size);
   {
     // Pieces from 64 KiB up to 1 MiB: text that is not UTF-8 mostly shows it early.
     std::vector<std::uint8_t> buffer;
     std::size_t piece = kDetectionWindow;
-    for (unsigned long long at = 0; at < input.size && scan.WellFormed();) {
+    for (unsigned long long at = scanFrom; at < input.size && scan.WellFormed();) {
       const std::size_t count =
           static_cast<std::size_t>(std::min<unsigned long long>(input.size - at, piece));
       buffer.resize(count);
@@ -792,7 +795,7 @@ CharsetDetection Detect(const DetectionInput& input, PlatformHint hint) {
     result.index = plaintext::kCharacterSetUtf8;
     return result;
   }
-  result.firstIllFormed = scan.FirstIllFormed();
+  if (scan.FirstIllFormed()) result.firstIllFormed = scanFrom + *scan.FirstIllFormed();
 
   const Sample sample = ReadSample(input);
   auto lacking = [&result](const char* name) {
@@ -920,8 +923,14 @@ std::string CloseOnes(const CharsetDetection& detection, const char* lead) {
 
 }  // namespace
 
-CharsetDetection DetectCharset(const DetectionInput& input, PlatformHint hint) {
-  return Detect(input, hint);
+CharsetDetection DetectCharset(const DetectionInput& input, PlatformHint hint,
+                               unsigned long long asciiBefore) {
+  return Detect(input, hint, asciiBefore);
+}
+
+bool HeadLeavesDetectionOpen(std::span<const std::uint8_t> head) {
+  return cvhostside::AsciiLength(head.data(), head.size()) == head.size() &&
+         WideFormOf(head) == WideForm::kNone;
 }
 
 CharsetDetection DetectCharset(std::span<const std::uint8_t> bytes, PlatformHint hint) {
@@ -934,7 +943,7 @@ CharsetDetection DetectCharset(std::span<const std::uint8_t> bytes, PlatformHint
     std::memcpy(buffer, bytes.data() + at, n);
     return n;
   };
-  return Detect(input, hint);
+  return Detect(input, hint, 0);
 }
 
 std::string DescribeDetection(const CharsetDetection& detection) {

@@ -72,7 +72,17 @@ struct CharsetDetection {
 
 // Detects the character set of `input`: reads its start, all of it while it is well-formed
 // UTF-8, and the sample's windows. Throws ToolError (kExitFile) when it cannot read them.
-CharsetDetection DetectCharset(const DetectionInput& input, PlatformHint hint);
+// `asciiBefore`: the bytes before this offset are known to be ASCII (an import has read them),
+// so that the UTF-8 scan starts there; the answer is the one of the whole input.
+CharsetDetection DetectCharset(const DetectionInput& input, PlatformHint hint,
+                               unsigned long long asciiBefore = 0);
+
+// Whether an input whose first kDetectionWindow bytes are `head`, with more after them, leaves
+// its detection to what follows: the head is ASCII alone, so there is no byte-order mark, and
+// shows no zero bytes of UTF-16 or UTF-32. Every set detection can then choose reads the head
+// (and any ASCII after it) as the reader's default does, so an import may start with that
+// default and leave the choice to its first byte from 0x80 (DetectCharset's `asciiBefore`).
+bool HeadLeavesDetectionOpen(std::span<const std::uint8_t> head);
 // The same for bytes in memory.
 CharsetDetection DetectCharset(std::span<const std::uint8_t> bytes, PlatformHint hint);
 
