@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "options/catalogue_names.h"
+#include "tests/tools/code_points.h"
 #include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/decode/text_decoder.h"
 #include "tools/cvhost/exit_status.h"
@@ -111,21 +112,6 @@ std::string Decode(const std::string& name, const std::string& input,
 
 std::string Decode(const std::string& name, const std::string& input) {
   return Decode(name, input, {});
-}
-
-// The code points of well-formed UTF-8.
-std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
-  std::vector<std::uint32_t> points;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    points.push_back(cp);
-    i += static_cast<std::size_t>(length);
-  }
-  return points;
 }
 
 // Equal outputs, or the first code point that differs and its position.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "options/catalogue_names.h"
+#include "tests/tools/code_points.h"
 #include "tools/cvhost/charset_names.h"
 #include "tools/cvhost/decode/multibyte_tables.h"
 #include "tools/cvhost/decode/text_decoder.h"
@@ -358,21 +359,6 @@ const Structure kStructures[] = {
     {"Chinese Big 5", AnyLead, Big5Trail, false, Nothing},
     {"KSC5601", AnyLead, KoreanTrail, false, Nothing},
 };
-
-// The code points of well-formed UTF-8.
-std::vector<std::uint32_t> CodePoints(const std::string& utf8) {
-  std::vector<std::uint32_t> points;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    points.push_back(cp);
-    i += static_cast<std::size_t>(length);
-  }
-  return points;
-}
 
 TEST(CvhostMultiByte, EveryLeadByteWithEverySecondByteFollowsTheStructure) {
   // Each byte from 80 with each byte after it and an LF, one case a line (CR and LF, which
