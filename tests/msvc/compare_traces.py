@@ -64,6 +64,10 @@ def compare(wine, exe, reference, module, case):
     name, source, options, status_wanted = case
     arguments = ["import", source, "--format", "trace", "--force"] + options
     status, trace, errors = run([wine, exe] + arguments + module)
+    if b"wine client error" in errors:
+        # Wine lost its server (one that shut down as this client started): the program never
+        # ran to its end, so it runs once more.
+        status, trace, errors = run([wine, exe] + arguments + module)
     want_status, want_trace, _ = run([reference] + arguments)
     problems = []
     if (status, trace) != (want_status, want_trace):
