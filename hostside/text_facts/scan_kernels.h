@@ -1,5 +1,6 @@
-// The block loops of the text scan's vector paths (text_scan_sse2.cc, text_scan_avx2.cc), which
-// the scan (text_scan.cc) runs between its byte-by-byte steps. Internal to text_facts/.
+// The block loops of the text scan's vector paths (text_scan_sse2.cc, text_scan_avx2.cc,
+// text_scan_avx512.cc), which the scan (text_scan.cc) runs between its byte-by-byte steps.
+// Internal to text_facts/.
 #ifndef CORVANE_HOSTSIDE_TEXT_FACTS_SCAN_KERNELS_H_
 #define CORVANE_HOSTSIDE_TEXT_FACTS_SCAN_KERNELS_H_
 
@@ -40,6 +41,7 @@ struct ScanKernels {
 // x86-64) their block size is 0 and kScanPaths says they are not.
 extern const ScanKernels kSse2ScanKernels;
 extern const ScanKernels kAvx2ScanKernels;
+extern const ScanKernels kAvx512ScanKernels;
 
 }  // namespace cvhostside
 

@@ -24,6 +24,11 @@ const ScanPathList kScanPaths = {{{
      plaintext::kCpuAvx2 | plaintext::kCpuSsse3 | plaintext::kCpuPopcnt,
      kX86_64,
      {&kAvx2ScanKernels}},
+    {ScanPath::kAvx512,
+     "avx512",
+     plaintext::kCpuAvx512 | plaintext::kCpuAvx2 | plaintext::kCpuSsse3 | plaintext::kCpuPopcnt,
+     kX86_64,
+     {&kAvx512ScanKernels}},
 }}};
 
 namespace {

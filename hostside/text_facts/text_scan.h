@@ -139,15 +139,16 @@ class LineCount {
 };
 
 // The scan's code paths: scalar (the reference), SSE2 (the x86-64 baseline: blocks of ASCII
-// and of units without surrogates, controls counted by comparisons) and AVX2 (UTF-8 checked,
-// code-page bytes tested against their set and controls counted by table lookups).
-enum class ScanPath { kScalar, kSse2, kAvx2 };
+// and of units without surrogates, controls counted by comparisons), AVX2 (UTF-8 checked,
+// code-page bytes tested against their set and controls counted by table lookups) and AVX-512
+// (the same tests on 64 bytes in one register, their hits counted from masks).
+enum class ScanPath { kScalar, kSse2, kAvx2, kAvx512 };
 
 struct ScanFunctions {
   const ScanKernels* kernels;  // null for the scalar path
 };
 
-using ScanPathList = plaintext::CodePaths<ScanPath, ScanFunctions, 3>;
+using ScanPathList = plaintext::CodePaths<ScanPath, ScanFunctions, 4>;
 extern const ScanPathList kScanPaths;
 
 // Makes new scans use `path`, or the best there is when it does not run. For tests and
