@@ -11,6 +11,11 @@
 
 namespace cvhostside {
 
+// For a lookup of an UpperByteSet's rows by a byte's low nibble: the bit of the row that its
+// high nibble picks (none for ASCII).
+alignas(16) inline constexpr std::uint8_t kUpperByteBits[16] = {0, 0, 0, 0, 0,  0,  0,  0,
+                                                                1, 2, 4, 8, 16, 32, 64, 128};
+
 // What the loops found in the bytes they took.
 struct ScanTally {
   unsigned long long dropped = 0;

@@ -66,11 +66,9 @@ CV_VECTOR_TARGET inline __m256i Dropped(__m256i block) {
 // 0xFF in each byte that `set` (its rows) holds, 0 elsewhere: the row of the low nibble, the
 // bit of the high one (none for ASCII).
 CV_VECTOR_TARGET inline __m256i InSet(__m256i block, __m256i rows) {
-  alignas(16) static constexpr std::uint8_t kHighBit[16] = {0, 0, 0, 0, 0,  0,  0,  0,
-                                                            1, 2, 4, 8, 16, 32, 64, 128};
   const __m256i hits =
       _mm256_and_si256(Ops::Lookup(rows, _mm256_and_si256(block, Ops::Splat(0x0F))),
-                       Ops::Lookup(Ops::Table(kHighBit), Ops::HighNibbles(block)));
+                       Ops::Lookup(Ops::Table(kUpperByteBits), Ops::HighNibbles(block)));
   return _mm256_xor_si256(_mm256_cmpeq_epi8(hits, _mm256_setzero_si256()), Ops::Splat(0xFF));
 }
 

@@ -162,9 +162,6 @@ template <bool kWithSet>
 CV_VECTOR_TARGET std::size_t CodePageSteps(const std::uint8_t* data, std::size_t size,
                                            const UpperByteSet* undefined, bool stopAtUndefined,
                                            ScanTally& tally) {
-  // A set's row is picked by the low nibble, its bit by the high one (none for ASCII).
-  alignas(16) static constexpr std::uint8_t kHighBit[16] = {0, 0, 0, 0, 0,  0,  0,  0,
-                                                            1, 2, 4, 8, 16, 32, 64, 128};
   const __m512i rows = kWithSet ? Ops::Table(undefined->rows) : _mm512_setzero_si512();
   const std::size_t steps = size / kStep;
   unsigned long long dropped = 0;
@@ -173,7 +170,7 @@ CV_VECTOR_TARGET std::size_t CodePageSteps(const std::uint8_t* data, std::size_t
   for (; g < steps; ++g) {
     const __m512i block = Ops::Load(data + kStep * g);
     if constexpr (kWithSet) {
-      const std::uint64_t in = NibbleHits(block, rows, Ops::Table(kHighBit));
+      const std::uint64_t in = NibbleHits(block, rows, Ops::Table(kUpperByteBits));
       if (stopAtUndefined && in != 0) break;
       found += Count(in);
     }

@@ -210,12 +210,11 @@ struct Utf16Input {
   }
 };
 
-// A table whose bytes below 0x80 stand for themselves.
-template <typename Ops, LineEnds kMode>
-struct TableInput {
+// Code-page text read a byte at a time as it lies in memory: a block's bytes from 0x80 are the
+// ones its steps look at, and no run of blocks carries anything over.
+template <typename Ops>
+struct CodePageBytes {
   using V = typename Ops::V;
-  static constexpr bool kWide = true;
-  const ByteTable* table;
   const std::uint8_t* src;
 
   void Start() {}
@@ -231,6 +230,16 @@ struct TableInput {
   CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
     return reinterpret_cast<const char*>(src + i);
   }
+};
+
+// A table whose bytes below 0x80 stand for themselves.
+template <typename Ops, LineEnds kMode>
+struct TableInput : CodePageBytes<Ops> {
+  using V = typename Ops::V;
+  using CodePageBytes<Ops>::src;
+  static constexpr bool kWide = true;
+  const ByteTable* table;
+
   [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count, char*& out) const {
     TableSteps(*table, src, i, count, out, Ops::kWidth);
     return true;
@@ -329,26 +338,13 @@ CV_DECODE_TARGET [[gnu::always_inline]] inline void WindowMasks(const std::uint8
 inline constexpr std::size_t kMultiByteWindowRoom = 129;
 
 template <typename Ops, LineEnds kMode>
-struct MultiByteInput {
+struct MultiByteInput : CodePageBytes<Ops> {
   using V = typename Ops::V;
+  using CodePageBytes<Ops>::src;
   static constexpr bool kWide = false;
   const MultiByteUtf8* table;
-  const std::uint8_t* src;
   unsigned long long* replaced;
 
-  void Start() {}
-  unsigned Unfinished() const { return 0; }
-
-  CV_DECODE_TARGET [[gnu::always_inline]] Stop Block(std::size_t i, V& bytes) const {
-    bytes = Ops::Load(src + i);
-    return {Ops::Bits(bytes), true};
-  }
-  CV_DECODE_TARGET [[gnu::always_inline]] V Bytes(std::size_t j) const {
-    return Ops::Load(src + j);
-  }
-  CV_DECODE_TARGET [[gnu::always_inline]] const char* InMemory(std::size_t i, V, char*) const {
-    return reinterpret_cast<const char*>(src + i);
-  }
   CV_DECODE_TARGET [[gnu::always_inline]] bool Steps(std::size_t& i, std::size_t count,
                                                      char*& out) const {
     if constexpr (Ops::kWideMultiByte) {
@@ -536,14 +532,14 @@ CV_DECODE_TARGET char* KernelTable(const ByteTable& table, const std::uint8_t* s
     if (size > 0) TableSteps(table, src, used, size, out, kNoBlocks);
     return out;
   }
-  return Sweep<Ops, kMode>(TableInput<Ops, kMode>{&table, src}, size, out, used);
+  return Sweep<Ops, kMode>(TableInput<Ops, kMode>{{src}, &table}, size, out, used);
 }
 
 template <typename Ops, LineEnds kMode>
 CV_DECODE_TARGET char* KernelMultiByte(const MultiByteUtf8& table, const std::uint8_t* src,
                                        std::size_t size, char* out, std::size_t& used,
                                        unsigned long long& replaced) {
-  return Sweep<Ops, kMode>(MultiByteInput<Ops, kMode>{&table, src, &replaced}, size, out, used);
+  return Sweep<Ops, kMode>(MultiByteInput<Ops, kMode>{{src}, &table, &replaced}, size, out, used);
 }
 
 template <typename Ops, LineEnds kMode>
